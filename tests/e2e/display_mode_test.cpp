@@ -20,10 +20,10 @@
 #include "support/TempDir.h"
 
 // Last: Xlib's macros must not reach other headers.
-#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 
 #include "XServer.h"
+#include "XWindowFind.h"
 
 namespace e2e {
 namespace {
@@ -172,34 +172,6 @@ class DisplayModeRun : public ::testing::Test {
     if (x) XCloseDisplay(x);
   }
 
-  // The top-level window of the process, found by the pid SDL names it with.
-  Window WindowOf(pid_t pid) {
-    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-    std::vector<Window> pending{DefaultRootWindow(x)};
-    while (!pending.empty()) {
-      const Window window = pending.back();
-      pending.pop_back();
-      Atom type;
-      int format;
-      unsigned long items = 0, after;
-      unsigned char* data = nullptr;
-      bool found = false;
-      if (XGetWindowProperty(x, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-              Success &&
-          data && items == 1)
-        found = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      if (data) XFree(data);
-      if (found) return window;
-      Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(x, window, &root, &parent, &children, &count) && children) {
-        pending.insert(pending.end(), children, children + count);
-        XFree(children);
-      }
-    }
-    return None;
-  }
-
   // Whether the X server draws a pointer where the pointer is: a hidden one
   // is an image without a single opaque pixel.
   bool PointerDrawn() {
@@ -288,7 +260,7 @@ TEST_F(DisplayModeRun, PointerIsHiddenOnlyInFullScreen) {
     XPlayer player(server.Name(), mode, 60);
     player.Start();
     ASSERT_TRUE(player.WaitForFrames(20)) << player.Report();
-    const Window window = WindowOf(player.Pid());
+    const Window window = FindWindowOfProcess(x, player.Pid());
     ASSERT_NE(window, None);
     XWarpPointer(x, None, window, 0, 0, 0, 0, 320, 240);
     XSync(x, False);
@@ -313,7 +285,7 @@ TEST_F(DisplayModeRun, SizeableWindowKeepsTheLayoutLimitsUnderDirectDraw) {
     if (c.direct3DFails) player.Set("ZANDREL_FAIL", "direct3d");
     player.Start();
     ASSERT_TRUE(player.WaitForFrames(10)) << player.Report();
-    const Window window = WindowOf(player.Pid());
+    const Window window = FindWindowOfProcess(x, player.Pid());
     ASSERT_NE(window, None);
     const Size small = RequestSize(window, 50, 40);
     EXPECT_EQ(small.width, c.small.width);

@@ -20,11 +20,11 @@
 #include "records/StandaloneContext.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "XServer.h"
+#include "XWindowFind.h"
 
 namespace e2e {
 namespace {
@@ -65,27 +65,6 @@ ScreenPoint QueryPointer(const std::string& display) {
   XQueryPointer(x, DefaultRootWindow(x), &root, &child, &at.x, &at.y, &windowX, &windowY, &mask);
   XCloseDisplay(x);
   return at;
-}
-
-// The top-level window whose _NET_WM_PID is `pid`, or 0.
-Window FindWindowOfProcess(Display* x, pid_t pid) {
-  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-  Window root, parent, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long items = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-      found = children[i];
-    if (data) XFree(data);
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 // The window's title as the window manager shows it (_NET_WM_NAME, UTF-8).

@@ -1,0 +1,43 @@
+#pragma once
+// Finds a player's window on a real X server by the process id SDL names it
+// with, with or without a window manager that frames it.
+#include <sys/types.h>
+
+#include <vector>
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace e2e {
+
+// The outermost window whose _NET_WM_PID is `pid` (a window manager's frame
+// does not carry it, so this is the client window inside it), or 0.
+inline Window FindWindowOfProcess(Display* x, pid_t pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+  std::vector<Window> pending{DefaultRootWindow(x)};
+  while (!pending.empty()) {
+    const Window window = pending.back();
+    pending.pop_back();
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data && items == 1)
+      found = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    if (data) XFree(data);
+    if (found) return window;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, window, &root, &parent, &children, &count) && children) {
+      pending.insert(pending.end(), children, children + count);
+      XFree(children);
+    }
+  }
+  return 0;
+}
+
+}  // namespace e2e
