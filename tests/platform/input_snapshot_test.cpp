@@ -161,6 +161,52 @@ TEST_F(SnapshotTest, KeyTappedBetweenTwoStepsReadsAsDownForOneStep) {
   EXPECT_FALSE(Down('X'));
 }
 
+// Each press is read down exactly once or while held, whatever the timing of
+// its release against the steps: "v" press, "^" release, "|" input step, "1"
+// and "0" a read that must find the key down or up.
+TEST_F(SnapshotTest, ShortPressReadsOnceWhateverItsTiming) {
+  const struct {
+    const char* events;
+    const char* what;
+  } cases[] = {
+      {"| v 1 ^ | 0 | 0", "pressed just before a step's read and let go before the next"},
+      {"| v ^ 0 | 1 1 | 0", "pressed and let go between two steps"},
+      {"v | ^ 1 | 0", "let go after its step but before the step's read"},
+      {"v | 1 ^ | 0", "held into a step, read, let go"},
+      {"| v 1 ^ v ^ | 1 | 0", "read, then pressed a second time between the steps"},
+      {"v | 1 | 1 | 1 ^ | 0", "held across steps"},
+      {"v 1 ^ | 0", "read down between steps, let go before the next step"},
+  };
+  for (const auto& c : cases) {
+    OnOtherThread([] {
+      platform::ForgetTaps();
+      return 0;
+    });
+    int read = 0;
+    for (const char* p = c.events; *p; ++p) {
+      switch (*p) {
+        case 'v':
+        case '^':
+          Key(SDL_SCANCODE_Z, *p == 'v');
+          break;
+        case '|':
+          OnOtherThread([] {
+            platform::AdvanceInputStep();
+            return 0;
+          });
+          break;
+        case '0':
+        case '1':
+          EXPECT_EQ(Down('Z'), *p == '1') << c.what << ": read " << read;
+          ++read;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
 TEST_F(SnapshotTest, MouseButtonsAndFocusLoss) {
   SDL_Event click{};
   click.type = SDL_MOUSEBUTTONDOWN;

@@ -29,7 +29,12 @@ class InputSnapshot {
   bool KeyDown(int vk) {
     std::lock_guard lock(m_mutex);
     if (auto* script = Script()) return Held(vk, [&](int key) { return script->Current().keys.test(key); });
-    return Held(vk, [&](int key) { return m_presses[key] > 0 || m_tappedInStep.test(key); });
+    return Held(vk, [&](int key) {
+      const bool held = m_presses[key] > 0;
+      // A press this read sees down has been read; its release leaves no tap behind.
+      if (held) m_unreadPresses.reset(key);
+      return held || m_tappedInStep.test(key);
+    });
   }
 
   JoystickState Joystick(UINT number) {
@@ -38,13 +43,14 @@ class InputSnapshot {
     return m_joysticks[number].state;
   }
 
-  // A key pressed since the last step reads as down for this step even when
-  // it is up again: its down and up may come in one batch of events.
+  // A key pressed since the last step and never read down reads as down for
+  // this step even when it is up again: its down and up may come in one batch
+  // of events. A press a read already saw is not read a second time.
   void Advance() {
     std::lock_guard lock(m_mutex);
     if (auto* script = Script()) script->Advance();
-    m_tappedInStep = m_pressedSinceStep;
-    m_pressedSinceStep.reset();
+    m_tappedInStep = m_unreadPresses;
+    m_unreadPresses.reset();
   }
 
   void ReplaceScript(std::optional<InputScript> script) {
@@ -60,7 +66,7 @@ class InputSnapshot {
     std::lock_guard lock(m_mutex);
     BYTE& presses = m_presses[vk];
     if (down && presses < 255) ++presses;
-    if (down) m_pressedSinceStep.set(vk);
+    if (down) m_unreadPresses.set(vk);
     if (!down && presses > 0) --presses;
   }
 
@@ -184,14 +190,14 @@ class InputSnapshot {
   }
 
   void ForgetTapsLocked() {
-    m_pressedSinceStep.reset();
+    m_unreadPresses.reset();
     m_tappedInStep.reset();
   }
 
   std::mutex m_mutex;
   std::array<BYTE, kVirtualKeyCount> m_presses{};
   std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{};  // the virtual key each held key pressed
-  std::bitset<kVirtualKeyCount> m_pressedSinceStep, m_tappedInStep;
+  std::bitset<kVirtualKeyCount> m_unreadPresses, m_tappedInStep;
   std::optional<POINT> m_cursor;  // none until the pointer has moved over the window
   std::array<JoystickSlot, kMaxJoysticks> m_joysticks{};
   std::optional<InputScript> m_script;

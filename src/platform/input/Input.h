@@ -69,7 +69,8 @@ class InputEvents {
 
 // One input read of a frame (and each poll of a modal loop): with a script,
 // moves it one step on; live, a key pressed and let go since the step before
-// reads as down until the next step, so a short tap is never lost.
+// without a read seeing it down reads as down until the next step, so a short
+// tap is read once: never lost, never twice.
 void AdvanceInputStep();
 
 // A box or dialog has ended: the taps it took (the Escape that cancelled it)
