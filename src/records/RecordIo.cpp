@@ -1,5 +1,7 @@
 #include "records/RecordIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,16 @@ std::string StrFormatted(const char* format, ...) {
   StrAppendFormatV(text, format, args);
   va_end(args);
   return text;
+}
+
+// Whether this user could write the file at `target`; when nothing can be
+// found there, the write itself tells why it fails, if it does. The
+// super-user passes every permission check, so for it only a file without
+// any write bit (chmod a-w) is read-only.
+bool MayWriteOver(const std::filesystem::path& target, struct stat& status) {
+  if (stat(target.c_str(), &status) != 0) return true;
+  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::mutex sinkMutex;
@@ -155,6 +167,12 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes) {
   namespace fs = std::filesystem;
   fs::path target = platform::ToHostPath(path.empty() ? std::string_view("err") : path);
+  // A rename would replace a read-only file as well; it is refused as a write to it would be.
+  struct stat existing {};
+  if (!MayWriteOver(target, existing)) {
+    errno = EACCES;
+    return false;
+  }
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   thread_local std::mt19937 names{std::random_device{}()};
   fs::path temp =
@@ -168,6 +186,8 @@ bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>&
   };
   step(std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
   step(std::fflush(file.get()) == 0);
+  // The new file keeps the permissions the player gave the one it replaces.
+  if (S_ISREG(existing.st_mode)) step(fchmod(fileno(file.get()), existing.st_mode & 0777) == 0);
   step(fsync(fileno(file.get())) == 0);
   step(std::fclose(file.release()) == 0);
   std::error_code error;

@@ -119,10 +119,12 @@ bool LoadDataFile(std::string_view path, const std::function<void(cRecordReader&
 // The same over bytes in memory, labelled `name` in the log.
 bool LoadDataBytes(std::vector<std::uint8_t> bytes, std::string name, const std::function<void(cRecordReader&)>& load);
 // Writes the current version word and what `save` writes, through a temporary
-// file renamed over `path`. False (old file untouched) when that fails.
+// file renamed over `path`. False (old file untouched) when that fails or the
+// file is read-only.
 bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&)>& save);
-// Atomically replaces the file at a stored path with `bytes`. On failure errno
-// holds the reason the first failing step gave.
+// Atomically replaces the file at a stored path with `bytes`, keeping its
+// permissions; a file this user may not write is left as it is (EACCES). On
+// failure errno holds the reason the first failing step gave.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
 
 // Where the record files' failure lines go: the report log unless a tool or a
