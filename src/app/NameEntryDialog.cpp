@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "gamedata/OptionData.h"
 #include "library/util/Text.h"
 #include "platform/overlay/DialogItems.h"
 #include "platform/overlay/Overlay.h"
@@ -11,7 +12,6 @@ cNameEntryDialog* CurrentNameEntryDialog = nullptr;
 namespace {
 
 constexpr WORD kOk = 1000, kCancel = 1001, kNameEdit = 1003, kLabel = 1007, kPicture = 1075;
-constexpr int kNameCharacters = 3;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ cNameEntryDialog::cNameEntryDialog(WORD templateId, cWindow* parent, int flags, 
     RegisterDialogTemplate(IDD_NAMEENTRY, NameEntryDialogTemplate());
   if (name) {
     EditDescription& edit = m_edits.emplace_back();
-    InitCtrlBinding(&edit.binding, kNameEdit, name, kNameCharacters, 1);
+    InitCtrlBinding(&edit.binding, kNameEdit, name, RANKING_NAME_CHARS, 1);
   }
 }
 

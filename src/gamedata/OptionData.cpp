@@ -6,21 +6,12 @@
 
 cOptionData* OptionData = nullptr;
 
-namespace {
-
-// The longest head of a CP932 text within `limit` bytes that cuts no
-// double-byte character in half.
-std::string SjisHead(const std::string& text, size_t limit) {
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t next = end + (IsSjisDoubleByte(text.c_str() + end) ? 2 : 1);
-    if (next > limit) break;
-    end = next;
-  }
-  return text.substr(0, end);
+std::string FitRankingName(std::string_view name) {
+  // The dialog's edit box holds one line of typed text: no control characters.
+  const auto control = std::find_if(name.begin(), name.end(), [](char c) { return static_cast<BYTE>(c) < 0x20; });
+  name = name.substr(0, static_cast<std::size_t>(control - name.begin()));
+  return std::string(name.substr(0, SjisHeadBytes(name, RANKING_NAME_CHARS)));
 }
-
-}  // namespace
 
 cOptionData::cOptionData() {
   ResetFields();
@@ -44,5 +35,5 @@ void cOptionData::Load(cRecordReader& in, const cLoadContext& ctx) {
   m_bMusicOn = std::clamp(m_bMusicOn, 0, 1);
   m_nVolume = std::clamp(m_nVolume, 0, MAX_VOLUME);
   m_nRankingMode = std::clamp(m_nRankingMode, 0, RANKING_MODE_MAX);
-  m_RankingName = SjisHead(m_RankingName, RANKING_NAME_BYTES);
+  m_RankingName = FitRankingName(m_RankingName);
 }

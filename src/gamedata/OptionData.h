@@ -1,20 +1,26 @@
 #pragma once
 // The player's own settings that the options scene edits.
 #include <string>
+#include <string_view>
 
 #include "records/DataRecord.h"
 
 constexpr int PALETTE_VARIANT_COUNT = 24;
 constexpr int MAX_VOLUME = 10;
 constexpr int RANKING_MODE_MAX = 3;
-constexpr int RANKING_NAME_BYTES = 3;
+// The name dialog takes up to three characters, a double-byte one counting one.
+constexpr int RANKING_NAME_CHARS = 3;
+
+// The head of `name` the name dialog could have given: one line of whole
+// characters, at most RANKING_NAME_CHARS of them.
+std::string FitRankingName(std::string_view name);
 
 class cOptionData : public cDataRecord {
  public:
   cOptionData();
   void RegisterFields(int nVersion) override;
   // Values outside the ranges the options page offers are clamped, and a
-  // longer ranking name is cut to its first whole characters that fit.
+  // ranking name the name dialog would not give is cut to what it would.
   void Load(cRecordReader& in, const cLoadContext& ctx) override;
 
   int m_nPaletteVariant = 0;  // 8-bit palette variant 0..23

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEndScript.h"
 #include "PlayerRun.h"
 #include "gamedata/Ranking.h"
 #include "gamedata/SaveData.h"
@@ -17,23 +18,6 @@ namespace {
 
 using namespace e2e;
 
-// Title rows of the sample (all seven items shown).
-constexpr int kRowContinue = 1, kRowChallenge = 2, kRowOptions = 5;
-
-// Script lines: n presses of a key, each held one frame and let go for two.
-std::string Presses(const std::string& key, int n) {
-  std::string lines;
-  for (int i = 0; i < n; ++i) lines += "1 " + key + "\n2\n";
-  return lines;
-}
-std::string Wait(int frames) { return std::to_string(frames) + "\n"; }
-// The frames a script lasts.
-int ScriptFrames(const std::string& script) {
-  int frames = 0;
-  for (size_t at = 0; at < script.size(); at = script.find('\n', at) + 1) frames += std::stoi(script.substr(at));
-  return frames;
-}
-std::string Hold(const std::string& keys, int frames) { return std::to_string(frames) + " " + keys + "\n"; }
 // A story stage of the sample from its first play frame: Right, a held jump
 // over the spring that leads up to the platforms, on along the floor, a held
 // jump over the pit (each takeoff has some 12 frames to spare either way),
@@ -42,14 +26,6 @@ std::string OverSpringAndPit(int springJump, int pitJump) {
   return Hold("RIGHT", springJump) + Hold("RIGHT Z", 30) + Hold("RIGHT", pitJump - springJump - 30) +
          Hold("RIGHT Z", 30) + Hold("RIGHT", 600) + Wait(100) + Presses("Z", 1);
 }
-// From the title (after its fade-in) to the item of a row, chosen.
-std::string ChooseTitleRow(int row) { return Wait(40) + Presses("DOWN", row) + Presses("Z", 1); }
-// From the world map: the save menu's first item, the slot `downs` rows below
-// the one the list starts on, and "yes" (the confirmation starts on "no").
-std::string SaveFromTheMap(int downs) {
-  return Presses("X", 1) + Wait(30) + Presses("Z", 1) + Presses("DOWN", downs) + Presses("Z", 1) + Presses("UP", 1) +
-         Presses("Z", 1) + Wait(5);
-}
 // From the save menu's slot list: back to its top menu, then "タイトルへ" and
 // yes. The title comes back on the item last chosen, `titleDowns` rows above
 // "continue"; the slot `slotDowns` rows down the list (from slot 0) is continued.
@@ -57,54 +33,6 @@ std::string ToTitleAndContinue(int titleDowns, int slotDowns) {
   return Presses("X", 1) + Presses("DOWN", 3) + Presses("Z", 1) + Presses("UP", 1) + Presses("Z", 1) + Wait(40) +
          Presses("DOWN", titleDowns) + Presses("Z", 1) + Wait(5) + Presses("DOWN", slotDowns) + Presses("Z", 1);
 }
-
-// A saved story: the first world cleared, the figure on the second world.
-cSaveData SampleStory(int slot, int x, int y) {
-  cSaveData story;
-  story.ResetPlaySession();
-  story.Switch.VecAt(1) = 1;
-  story.nMapX = x;
-  story.nMapY = y;
-  story.nSaveSlot = slot;
-  story.nEntryLife = 3;
-  story.nLife = 2;
-  return story;
-}
-
-template <typename Record>
-void SaveProjectRecord(const fs::path& project, const std::string& stored, Record& record) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(project);
-  fs::create_directories(platform::ToHostPath(stored).parent_path());
-  const int saved = record.SaveToFile(stored, {});
-  fs::current_path(previous);
-  ASSERT_EQ(saved, 1) << stored;
-}
-
-template <typename Record>
-void LoadProjectRecord(const fs::path& project, const std::string& stored, Record& record) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(project);
-  const int loaded = record.LoadFromFile(stored, {});
-  fs::current_path(previous);
-  ASSERT_EQ(loaded, 1) << stored;
-}
-
-class FrontEndRun : public PlayerRun {
- protected:
-  void SetUp() override {
-    PlayerRun::SetUp();
-    UseSampleProject();
-  }
-  void Shot(int frame, const std::string& name) {
-    env["ZANDREL_SHOT"] = std::to_string(frame) + ":" + (project / name).string();
-  }
-  platform::display::Bitmap LoadShot(const std::string& name) {
-    auto shot = platform::display::LoadBitmapFile((project / name).string());
-    EXPECT_TRUE(shot.has_value()) << name;
-    return shot ? *shot : platform::display::Bitmap{};
-  }
-};
 
 TEST_F(FrontEndRun, ANewStoryEntersItsFirstWorldByItself) {
   UseInput(ChooseTitleRow(0) + Wait(200));
@@ -163,16 +91,7 @@ TEST_F(FrontEndRun, AFailedSaveIsRefusedWithABoxAndAutoSaveOnIsKeptInTheFile) {
   UseInput(script);
   env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(script));
   ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
-  const std::string trace = Read("trace.txt");
-  const size_t menu = trace.find("scene 1 2\n");
-  ASSERT_NE(menu, std::string::npos) << trace;
-  EXPECT_NE(trace.find("sound 3\n", menu), std::string::npos) << trace.substr(menu);
-  EXPECT_EQ(trace.find("sound 5\n", menu), std::string::npos) << trace.substr(menu);
-  const std::string report = Read("Report_Game.txt");
-  const size_t box =
-      report.find(Sjis("MesBox : エラー : セーブファイル user_data\\story\\Story06.dat に書き込めません！"));
-  ASSERT_NE(box, std::string::npos) << report;
-  EXPECT_NE(report.find(Sjis("同じ名前のフォルダがあります"), box), std::string::npos) << report.substr(box);
+  ExpectSlot6SaveRefused(Sjis("同じ名前のフォルダがあります"));
   EXPECT_TRUE(fs::is_directory(project / "user_data/story/Story06.dat"));
   // The current slot stayed 2: its file holds the slot and the switch at their
   // places after the version, the field count and the 24 fields before them.

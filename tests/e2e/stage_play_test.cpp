@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEndScript.h"
 #include "PlayerRun.h"
 #include "app/Scene.h"
 #include "gamedata/SystemData.h"
@@ -38,16 +39,6 @@ struct PitLayout {
   double left = 0, right = 0;  // dots: the pit's first and one past its last column
   int bridgeFrame = 0;         // the play frame in which its bridge appears
 };
-
-// Loads a record of the project with the project folder as the working folder.
-template <typename Record>
-void LoadProjectRecord(const fs::path& project, const std::string& stored, Record& record) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(project);
-  const int loaded = record.LoadFromFile(stored, {});
-  fs::current_path(previous);
-  ASSERT_EQ(loaded, 1) << stored;
-}
 
 PitLayout ReadPitLayout(const fs::path& project) {
   cStageData stage;

@@ -47,8 +47,9 @@ TEST(OptionDataTest, DefaultFile) {
 }
 
 // Every value an options file holds is brought into the range the options page
-// offers: variant 0..23, music 0..1, volume 0..10, mode 0..3, a name of at
-// most 3 bytes cut before a double-byte character that would not fit whole.
+// offers: variant 0..23, music 0..1, volume 0..10, mode 0..3, and a name as the
+// name dialog gives it, one line of at most three characters with a
+// double-byte character counting one, cut only at whole characters.
 TEST(OptionDataTest, LoadedValuesAreClampedToTheirRanges) {
   struct Case {
     int stored[4];  // variant, music, volume, mode
@@ -61,15 +62,24 @@ TEST(OptionDataTest, LoadedValuesAreClampedToTheirRanges) {
       {{23, 0, 10, 3}, "", {23, 0, 10, 3}, ""},
       {{99, 7, -4, 7}, "ZANDREL", {23, 1, 0, 3}, "ZAN"},
       {{24, -1, 11, 4}, "abcd", {23, 0, 10, 3}, "abc"},
-      {{-1, 2, 100, -1}, "\x82\xa0\x82\xa2\x82\xa4", {0, 1, 10, 0}, "\x82\xa0"},  // "あいう" -> "あ"
-      {{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, "a\x82\xa0\x82\xa2", {0, 1, 0, 3}, "a\x82\xa0"},
-      {{1, 1, 1, 1}, "ab\x82\xa0", {1, 1, 1, 1}, "ab"},  // "abあ": the "あ" would take bytes 3 and 4
+      // What the dialog accepts comes back whole.
+      {{-1, 2, 100, -1}, "\x82\xa9\x82\xab\x82\xad", {0, 1, 10, 0}, "\x82\xa9\x82\xab\x82\xad"},  // "かきく"
+      {{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, "a\x82\xa0\x82\xa2", {0, 1, 0, 3}, "a\x82\xa0\x82\xa2"},
+      {{1, 1, 1, 1}, "ab\x82\xa0", {1, 1, 1, 1}, "ab\x82\xa0"},      // "abあ"
+      {{1, 1, 1, 1}, "\xb1\xb2\xb3", {1, 1, 1, 1}, "\xb1\xb2\xb3"},  // half-width "ｱｲｳ"
+      // Hostile names are cut to what the dialog would accept.
+      {{1, 1, 1, 1}, "\x82\xa0\x82\xa2\x82\xa4\x82\xa6", {1, 1, 1, 1}, "\x82\xa0\x82\xa2\x82\xa4"},  // "あいうえ"
       {{1, 1, 1, 1},
        "\x82\xa0"
-       "b",
+       "bc\x82\xa2",
        {1, 1, 1, 1},
        "\x82\xa0"
-       "b"},
+       "bc"},                                        // "あbcい"
+      {{1, 1, 1, 1}, "ab\x82", {1, 1, 1, 1}, "ab"},  // a lone lead byte at the end
+      {{1, 1, 1, 1}, "\x82", {1, 1, 1, 1}, ""},
+      {{1, 1, 1, 1}, "a\x82 b", {1, 1, 1, 1}, "a"},               // a lead byte without its trail
+      {{1, 1, 1, 1}, "\x82\xa0\r\nb", {1, 1, 1, 1}, "\x82\xa0"},  // a second line
+      {{1, 1, 1, 1}, "a\tb", {1, 1, 1, 1}, "a"},
   };
   for (const Case& c : cases) {
     Bytes file = ByteBuilder()

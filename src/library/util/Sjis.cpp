@@ -18,3 +18,18 @@ int CountSjisChars(const char* text) {
   }
   return count;
 }
+
+std::size_t SjisHeadBytes(std::string_view text, int count) {
+  std::size_t bytes = 0;
+  for (int taken = 0; taken < count && bytes < text.size(); ++taken) {
+    const auto first = static_cast<BYTE>(text[bytes]);
+    if (!IsSjisLeadByte(first)) {
+      ++bytes;
+    } else if (bytes + 1 < text.size() && IsSjisTrailByte(static_cast<BYTE>(text[bytes + 1]))) {
+      bytes += 2;
+    } else {
+      break;
+    }
+  }
+  return bytes;
+}
