@@ -67,6 +67,33 @@ TEST(FrameTimingTest, LimiterDoesNotRushAfterAStall) {
   EXPECT_TRUE(timing.LimitFrameRate(0));
 }
 
+// A clock that moved back leaves the due times in its future: by less than a
+// second the frame waits as usual, by more the pacing starts afresh at once
+// and paces on from there.
+TEST(FrameTimingTest, AClockMovedBackMoreThanASecondStartsThePacingAfresh) {
+  struct Case {
+    DWORD back;
+    bool passesAtOnce;
+  };
+  for (const Case& c : {Case{500, false}, Case{5000, true}, Case{3600000, true}}) {
+    SCOPED_TRACE(c.back);
+    platform::InjectedClock clock(100000);
+    FrameTiming timing;
+    LimitedFrames(timing, 5, 60);
+    for (int frame = 0; frame < 5; ++frame) timing.WaitFrameTime(60);
+    clock.Set(timeGetTime() - c.back);
+    EXPECT_EQ(timing.LimitFrameRate(60), c.passesAtOnce);
+    EXPECT_EQ(timing.CheckFrameTime(60), c.passesAtOnce);
+    if (!c.passesAtOnce) continue;
+    const DWORD restart = timeGetTime();
+    EXPECT_FALSE(timing.LimitFrameRate(60));
+    clock.Advance(17);
+    EXPECT_TRUE(timing.LimitFrameRate(60)) << "frame 1 of the new window, 16.67 ms after it began";
+    EXPECT_TRUE(timing.CheckFrameTime(60));
+    EXPECT_EQ(timeGetTime() - restart, 17u);
+  }
+}
+
 TEST(FrameTimingTest, LimiterDisplayShowsItsAverages) {
   struct Recorder : FpsDisplay {
     std::string last;

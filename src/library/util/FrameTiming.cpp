@@ -1,5 +1,7 @@
 #include "library/util/FrameTiming.h"
 
+#include <cstdint>
+
 #include "library/util/Text.h"
 #include "platform/Clock.h"
 
@@ -14,6 +16,10 @@ bool ReachedOrMoved(DWORD& now, DWORD due) {
   now = due;
   return true;
 }
+
+// A due time more than a second ahead of the clock means the clock moved
+// back; waiting for it would stall the frames for as long as it moved.
+bool FarAhead(DWORD now, DWORD due) { return static_cast<std::int32_t>(due - now) > 1000; }
 
 }  // namespace
 
@@ -62,6 +68,7 @@ bool FrameTiming::CheckFrameTime(DWORD fps) {
     m_gateDue = now;
   }
   if (fps == 0) return true;
+  if (FarAhead(now, m_gateDue)) m_gateDue = now;
   if (!ReachedOrMoved(now, m_gateDue)) return false;
   m_gateDue = now + 1000 / fps;
   return true;
@@ -89,14 +96,15 @@ void FrameTiming::SampleDisplay() {
 bool FrameTiming::LimitFrameRate(DWORD fps, FpsDisplay* display) {
   if (fps == 0) return true;
   DWORD now = timeGetTime();
-  if (!m_limiterStarted) {
-    m_limiterStarted = true;
-    m_limiterWindowStart = now;
-    m_limiterFrames = 0;
-  }
   if (display && m_sampleDue) SampleDisplay();
   // Exact in integers, so no fraction of a millisecond builds up.
   m_limiterDue = m_limiterWindowStart + (m_limiterFrames * 1000 + fps - 1) / fps;
+  if (!m_limiterStarted || FarAhead(now, m_limiterDue)) {
+    m_limiterStarted = true;
+    m_limiterWindowStart = now;
+    m_limiterFrames = 0;
+    m_limiterDue = now;
+  }
   if (!ReachedOrMoved(now, m_limiterDue)) return false;
   // A whole second behind (a stall): start afresh instead of rushing to catch up.
   if (now - m_limiterDue >= 1000) {

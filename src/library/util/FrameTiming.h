@@ -5,8 +5,9 @@
 // back end. Every comparison of times is wrap-safe (the clock wraps after
 // 49.7 days). On the clock of ZANDREL_FAST the gate and the limiter move the
 // clock to their due time and never answer "not yet", so any wait loop around
-// them runs without sleeping. The state belongs to the thread that runs the
-// frames.
+// them runs without sleeping. A due time more than a second ahead (the clock
+// moved back) starts the pacing afresh, so no clock jump stalls the frames.
+// The state belongs to the thread that runs the frames.
 #include <string>
 
 #include "platform/WinTypes.h"
