@@ -141,7 +141,7 @@ void cSceneManager::PresentFrame() {
     if (!DDPresent(m_nFrameRate, 0, nullptr)) SendMessage(hMainWnd.load(), WM_RESTOREDEVICE, 0, 0);
     return;
   }
-  DDPresentBackBuffer();
+  DDPresentBackBuffer(m_nFrameRate);
 }
 
 bool cSceneManager::RestoreLostSurfaces() {

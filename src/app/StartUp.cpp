@@ -201,10 +201,11 @@ std::optional<SDL_Point> PlaceWindow(int& showCommand) {
 }
 
 // The window's present waits for the vertical blank where the back end asks
-// for it: Direct3D with vsync, DirectDraw when it flips. vsync stays on only
-// where the renderer SDL found really waits.
+// for it: Direct3D with vsync, DirectDraw in a window (its blit waits for it)
+// and when it flips. vsync stays on only where the renderer SDL found really
+// waits. The game's speed is the rate limiter's in every mode, never the display's.
 void OpenPresenter() {
-  const bool vsync = lpDTCon ? bVSync != 0 : bBlitPresent == 0;
+  const bool vsync = lpDTCon ? bVSync != 0 : bWindowMode != 0 || bBlitPresent == 0;
   std::string why;
   // The overlay's renderer on the window goes, for the presenter's own; dialogs are then drawn over its frames.
   platform::overlay::LendWindow(nullptr);

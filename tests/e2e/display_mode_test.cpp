@@ -83,8 +83,9 @@ class XPlayer {
     WallClock::time_point written;
   };
 
-  // One look at the run: notes the first frame mark and whether the program
-  // ended (killed a minute after its start). True once it has ended.
+  // One look at the run: notes the first frame mark, a mark of each of the
+  // first frames it sees, and whether the program ended (killed a minute
+  // after its start). True once it has ended.
   bool Poll() {
     if (m_status) return true;
     if (m_pid <= 0) {
@@ -92,6 +93,7 @@ class XPlayer {
       return true;
     }
     if (!m_firstMark) m_firstMark = MarkFrameLog();
+    NoteEarlyMark();
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -111,11 +113,19 @@ class XPlayer {
 
   int ExitStatus() const { return m_status.value_or(-1); }
   FrameMark FirstMark() const { return m_firstMark.value_or(FrameMark{}); }
-  // Seconds from the first mark to the last frame's hand-over.
-  double SecondsFromFirstMark() const {
+  // Seconds from the start of the schedule of `period` a frame to the last
+  // frame's hand-over, the start taken as the earliest one that the frame
+  // marks of the first frames allow: frame n comes no sooner than n - 1
+  // periods after it, and a frame held up on its way (the first one's
+  // hand-over costs most) moves only its own mark.
+  double SecondsFromScheduleStart(std::chrono::duration<double> period) const {
     const std::optional<FrameMark> last = MarkFrameLog(false);
     if (!m_firstMark || !last) return 0;
-    return std::chrono::duration<double>(last->written - m_firstMark->written).count();
+    auto start = m_firstMark->written;
+    for (const FrameMark& mark : m_earlyMarks)
+      start =
+          std::min(start, mark.written - std::chrono::duration_cast<WallClock::duration>(period * (mark.frame - 1)));
+    return std::chrono::duration<double>(last->written - start).count();
   }
   int FramesHandedOver() const {
     std::ifstream log(FrameLog());
@@ -132,6 +142,13 @@ class XPlayer {
 
  private:
   fs::path FrameLog() const { return m_project / "frames.log"; }
+  static constexpr int kEarlyFrames = 10;
+  void NoteEarlyMark() {
+    if (!m_earlyMarks.empty() && m_earlyMarks.back().frame >= kEarlyFrames) return;
+    const std::optional<FrameMark> mark = MarkFrameLog(false);
+    if (mark && mark->frame <= kEarlyFrames && (m_earlyMarks.empty() || m_earlyMarks.back().frame != mark->frame))
+      m_earlyMarks.push_back(*mark);
+  }
   // Frame 1 at the log's birth, where the file system keeps it (`first`);
   // else the last frame the log holds, at its last change (each frame's line
   // is appended in one write).
@@ -154,8 +171,29 @@ class XPlayer {
   pid_t m_pid = -1;
   Clock::time_point m_started;
   std::optional<FrameMark> m_firstMark;
+  std::vector<FrameMark> m_earlyMarks;
   std::optional<int> m_status;
 };
+
+// One player for each mode, all at once, each on a server of its own; all
+// servers are up before the first player starts. Returns once all have ended.
+void RunEachModeAtOnce(const std::vector<DisplayMode>& modes, int frames,
+                       std::vector<std::unique_ptr<XServer>>& servers, std::vector<std::unique_ptr<XPlayer>>& players) {
+  for (const DisplayMode& mode : modes) {
+    servers.push_back(std::make_unique<XServer>());
+    ASSERT_FALSE(servers.back()->Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
+    // Full screen needs a window manager to lay the window over the screen.
+    const bool managed = mode.windowMode != 0 || servers.back()->StartWindowManager();
+    ASSERT_TRUE(managed) << "openbox does not start";
+    players.push_back(std::make_unique<XPlayer>(servers.back()->Name(), mode, frames));
+  }
+  for (auto& player : players) player->Start();
+  for (bool running = true; running;) {
+    running = false;
+    for (auto& player : players) running = !player->Poll() || running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 class DisplayModeRun : public ::testing::Test {
  protected:
@@ -206,48 +244,34 @@ class DisplayModeRun : public ::testing::Test {
   }
 };
 
-// Vertical sync or not, frames never come faster than the project's 60 a
-// second allow: from the first frame's hand-over, the next 240 take 4.0 s.
-// Two things bring them nearer, hence the bound of 3.5 s (69 a second; a
-// display's 75 Hz would give 3.2 s, its 120 Hz 2.0 s): the rate limiter keeps
-// its schedule from the first frame's start and catches up after a late
-// frame, so a slow first drawing (slower under a sanitizer) shortens the
-// rest; the frame gate counts whole milliseconds, so a frame can follow the
-// one before by just over 15 ms (and the frame after the first, which loads
-// the title, is due at once: 239 x 15 ms). The modes run at once, each on a
-// server of its own; a busy machine only makes them slower.
-TEST(DisplayModePacing, NoModeShowsMoreThanSixtyFramesASecond) {
-  constexpr int kFrames = 241;
-  constexpr double kLeastSecondsPerFrame = 3.5 / 240;
+// One speed in every display mode, vertical sync or not: at the project's 60
+// frames a second, 120 frames take 2.0 s, here 360 of them 6.0 s, from the
+// start of the frames' schedule to the 361st frame's hand-over. Frames are
+// placed on a schedule from the first one, so a slow frame on the way makes
+// the next ones come sooner, never the last one earlier; the start is the
+// first frame's hand-over (the log's birth), or earlier where one of the
+// first ten frames shows it was held up. A display's refresh rate plays no
+// part (75 Hz would give 4.8 s). Frames spaced by whole milliseconds (16 ms,
+// 62.5 a second) take 5.76 s, and their first ten move the start back by
+// 7 ms at most. The bound, 1.97 s for each 120 frames, leaves 90 ms for the
+// file system's coarse time stamps and a first hand-over held up on a busy
+// machine. The modes run at once, each on a server of its own; a busy
+// machine only makes them slower.
+TEST(DisplayModePacing, EveryModeTakesTwoSecondsForEachOneHundredTwentyFrames) {
+  constexpr int kFrames = 361;
   // Each back end with each VSync setting, and each in a window and in full
-  // screen (DirectDraw in a window always runs without vertical sync).
+  // screen (DirectDraw in a window waits for the vertical blank whatever VSync says).
   const std::vector<DisplayMode> modes = {{1, 1, 0}, {1, 1, 1}, {1, 0, 2}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2}};
-  // All servers are up before the first player starts.
   std::vector<std::unique_ptr<XServer>> servers;
   std::vector<std::unique_ptr<XPlayer>> players;
-  for (const DisplayMode& mode : modes) {
-    servers.push_back(std::make_unique<XServer>());
-    ASSERT_FALSE(servers.back()->Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
-    // Full screen needs a window manager to lay the window over the screen.
-    const bool managed = mode.windowMode != 0 || servers.back()->StartWindowManager();
-    ASSERT_TRUE(managed) << "openbox does not start";
-    players.push_back(std::make_unique<XPlayer>(servers.back()->Name(), mode, kFrames));
-  }
-  for (auto& player : players) player->Start();
-  for (bool running = true; running;) {
-    running = false;
-    for (auto& player : players) running = !player->Poll() || running;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunEachModeAtOnce(modes, kFrames, servers, players));
   for (size_t i = 0; i < modes.size(); ++i) {
     const XPlayer& player = *players[i];
     SCOPED_TRACE(Describe(modes[i]));
     ASSERT_EQ(player.ExitStatus(), 0) << player.Report();
-    EXPECT_EQ(player.FramesHandedOver(), kFrames);
-    const int first = player.FirstMark().frame;
-    ASSERT_GE(first, 1);
-    ASSERT_LT(first, kFrames) << "the run was over before the test could look";
-    EXPECT_GE(player.SecondsFromFirstMark(), (kFrames - first) * kLeastSecondsPerFrame) << "from frame " << first;
+    ASSERT_EQ(player.FramesHandedOver(), kFrames);
+    ASSERT_EQ(player.FirstMark().frame, 1) << "the file system keeps no birth time";
+    EXPECT_GE(player.SecondsFromScheduleStart(std::chrono::duration<double>(1.0 / 60)), (kFrames - 1) / 120.0 * 1.97);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "draw_fixture.h"
+#include "library/util/FrameTiming.h"
 #include "library/util/MainWindow.h"
+#include "platform/Clock.h"
 #include "platform/Harness.h"
 
 namespace drawtest {
@@ -113,7 +115,7 @@ TEST_P(SceneTest, PresentHandsTheFrameOverAndTheFrameLimitClosesTheWindow) {
   platform::Window window(GetCurrentThreadId(), [](HWND, UINT, WPARAM, LPARAM) { return 0; });
   hMainWnd = &window;
   DDFillSurface(&BackBuffer, 2);
-  auto present = [&] { return D3D() ? DDPresent(60, 0, nullptr) : DDPresentBackBuffer(); };
+  auto present = [&] { return D3D() ? DDPresent(60, 0, nullptr) : DDPresentBackBuffer(60); };
   EXPECT_TRUE(present());
   platform::display::ShownFrame shown;
   ASSERT_TRUE(platform::display::FrameHandOver::Instance().TakeNewer(shown));
@@ -128,6 +130,24 @@ TEST_P(SceneTest, PresentHandsTheFrameOverAndTheFrameLimitClosesTheWindow) {
   EXPECT_EQ(platform::display::FrameHandOver::Instance().FramesHandedOver(), 2u);
   hMainWnd = nullptr;
   platform::SetHarnessForTesting({});
+}
+
+// Each back end presents at the frame rate itself, as the frame driver paces
+// it (the frame gate first under DirectDraw): 120 frames after the first take
+// two seconds of the virtual clock, not 120 x 16 ms.
+TEST_P(SceneTest, EveryBackEndPresentsSixtyFramesASecond) {
+  platform::InjectedClock clock(1000000, true);
+  GameTiming() = FrameTiming{};
+  auto frame = [&] {
+    if (D3D()) return DDPresent(60, 0, nullptr);
+    WaitFrameTime(60);
+    return DDPresentBackBuffer(60);
+  };
+  ASSERT_TRUE(frame());
+  const DWORD first = timeGetTime();
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(timeGetTime() - first, 2000u);
+  GameTiming() = FrameTiming{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, SceneTest, ::testing::ValuesIn(kConfigs), ConfigName);

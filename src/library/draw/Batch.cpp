@@ -182,16 +182,21 @@ bool DDPresent(int nFps, int bDisplay, DDSURFACEDATA* fontSheet) {
   // which every caller leaves off (display flag 0, no sheet).
   (void)bDisplay;
   (void)fontSheet;
-  // The vertical blank is waited for by the main thread's present, never by
-  // this thread, so the limiter paces the frames whether vsync is on or not.
-  while (!LimitFrameRate(static_cast<DWORD>(nFps))) Sleep(1);
   DDEndScene();
-  if (lpDevice->Present() == D3DERR_DEVICELOST) return false;
+  const bool lost = lpDevice->Present() == D3DERR_DEVICELOST;
+  // The vertical blank is waited for by the main thread's present, never by
+  // this thread, so the limiter paces the frames whether vsync is on or not;
+  // it lets a frame go once drawn, so each is handed over on its time.
+  WaitFrameRate(static_cast<DWORD>(nFps));
+  if (lost) return false;
   HandOverFrame(lpDevice->BackBuffer().Pixels(), {});
   return true;
 }
 
-bool DDPresentBackBuffer() {
+bool DDPresentBackBuffer(int nFps) {
+  // The frame gate alone spaces frames by whole milliseconds (62.5 a second
+  // at 60); the limiter gives the exact rate, as Direct3D runs.
+  WaitFrameRate(static_cast<DWORD>(nFps));
   if (lpDTCon || !BackBuffer.lpDDS || !BackBuffer.lpDDS->lpSurface) return false;
   if (BackBuffer.lpDDS->lpSurface->IsLost() != DD_OK) return false;
   std::span<const PALETTEENTRY> palette;

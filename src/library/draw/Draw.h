@@ -219,8 +219,9 @@ void DDCopyVirBackBuffer(DDSURFACEDATA* dst, DDSURFACEDATA* src);
 // Direct3D: ends the frame and hands it over no sooner than the rate limiter
 // lets it (nFps frames a second); false when the device is lost.
 bool DDPresent(int nFps, int bDisplay, DDSURFACEDATA* fontSheet);
-// DirectDraw: hands BackBuffer over as the frame shown (with the palette in 8-bit mode).
-bool DDPresentBackBuffer();
+// DirectDraw: hands BackBuffer over as the frame shown (with the palette in
+// 8-bit mode), paced as DDPresent is: no sooner than the rate limiter lets it.
+bool DDPresentBackBuffer(int nFps);
 
 // ---- Fades and palette animation ----
 bool DDFadeOut(PALETTEENTRY* out, int first, int last, int red, int green, int blue, double step,
