@@ -124,7 +124,7 @@ TEST_F(BgmTest, AnOggTuneStopsTheMidiOneAndStopEndsBoth) {
   EXPECT_GT(Loudest(sound, 0, 4096), 10000);
   EXPECT_EQ(synth->Events().size(), atSwitch) << "the MIDI tune stays stopped";
   player.StopBgm();
-  EXPECT_EQ(Loudest(RenderLeft(1024), 0, 1024), 0);
+  EXPECT_EQ(Loudest(RenderLeft(1024), platform::audio::VoxObject::kStopRampFrames, 1024), 0) << "after the fade";
   EXPECT_NE(Trace().find("music stop\n"), std::string::npos);
 }
 

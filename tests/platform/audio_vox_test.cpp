@@ -45,10 +45,59 @@ TEST_F(VoxTest, RepeatsAsOftenAsSetAndStops) {
   auto endless = RenderLeft(10 * kFrames);
   EXPECT_GT(Loudest(endless, 9 * kFrames, 10 * kFrames), 10000);
   vox->Stop();
-  EXPECT_EQ(Loudest(RenderLeft(1000), 0, 1000), 0);
+  EXPECT_EQ(Loudest(RenderLeft(1000), VoxObject::kStopRampFrames, 1000), 0);
   vox->Release();
   vox->Play();
   EXPECT_FALSE(vox->IsPlaying()) << "nothing loaded";
+}
+
+// The largest change between neighbouring samples, from the last one before.
+int SteepestStep(std::int16_t before, const std::vector<std::int16_t>& left) {
+  int steepest = 0;
+  for (std::int16_t sample : left) {
+    steepest = std::max(steepest, std::abs(sample - before));
+    before = sample;
+  }
+  return steepest;
+}
+
+// Stopped at the crest of the tone (frame 2030 of 440 Hz at half scale), the
+// tune fades out over 5 ms instead of dropping 16384 at once: no step is
+// steeper than the tone's own (2 pi 440 / 44100 of half scale, 1027) plus
+// the fade's (16384 / 220 a frame), and it is silent once the fade is over.
+// Loading and playing the next tune at once does not cut the fade either.
+TEST_F(VoxTest, StoppingFadesOutWithoutAStep) {
+  const std::string tone = EncodeOgg(44100, 1, 2 * kFrames);
+  const double toneSteepest = 16384 * 2 * 3.14159265 * 440 / 44100;
+  const double fadeSteepest = 16384.0 / VoxObject::kStopRampFrames;
+  enum class Then { kStop, kRelease, kNextTune };
+  for (Then then : {Then::kStop, Then::kRelease, Then::kNextTune}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    ASSERT_TRUE(vox->LoadFromMemory({tone.begin(), tone.end()}, problem)) << problem;
+    vox->SetLoop(0);
+    vox->Play();
+    const std::int16_t crest = RenderLeft(2030).back();
+    ASSERT_GT(crest, 16000);
+    if (then == Then::kRelease) {
+      vox->Release();
+    } else {
+      vox->Stop();
+    }
+    if (then == Then::kNextTune) {
+      vox->Release();
+      ASSERT_TRUE(vox->LoadFromMemory({tone.begin(), tone.end()}, problem)) << problem;
+      vox->Play();
+    }
+    const std::vector<std::int16_t> after = RenderLeft(1000);
+    const int tones = then == Then::kNextTune ? 2 : 1;
+    EXPECT_LE(SteepestStep(crest, after), tones * toneSteepest * 1.05 + fadeSteepest);
+    EXPECT_GT(Loudest(after, 0, 10), 15000) << "fades, not cut";
+    if (then != Then::kNextTune) {
+      EXPECT_EQ(Loudest(after, VoxObject::kStopRampFrames, 1000), 0);
+    }
+    vox->Release();
+    RenderLeft(1000);
+  }
 }
 
 // Sign changes of the left channel in [from, to): 2 per cycle of the tone.

@@ -99,12 +99,12 @@ void VoxObject::Play() {
 
 void VoxObject::Stop() {
   std::lock_guard lock(m_mutex);
-  m_playing = false;
+  FadeOut();
 }
 
 void VoxObject::Release() {
   std::lock_guard lock(m_mutex);
-  m_playing = false;
+  FadeOut();
   m_decoder.reset();
   m_block.samples.clear();
   m_voice.Seek(0);
@@ -159,13 +159,44 @@ bool VoxObject::DecodeBlock() {
   return false;
 }
 
-void VoxObject::MixInto(float* out, int frames) {
-  std::lock_guard lock(m_mutex);
+void VoxObject::MixTune(float* out, int frames) {
   int done = 0;
   while (m_playing && done < frames) {
     done += m_voice.MixInto(m_block, out + done * kMixChannels, frames - done, 1.0f, false);
     if (done < frames && !DecodeBlock()) m_playing = false;
   }
+}
+
+void VoxObject::FadeOut() {
+  if (!m_playing) return;
+  std::vector<float> fade(kStopRampFrames * kMixChannels, 0.0f);
+  MixTune(fade.data(), kStopRampFrames);
+  m_playing = false;
+  // A fade still going on goes on under this one.
+  m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailAt));
+  m_tailAt = 0;
+  m_tail.resize(std::max(m_tail.size(), fade.size()), 0.0f);
+  for (int i = 0; i < kStopRampFrames; ++i) {
+    // Linear from full to nothing at the last frame.
+    const float gain = static_cast<float>(kStopRampFrames - 1 - i) / kStopRampFrames;
+    for (int c = 0; c < kMixChannels; ++c) m_tail[i * kMixChannels + c] += fade[i * kMixChannels + c] * gain;
+  }
+}
+
+void VoxObject::MixTail(float* out, int frames) {
+  const std::size_t count = std::min(m_tail.size() - m_tailAt, static_cast<std::size_t>(frames) * kMixChannels);
+  for (std::size_t i = 0; i < count; ++i) out[i] += m_tail[m_tailAt + i];
+  m_tailAt += count;
+  if (m_tailAt == m_tail.size()) {
+    m_tail.clear();
+    m_tailAt = 0;
+  }
+}
+
+void VoxObject::MixInto(float* out, int frames) {
+  std::lock_guard lock(m_mutex);
+  MixTail(out, frames);
+  MixTune(out, frames);
 }
 
 std::unique_ptr<VoxObject> CreateVox() { return std::make_unique<VoxObject>(); }

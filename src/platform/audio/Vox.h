@@ -18,6 +18,10 @@ class VoxObject final : public MixSource {
   // How often a tune repeats after its first pass; this many means without end.
   static constexpr int kEndless = 0x7FFFFFFF;
 
+  // A stop fades the tune out over this many frames (5 ms) instead of
+  // cutting it mid-wave, which clicks.
+  static constexpr int kStopRampFrames = kMixRate / 200;
+
   VoxObject();
   ~VoxObject() override;
   VoxObject(const VoxObject&) = delete;
@@ -28,6 +32,8 @@ class VoxObject final : public MixSource {
   bool Load(std::string_view storedPath, std::string& problem);
   bool LoadFromMemory(std::vector<std::uint8_t> bytes, std::string& problem);
   void Play();
+  // Stops at once; what plays on is the fade to silence, which a tune loaded
+  // and played meanwhile does not cut.
   void Stop();
   // Drops the loaded file (stopping it first).
   void Release();
@@ -40,6 +46,11 @@ class VoxObject final : public MixSource {
   struct Decoder;
   // Decodes the next block, going round to the start while repeats remain.
   bool DecodeBlock();
+  // Adds the next frames of the tune while it plays.
+  void MixTune(float* out, int frames);
+  // Takes the tune's next frames, faded to silence, into the tail and stops it.
+  void FadeOut();
+  void MixTail(float* out, int frames);
 
   mutable std::mutex m_mutex;
   std::unique_ptr<Decoder> m_decoder;
@@ -47,6 +58,8 @@ class VoxObject final : public MixSource {
   Resampler m_voice;
   bool m_playing = false;
   int m_loops = 0;
+  std::vector<float> m_tail;  // interleaved frames of a stopped tune's fade still to mix
+  std::size_t m_tailAt = 0;
 };
 
 std::unique_ptr<VoxObject> CreateVox();
