@@ -230,6 +230,9 @@ TEST_F(MidiPlayerTest, PlaysEventsAtTheirFramesAndEndsStoppedAndRewound) {
   EXPECT_EQ(Notes().size(), 5u) << "plays again from the start";
 }
 
+// The second pass starts on the sample the first one ended at: 96 ticks at
+// 0.5 s a quarter and 192 at 0.25 s make 44100 frames, which no block of 512
+// ends on.
 TEST_F(MidiPlayerTest, LoopsWithTheSameTimingEachPass) {
   auto player = Player(kSong);
   player->Play(1);
@@ -237,7 +240,7 @@ TEST_F(MidiPlayerTest, LoopsWithTheSameTimingEachPass) {
   auto notes = Notes();
   ASSERT_GE(notes.size(), 8u);
   const std::int64_t second = notes[4].first;
-  EXPECT_GE(second, 44100);
+  EXPECT_EQ(second, 22050 + 2 * 11025);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(notes[4 + i].first - second, notes[i].first) << i;
     EXPECT_EQ(notes[4 + i].second, notes[i].second) << i;

@@ -1,6 +1,8 @@
 #include "platform/audio/MidiStream.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -41,8 +43,17 @@ class MidiStream final : public MixSource {
   void MarkFrontDone();
   void FinishFront();
   void Post(UINT message, MIDIHDR* header);
+  // Out of buffers after telling the client so: the stream's clock stands at
+  // this sample until the client queues more and plays on (a song's loop),
+  // so what it queues starts on the sample the last buffer ended at.
+  void HoldIfDry();
+  void AwaitClient(std::unique_lock<std::mutex>& lock);
+  void EndHold();
 
   std::mutex m_mutex;
+  std::condition_variable m_clientAnswered;
+  bool m_holding = false;
+  std::chrono::steady_clock::time_point m_holdUntil;
   std::shared_ptr<MidiSynth> m_synth;
   DWORD m_callbackThread;
   std::deque<MIDIHDR*> m_queue;
@@ -59,6 +70,12 @@ class MidiStream final : public MixSource {
 namespace {
 
 constexpr std::size_t kEventHeader = 12;
+// How long the mix waits for a client to answer a callback that left the
+// stream without buffers: far above a thread's usual answer (microseconds),
+// below an output block. Once the client has stopped the stream, it is given
+// only a moment more to restart it.
+constexpr auto kHoldLimit = std::chrono::milliseconds(20);
+constexpr auto kHoldAfterStop = std::chrono::milliseconds(2);
 
 DWORD Read32(const char* p) {
   DWORD value;
@@ -138,18 +155,21 @@ MMRESULT MidiStream::Out(MIDIHDR* header) {
   if (header->dwBytesRecorded > header->dwBufferLength) return MMSYSERR_INVALPARAM;
   header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
   m_queue.push_back(header);
+  if (!m_paused) EndHold();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT MidiStream::Restart() {
   std::lock_guard lock(m_mutex);
   m_paused = false;
+  if (!m_queue.empty()) EndHold();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT MidiStream::Pause() {
   std::lock_guard lock(m_mutex);
   m_paused = true;
+  EndHold();
   m_synth->AllNotesOff();
   return MMSYSERR_NOERROR;
 }
@@ -164,6 +184,10 @@ MMRESULT MidiStream::Stop() {
   m_waiting = false;
   m_remainder = 0;
   m_synth->AllNotesOff();
+  if (m_holding) {
+    m_holdUntil = std::min(m_holdUntil, std::chrono::steady_clock::now() + kHoldAfterStop);
+    m_clientAnswered.notify_all();
+  }
   return MMSYSERR_NOERROR;
 }
 
@@ -180,6 +204,23 @@ int MidiStream::Queued() {
 void MidiStream::Post(UINT message, MIDIHDR* header) {
   if (m_callbackThread)
     PostThreadMessage(m_callbackThread, message, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(header));
+}
+
+void MidiStream::HoldIfDry() {
+  if (!m_queue.empty() || m_paused || !m_callbackThread) return;
+  m_holding = true;
+  m_holdUntil = std::chrono::steady_clock::now() + kHoldLimit;
+}
+
+void MidiStream::AwaitClient(std::unique_lock<std::mutex>& lock) {
+  while (m_holding && std::chrono::steady_clock::now() < m_holdUntil) m_clientAnswered.wait_until(lock, m_holdUntil);
+  m_holding = false;
+}
+
+void MidiStream::EndHold() {
+  if (!m_holding) return;
+  m_holding = false;
+  m_clientAnswered.notify_all();
 }
 
 void MidiStream::MarkFrontDone() {
@@ -221,6 +262,7 @@ void MidiStream::PlayDueEvents() {
     const std::size_t size = NextEventSize(*header);
     if (size == 0) {  // no whole event left in the buffer
       FinishFront();
+      HoldIfDry();
       continue;
     }
     const char* event = header->lpData + m_offset;
@@ -242,15 +284,22 @@ void MidiStream::PlayDueEvents() {
       header->dwOffset = eventOffset;
       Post(MM_MOM_POSITIONCB, header);
     }
-    if (last) Post(MM_MOM_DONE, header);
+    if (last) {
+      Post(MM_MOM_DONE, header);
+      HoldIfDry();
+    }
   }
 }
 
 void MidiStream::MixInto(float* out, int frames) {
-  std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   int done = 0;
   while (done < frames) {
     if (!m_paused) PlayDueEvents();
+    if (m_holding) {
+      AwaitClient(lock);
+      continue;
+    }
     int run = frames - done;
     const bool counting = !m_paused && m_waiting;
     if (counting) run = static_cast<int>(std::min<std::int64_t>(run, m_framesToEvent));
