@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -18,8 +19,10 @@
 #include "library/draw/Draw.h"
 #include "library/sound/Bgm.h"
 #include "library/sound/Sound.h"
+#include "library/util/FileFailure.h"
 #include "library/util/Log.h"
 #include "library/util/MainWindow.h"
+#include "library/util/MesBox.h"
 #include "library/util/Path.h"
 #include "library/util/Text.h"
 #include "library/window/FileDialog.h"
@@ -164,19 +167,45 @@ void cMainWindow::LoadStageFile() {
   bFileDlgDone = 1;
 }
 
+namespace {
+
+std::string ReplayLoadFailureReason(const cReplayLoadFailure& failure) {
+  switch (failure.kind) {
+    case cReplayLoadFailure::kUnreadable:
+      return ReadFailureReason(failure.error);
+    case cReplayLoadFailure::kEmpty:
+      return ShellText("ファイルが空です");
+    case cReplayLoadFailure::kStageOnly:
+      return ShellText("ステージだけでリプレイのデータがありません");
+    case cReplayLoadFailure::kDamaged:
+      break;
+  }
+  return ShellText("ファイルが壊れているか、途中で切れています");
+}
+
+void ShowReplayLoadFailure(const std::string& path, const cReplayLoadFailure& failure) {
+  ErrMesBoxf(ShellText("リプレイファイル %s が読み込めません！\n%s").c_str(), path.c_str(),
+             ReplayLoadFailureReason(failure).c_str());
+}
+
+}  // namespace
+
 // The replay is played from the path kept in the stage data: each loop of
-// the playback reads it again. A damaged file is reported as a failure.
+// the playback reads it again. A file that does not load is reported to the
+// user and to the sender as a cancel, so the title stays.
 void cMainWindow::LoadReplayFile() {
   std::string path = ChooseFile(
       "user_data\\rpl4", IniSettings.English ? "Load replay file" : ShellText("リプレイファイルの読み込み").c_str(),
       kReplayFileFilter);
-  const bool loaded = !path.empty() && ReplayData && StageData && StageDataOrg && PlayData &&
-                      ::LoadReplayFile(path, *ReplayData, *StageData, *StageDataOrg, *PlayData, PlayerContext());
+  cReplayLoadFailure failure;
+  const bool loaded =
+      !path.empty() && ReplayData && StageData && StageDataOrg && PlayData &&
+      ::LoadReplayFile(path, *ReplayData, *StageData, *StageDataOrg, *PlayData, PlayerContext(), &failure);
   if (loaded) {
     MakeRelativePathStr(path);
     StageData->m_strPath = path;
   }
-  if (!path.empty() && !loaded) PostMessage(Handle(), WM_CLOSE, 0, 0);
+  if (!path.empty() && !loaded) ShowReplayLoadFailure(path, failure);
   bFileDlgResult = loaded ? 1 : 0;
   bFileDlgDone = 1;
 }
@@ -206,12 +235,20 @@ void cMainWindow::SaveReplayFile(int slot) {
   const std::string path = ReplaySaveDialog(PlayData ? PlayData->StageName : std::string());
   cReplayData* replay = slot == 0 ? ReplayData : ReplayDataPrev;
   cSaveData* start = slot == 0 ? PlayDataAtStart : PlayDataAtStartPrev;
-  if (!path.empty() && replay && start && StageData && StageDataOrg &&
-      !::SaveReplayFile(path, *replay, *StageData, *StageDataOrg, *start, PlayerContext())) {
-    ReportLogEc("replay %s cannot be written", path.c_str());
-    PostMessage(Handle(), WM_CLOSE, 0, 0);
+  // A replay that cannot be written is told to the user and the attempt plays
+  // on as after a cancel: closing would throw away the play since the last save.
+  bool saved = false;
+  if (!path.empty() && replay && start && StageData && StageDataOrg) {
+    errno = 0;
+    saved = ::SaveReplayFile(path, *replay, *StageData, *StageDataOrg, *start, PlayerContext());
+    const int error = errno;
+    if (!saved) {
+      ReportLogEc("replay %s cannot be written", path.c_str());
+      ErrMesBoxf(ShellText("リプレイファイル %s に書き込めません！\n%s").c_str(), path.c_str(),
+                 WriteFailureReason(error).c_str());
+    }
   }
-  bFileDlgResult = path.empty() ? 0 : 1;
+  bFileDlgResult = saved ? 1 : 0;
   bFileDlgDone = 1;
 }
 

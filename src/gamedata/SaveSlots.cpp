@@ -8,6 +8,7 @@
 #include "gamedata/NumberText.h"
 #include "gamedata/PathTable.h"
 #include "gamedata/SystemData.h"
+#include "library/util/FileFailure.h"
 #include "library/util/MesBox.h"
 #include "library/util/Text.h"
 #include "platform/HostPath.h"
@@ -26,28 +27,6 @@ namespace {
 bool SlotFileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(platform::ToHostPath(path), error);
-}
-
-// Why a file could not be written, in the player's words.
-std::string WriteFailureReason(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return Sjis("書き込みが許可されていません");
-    case ENOSPC:
-    case EDQUOT:
-      return Sjis("ディスクの空きが足りません");
-    case EFBIG:
-      return Sjis("ファイルの大きさの上限を超えました");
-    case EISDIR:
-      return Sjis("同じ名前のフォルダがあります");
-    case ENOENT:
-    case ENOTDIR:
-      return Sjis("保存先のフォルダがありません");
-    default:
-      return error ? std::strerror(error) : Sjis("原因は分かりません");
-  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "stage/Replay.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -64,6 +67,8 @@ struct ReplayParts {
   cStageData stage;
   cReplayData replay;
   cSaveData record;
+  // The file ended right after a whole stage: a stage file, not a replay.
+  bool stageOnly = false;
 };
 
 void ReadReplay(cRecordReader& in, ReplayParts& parts, const cLoadContext& ctx) {
@@ -73,21 +78,28 @@ void ReadReplay(cRecordReader& in, ReplayParts& parts, const cLoadContext& ctx) 
     std::memcpy(&mark, in.Data() + in.Offset() - sizeof mark, sizeof mark);
     if (mark != STAGE_END_MARK) in.FailF("the stage ends with %u instead of its end mark", mark);
   }
+  if (in.Remaining() == 0) {
+    parts.stageOnly = true;
+    in.Fail("a stage and no replay after it");
+  }
   if (!parts.stage.HasHero()) in.Fail("the stage has no hero");
   parts.replay.Load(in, ctx);
   if (in.Version() >= kRecordSinceVersion) parts.record.Load(in, ctx);
 }
 
 int LoadReplayWith(const std::function<bool(const std::function<void(cRecordReader&)>&)>& load, cReplayData& replay,
-                   cStageData& stage, cStageData& stageOrg, cSaveData& record, const cLoadContext& ctx) {
+                   cStageData& stage, cStageData& stageOrg, cSaveData& record, const cLoadContext& ctx,
+                   bool* stageOnly = nullptr) {
   auto parts = std::make_unique<ReplayParts>();
   parts->record = record;  // an old file without a record leaves the play record as it is
   bool withRecord = false;
   if (!load([&](cRecordReader& in) {
         withRecord = in.Version() >= kRecordSinceVersion;
         ReadReplay(in, *parts, ctx);
-      }))
+      })) {
+    if (stageOnly) *stageOnly = parts->stageOnly;
     return 0;
+  }
   stage = std::move(parts->stage);
   stageOrg.CopySettings(stage);
   stageOrg.ClearDefinitions();
@@ -96,6 +108,19 @@ int LoadReplayWith(const std::function<bool(const std::function<void(cRecordRead
   RewindReplay(replay);
   if (withRecord) record = parts->record;
   return 1;
+}
+
+// Why a file that did not load as a stage and nothing more failed: it could not
+// be read, it is empty, or it is damaged.
+cReplayLoadFailure ExamineUnloaded(std::string_view path) {
+  const std::filesystem::path host = platform::ToHostPath(path);
+  std::error_code error;
+  const auto status = std::filesystem::status(host, error);
+  if (!std::filesystem::exists(status)) return {cReplayLoadFailure::kUnreadable, ENOENT};
+  if (std::filesystem::is_directory(status)) return {cReplayLoadFailure::kUnreadable, EISDIR};
+  if (access(host.c_str(), R_OK) != 0) return {cReplayLoadFailure::kUnreadable, errno};
+  const auto size = std::filesystem::file_size(host, error);
+  return {!error && size == 0 ? cReplayLoadFailure::kEmpty : cReplayLoadFailure::kDamaged};
 }
 
 }  // namespace
@@ -176,9 +201,13 @@ int SaveReplayFile(std::string_view path, cReplayData& replay, cStageData& stage
 }
 
 int LoadReplayFile(std::string_view path, cReplayData& replay, cStageData& stage, cStageData& stageOrg,
-                   cSaveData& record, const cLoadContext& ctx) {
-  return LoadReplayWith([&](const auto& read) { return LoadDataFile(path, read); }, replay, stage, stageOrg, record,
-                        ctx);
+                   cSaveData& record, const cLoadContext& ctx, cReplayLoadFailure* failure) {
+  bool stageOnly = false;
+  if (LoadReplayWith([&](const auto& read) { return LoadDataFile(path, read); }, replay, stage, stageOrg, record, ctx,
+                     &stageOnly))
+    return 1;
+  if (failure) *failure = stageOnly ? cReplayLoadFailure{cReplayLoadFailure::kStageOnly} : ExamineUnloaded(path);
+  return 0;
 }
 
 int LoadReplayBytes(std::vector<std::uint8_t> bytes, cReplayData& replay, cStageData& stage, cStageData& stageOrg,

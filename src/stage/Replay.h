@@ -58,12 +58,20 @@ void WriteReplay(cRecordWriter& out, cReplayData& replay, cStageData& stage, con
                  cSaveData& record, const cLoadContext& ctx);
 int SaveReplayFile(std::string_view path, cReplayData& replay, cStageData& stage, const cStageData& stageOrg,
                    cSaveData& record, const cLoadContext& ctx);
+// Why a replay file did not load: it could not be read (`error` holds the
+// reason), it is empty, it holds a stage and nothing after it (a stage file),
+// or it is damaged or cut short.
+struct cReplayLoadFailure {
+  enum Kind { kUnreadable, kEmpty, kStageOnly, kDamaged } kind = kDamaged;
+  int error = 0;
+};
+
 // Reads everything into scratch objects and commits only a whole, sound file:
 // `stage` takes the stage, `stageOrg` its settings, `record` the play record
 // (files from version 173 on). 0, with nothing changed, when the file cannot be
-// opened or is damaged.
+// opened or is damaged; `failure`, when given, then says why.
 int LoadReplayFile(std::string_view path, cReplayData& replay, cStageData& stage, cStageData& stageOrg,
-                   cSaveData& record, const cLoadContext& ctx);
+                   cSaveData& record, const cLoadContext& ctx, cReplayLoadFailure* failure = nullptr);
 // The same over bytes in memory (fuzz targets, tests).
 int LoadReplayBytes(std::vector<std::uint8_t> bytes, cReplayData& replay, cStageData& stage, cStageData& stageOrg,
                     cSaveData& record, const cLoadContext& ctx);

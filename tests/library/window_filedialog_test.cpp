@@ -139,6 +139,17 @@ TEST_F(FileDialogs, SavingIntoAMissingFolderIsRefused) {
   EXPECT_EQ(Save(buffer), 0);
 }
 
+// A name the buffer cannot hold is a cancel that the user is told of: the
+// box takes the OK, so the question after it gets the Yes.
+TEST_F(FileDialogs, SavingANameTooLongForTheBufferIsToldInABox) {
+  char buffer[MAX_PATH] = "";
+  const std::string name = "user_data/rpl4/" + std::string(240, 'n') + ".rpl4_100";
+  ASSERT_GT(Full(name).size(), static_cast<size_t>(MAX_PATH - 1));
+  Answers({"file " + name, "button OK", "button YES"});
+  EXPECT_EQ(Save(buffer), 0);
+  EXPECT_EQ(platform::ShowMessageBox("q", "c", MB_YESNO), IDYES);
+}
+
 TEST_F(FileDialogs, HeadlessWithoutAnAnswerCancels) {
   Answers({});
   char buffer[MAX_PATH] = "offered.rpl4_100";

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "library/util/Log.h"
+#include "library/util/MesBox.h"
 #include "library/util/Text.h"
 #include "platform/overlay/FileChooser.h"
 
@@ -38,6 +39,7 @@ bool PackChosen(const std::vector<std::string>& chosen, char* buffer, int buffer
   for (const std::string& item : items) size += item.size() + 1;
   if (size > static_cast<size_t>(bufferSize)) {
     ReportLog("file dialog: the chosen files take more than %d bytes: %s", bufferSize, chosen.front().c_str());
+    ErrMesBoxf(Sjis("ファイル名が長すぎます！(%d バイトまで)\n%s").c_str(), bufferSize - 1, chosen.front().c_str());
     return false;
   }
   for (const std::string& item : items) {

@@ -1,0 +1,48 @@
+#include "library/util/FileFailure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "library/util/Text.h"
+
+namespace {
+
+std::string UnknownReason(int error) { return error ? std::strerror(error) : Sjis("原因は分かりません"); }
+
+}  // namespace
+
+std::string WriteFailureReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Sjis("書き込みが許可されていません");
+    case ENOSPC:
+    case EDQUOT:
+      return Sjis("ディスクの空きが足りません");
+    case EFBIG:
+      return Sjis("ファイルの大きさの上限を超えました");
+    case EISDIR:
+      return Sjis("同じ名前のフォルダがあります");
+    case ENOENT:
+    case ENOTDIR:
+      return Sjis("保存先のフォルダがありません");
+    default:
+      return UnknownReason(error);
+  }
+}
+
+std::string ReadFailureReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return Sjis("読み込みが許可されていません");
+    case ENOENT:
+    case ENOTDIR:
+      return Sjis("ファイルがありません");
+    case EISDIR:
+      return Sjis("フォルダです");
+    default:
+      return UnknownReason(error);
+  }
+}

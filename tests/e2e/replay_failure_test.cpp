@@ -1,0 +1,137 @@
+// A replay that cannot be written or read is told in a box that names the
+// file and the reason; the attempt plays on after a failed save, and the title
+// stays after a failed load, both as after a cancel.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "PlayerRun.h"
+#include "library/util/Text.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kToFreePlay = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
+constexpr const char* kToReplays = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
+constexpr int kFrames = 600;
+
+class ReplayFailureRun : public PlayerRun {
+ protected:
+  std::string program = ZANDREL_PROGRAM;
+
+  void SetUp() override {
+    PlayerRun::SetUp();
+    UseSampleProject();
+    fs::create_directories(project / "user_data/rpl4");
+    env["ZANDREL_FRAMES"] = std::to_string(kFrames);
+  }
+
+  void Answer(const std::string& lines) {
+    std::ofstream(project / "answers.txt") << lines;
+    env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  }
+
+  // The frame log's last line: "<frame> <scene> <crc>".
+  std::string LastFrame() {
+    const std::string log = Read("frames.log");
+    const size_t end = log.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    return log.substr(log.rfind('\n', end) + 1, end - log.rfind('\n', end));
+  }
+
+  // The error box the run answered, from its text's first line on (a chosen
+  // file is named by its full path, as the file dialog gives it).
+  std::string Box(const std::string& firstLine) {
+    const std::string report = Read("Report_Game.txt");
+    const size_t at = report.find("MesBox : " + Sjis("エラー") + " : " + firstLine);
+    return at == std::string::npos ? "" : report.substr(at, report.find(" -> ", at) - at);
+  }
+
+  // The run ran its frames to the end, the last in `scene`: nothing closed it early.
+  void ExpectRanOnIn(const std::string& scene) {
+    const std::string last = LastFrame();
+    EXPECT_EQ(last.substr(0, last.find(' ', last.find(' ') + 1)), std::to_string(kFrames) + " " + scene)
+        << Read("Report_Game.txt");
+  }
+};
+
+// Where the run cannot write: a folder it may not write to, and a read-only
+// file (the player runs without root's licence to write anywhere, as a user).
+TEST_F(ReplayFailureRun, AReplayThatCannotBeWrittenIsToldAndPlayGoesOn) {
+  const fs::path folder = project / "user_data/rpl4/locked";
+  fs::create_directories(folder);
+  const fs::path readOnly = project / "user_data/rpl4/kept.rpl4_696";
+  std::ofstream(readOnly) << "old";
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (geteuid() == 0) {
+    const fs::path wrapper = project / "as-user.sh";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '"
+                           << ZANDREL_PROGRAM << "' \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    program = wrapper.string();
+  }
+  struct Case {
+    const char* answers;
+    const char* shown;
+  } cases[] = {
+      {"file user_data/rpl4/locked/new.rpl4_696\n", "user_data/rpl4/locked/new.rpl4_696"},
+      {"file user_data/rpl4/kept.rpl4_696\nbutton YES\n", "user_data/rpl4/kept.rpl4_696"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    fs::remove(project / "Report_Game.txt");
+    UseInput(std::string(kToFreePlay) + "220\n30 RIGHT\n1 F1\n");
+    Answer("file data/stg4/Default.stg4_696\n" + std::string(c.answers));
+    ASSERT_EQ(RunProgram(program, "", project.Path(), env), 0) << Read("Report_Game.txt");
+    const std::string box = Box(Sjis("リプレイファイル ") + (project / c.shown).string() + Sjis(" に書き込めません！"));
+    EXPECT_NE(box.find(Sjis("書き込みが許可されていません")), std::string::npos) << Read("Report_Game.txt");
+    EXPECT_NE(Read("Report_Game.txt").find("cannot be written"), std::string::npos);
+    ExpectRanOnIn("stage");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Read("user_data/rpl4/kept.rpl4_696"), "old");
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
+// A file chosen as a replay that is none: empty, cut short, random bytes, a
+// stage file. The title stays.
+TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
+  const fs::path golden = fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696";
+  std::ifstream in(golden, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  std::string noise(4096, '\0');
+  std::mt19937 random(33);
+  for (char& c : noise) c = static_cast<char>(random());
+  std::ofstream(project / "user_data/rpl4/empty.rpl4_696");
+  std::ofstream(project / "user_data/rpl4/cut.rpl4_696", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  std::ofstream(project / "user_data/rpl4/noise.rpl4_696", std::ios::binary) << noise;
+  fs::copy_file(project / "data/stg4/Default.stg4_696", project / "user_data/rpl4/stage.rpl4_696");
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"empty", "ファイルが空です"},
+      {"cut", "ファイルが壊れているか、途中で切れています"},
+      {"noise", "ファイルが壊れているか、途中で切れています"},
+      {"stage", "ステージだけでリプレイのデータがありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(project / "Report_Game.txt");
+    UseInput(kToReplays);
+    Answer("file user_data/rpl4/" + std::string(c.name) + ".rpl4_696\n");
+    ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+    const std::string file = (project / "user_data/rpl4" / c.name).string() + ".rpl4_696";
+    const std::string box = Box(Sjis("リプレイファイル ") + file + Sjis(" が読み込めません！"));
+    EXPECT_NE(box.find(Sjis(c.reason)), std::string::npos) << Read("Report_Game.txt");
+    ExpectRanOnIn("title");
+  }
+}
+
+}  // namespace
+}  // namespace e2e
