@@ -11,6 +11,9 @@
 #include "PlayerRun.h"
 #include "library/util/Text.h"
 
+// Last: it brings Xlib, whose macros other headers must not see.
+#include "LiveXRun.h"
+
 namespace e2e {
 namespace {
 
@@ -131,6 +134,38 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
     EXPECT_NE(box.find(Sjis(c.reason)), std::string::npos) << Read("Report_Game.txt");
     ExpectRanOnIn("title");
   }
+}
+
+// A person picks a damaged replay in the real dialog by typing its name: the
+// box tells them, Enter dismisses it, the title plays on, and the window's
+// close box still ends the program in order.
+class ReplayFailureLive : public LiveXRun {};
+
+TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleStays) {
+  fs::create_directories(project / "user_data/rpl4");
+  std::ofstream(project / "user_data/rpl4/broken.rpl4_696", std::ios::binary) << std::string(64, '\x5a');
+  Start();
+  // The title takes keys once it has faded in (40 frames).
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 60; })) << Read("Report_Game.txt");
+  for (int moves = 1; moves <= 4; ++moves)
+    ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
+  ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
+  std::this_thread::sleep_for(Millis(500));
+  Type("broken.rpl4_696");
+  std::this_thread::sleep_for(Millis(300));
+  Tap(XK_Return);
+  const std::string errorBox = "Dialog shown: " + Sjis("エラー");
+  ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
+      << Read("trace.txt") << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(500));
+  Shoot((fs::current_path() / "xvfb-replay-load-failure.bmp").string());
+  Tap(XK_Return);
+  // The title hands frames over again and stays.
+  const long before = Frames();
+  ASSERT_TRUE(WaitUntil([&] { return Frames() > before + 60; }, Millis(10000))) << Read("Report_Game.txt");
+  EXPECT_EQ(Scene(), "title");
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
 }
 
 }  // namespace

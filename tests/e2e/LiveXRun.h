@@ -1,0 +1,196 @@
+#pragma once
+// The player on the real clock in a real X server (Xvfb, SDL's X11 driver),
+// driven as a person drives it: keys and mouse buttons through XTest, and a
+// close request as a window manager sends it.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "PlayerRun.h"
+#include "platform/display/Bitmap.h"
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "XServer.h"
+#include "XWindowFind.h"
+
+namespace e2e {
+
+using Millis = std::chrono::milliseconds;
+
+class LiveXRun : public PlayerRun {
+ protected:
+  XServer server;
+  Display* x = nullptr;
+  pid_t child = 0;
+
+  void SetUp() override {
+    PlayerRun::SetUp();
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
+    UseSampleProject();
+    env.erase("ZANDREL_HEADLESS");
+    env.erase("ZANDREL_FAST");
+    env["DISPLAY"] = server.Name();
+    env["SDL_VIDEODRIVER"] = "x11";
+    env["SDL_RENDER_DRIVER"] = "software";
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+    x = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(x, nullptr);
+  }
+
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (x) XCloseDisplay(x);
+  }
+
+  void Start() {
+    fs::remove(project / "frames.log");
+    fs::remove(project / "trace.txt");
+    child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt");
+  }
+
+  // True while the player runs; once it has ended, its status is in `status`.
+  bool Running() {
+    int raw = 0;
+    if (child > 0 && waitpid(child, &raw, WNOHANG) == child) {
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      child = 0;
+    }
+    return child > 0;
+  }
+
+  // True once `reached` holds with the player running, within `limit`.
+  template <typename Reached>
+  bool WaitUntil(Reached reached, Millis limit = Millis(30000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline) {
+      if (reached()) return true;
+      std::this_thread::sleep_for(Millis(20));
+    }
+    return false;
+  }
+
+  static long Count(const std::string& text, const std::string& what) {
+    long count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+  }
+  long Frames() { return Count(Read("frames.log"), "\n"); }
+  // The scene of the newest frame handed over ("title", "stage", ...).
+  std::string Scene() {
+    const std::string log = Read("frames.log");
+    const size_t end = log.rfind('\n', log.size() - 2);
+    std::istringstream last(log.substr(end == std::string::npos ? 0 : end + 1));
+    long frame = 0;
+    std::string scene;
+    last >> frame >> scene;
+    return scene;
+  }
+
+  void KeyDown(KeySym key, bool down) {
+    const KeyCode code = XKeysymToKeycode(x, key);
+    if (code) XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
+    XFlush(x);
+  }
+  void Tap(KeySym key, Millis hold = Millis(60)) {
+    KeyDown(key, true);
+    std::this_thread::sleep_for(hold);
+    KeyDown(key, false);
+  }
+  // Taps `key` until `done` holds: a tap that a slow frame missed is made again.
+  template <typename Done>
+  bool TapUntil(KeySym key, Done done) {
+    for (int tap = 0; tap < 10 && Running(); ++tap) {
+      Tap(key, Millis(100));
+      if (WaitUntil(done, Millis(1000))) return true;
+    }
+    return false;
+  }
+  // Types ASCII text key by key, with Shift for the characters that need it.
+  void Type(const std::string& text, Millis gap = Millis(80)) {
+    for (char c : text) {
+      const bool shifted = (c >= 'A' && c <= 'Z') || c == '_';
+      const KeySym key = c == '.' ? XK_period : c == '_' ? XK_underscore : static_cast<KeySym>(c);
+      if (shifted) KeyDown(XK_Shift_L, true);
+      Tap(key, Millis(30));
+      if (shifted) KeyDown(XK_Shift_L, false);
+      std::this_thread::sleep_for(gap);
+    }
+  }
+
+  Window GameWindow() { return child > 0 ? FindWindowOfProcess(x, child) : 0; }
+  // The screen place of a point of the game window.
+  bool ToScreen(int gameX, int gameY, int& screenX, int& screenY) {
+    const Window window = GameWindow();
+    Window unused;
+    return window && XTranslateCoordinates(x, window, DefaultRootWindow(x), gameX, gameY, &screenX, &screenY, &unused);
+  }
+  // Moves the pointer to a point of the game window and clicks `clicks` times.
+  void Click(int gameX, int gameY, int clicks = 1, unsigned button = 1) {
+    int sx = 0, sy = 0;
+    if (!ToScreen(gameX, gameY, sx, sy)) return;
+    XTestFakeMotionEvent(x, -1, sx, sy, CurrentTime);
+    XFlush(x);
+    std::this_thread::sleep_for(Millis(30));
+    for (int i = 0; i < clicks; ++i) {
+      XTestFakeButtonEvent(x, button, True, CurrentTime);
+      XFlush(x);
+      std::this_thread::sleep_for(Millis(40));
+      XTestFakeButtonEvent(x, button, False, CurrentTime);
+      XFlush(x);
+      std::this_thread::sleep_for(Millis(60));
+    }
+  }
+
+  // WM_DELETE_WINDOW to the game window, as its close box sends it.
+  bool RequestClose() {
+    const Window window = GameWindow();
+    if (!window) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+    return true;
+  }
+  // The exit status once the player has ended within `limit`, else -1.
+  int WaitExit(Millis limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(Millis(20));
+    }
+    return status;
+  }
+
+  // The game window as the screen shows it, written to the tests' folder.
+  void Shoot(const std::string& name) {
+    const Window window = GameWindow();
+    if (!window) return;
+    XImage* image = XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (!image) return;
+    std::vector<std::uint32_t> pixels;
+    for (int row = 0; row < 480; ++row)
+      for (int column = 0; column < 640; ++column)
+        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    platform::display::WriteBitmap24(name, pixels, 640, 480);
+  }
+
+  int status = -1;
+};
+
+}  // namespace e2e
