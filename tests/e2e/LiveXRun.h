@@ -29,6 +29,7 @@ class LiveXRun : public PlayerRun {
   XServer server;
   Display* x = nullptr;
   pid_t child = 0;
+  std::string program = ZANDREL_PROGRAM;
 
   void SetUp() override {
     PlayerRun::SetUp();
@@ -55,7 +56,7 @@ class LiveXRun : public PlayerRun {
   void Start() {
     fs::remove(project / "frames.log");
     fs::remove(project / "trace.txt");
-    child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt");
+    child = testsupport::StartProgram(program, "", project.Path(), env, project / "stderr.txt");
   }
 
   // True while the player runs; once it has ended, its status is in `status`.

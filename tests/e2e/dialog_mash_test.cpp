@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "PlayerRun.h"
 #include "library/util/Text.h"
@@ -58,7 +59,7 @@ class DialogMash : public LiveXRun {
         ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly while steered");
         continue;
       }
-      const auto episodeEnd = std::min(end, std::chrono::steady_clock::now() + Millis(2000 + Pick(4000)));
+      const auto episodeEnd = std::min(end, std::chrono::steady_clock::now() + Millis(3000 + Pick(7000)));
       while (std::chrono::steady_clock::now() < episodeEnd) {
         Act();
         if (!Running()) {
@@ -141,6 +142,20 @@ class DialogMash : public LiveXRun {
     return TapUntilShown(XK_F1);
   }
 
+  // A click lands anywhere, where the dialogs stand in the window's middle, or
+  // on the band of the file dialogs' buttons, one time in three each.
+  std::pair<int, int> RandomPoint() {
+    const int x = static_cast<int>(Pick(640)), y = static_cast<int>(Pick(480));
+    switch (Pick(3)) {
+      case 0:
+        return {x, y};
+      case 1:
+        return {100 + x * 440 / 640, 80 + y * 320 / 480};
+      default:
+        return {300 + x * 240 / 640, 360 + y * 36 / 480};
+    }
+  }
+
   void Act() {
     const unsigned kind = Pick(100);
     if (kind < 30) {
@@ -159,14 +174,11 @@ class DialogMash : public LiveXRun {
     } else if (kind < 53) {
       Note("tap Escape");
       Tap(XK_Escape, Millis(40));
-    } else if (kind < 75) {
-      const int px = static_cast<int>(Pick(640)), py = static_cast<int>(Pick(480));
-      Note("click " + std::to_string(px) + "," + std::to_string(py));
-      Click(px, py);
     } else if (kind < 85) {
-      const int px = static_cast<int>(Pick(640)), py = static_cast<int>(Pick(480));
-      Note("double-click " + std::to_string(px) + "," + std::to_string(py));
-      Click(px, py, 2);
+      const int clicks = kind < 75 ? 1 : 2;
+      const auto [px, py] = RandomPoint();
+      Note((clicks == 1 ? "click " : "double-click ") + std::to_string(px) + "," + std::to_string(py));
+      Click(px, py, clicks);
     } else {
       const unsigned pause = 50 + Pick(450);
       Note("pause " + std::to_string(pause) + " ms");

@@ -21,10 +21,19 @@ constexpr const char* kToFreePlay = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n"
 constexpr const char* kToReplays = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
 constexpr int kFrames = 600;
 
+// The player as a user runs it, bound by the files' permissions: under root,
+// through a script that drops root's licence to write and read anywhere.
+std::string ProgramBoundByPermissions(const fs::path& folder) {
+  if (geteuid() != 0) return ZANDREL_PROGRAM;
+  const fs::path wrapper = folder / "as-user.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" << ZANDREL_PROGRAM
+                         << "' \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  return wrapper.string();
+}
+
 class ReplayFailureRun : public PlayerRun {
  protected:
-  std::string program = ZANDREL_PROGRAM;
-
   void SetUp() override {
     PlayerRun::SetUp();
     UseSampleProject();
@@ -70,13 +79,7 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeWrittenIsToldAndPlayGoesOn) {
   std::ofstream(readOnly) << "old";
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (geteuid() == 0) {
-    const fs::path wrapper = project / "as-user.sh";
-    std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '"
-                           << ZANDREL_PROGRAM << "' \"$@\"\n";
-    fs::permissions(wrapper, fs::perms::owner_all);
-    program = wrapper.string();
-  }
+  const std::string program = ProgramBoundByPermissions(project.Path());
   struct Case {
     const char* answers;
     const char* shown;
@@ -166,6 +169,44 @@ TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleSta
   EXPECT_EQ(Scene(), "title");
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+}
+
+// A person presses F1 in a stage and Enter on the proposed name, in a replay
+// folder they may not write to: the box tells them, Enter dismisses it, and
+// the attempt plays on.
+TEST_F(ReplayFailureLive, AReplaySavedWhereItCannotBeWrittenShowsABoxAndPlayGoesOn) {
+  const fs::path folder = project / "user_data/rpl4";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  program = ProgramBoundByPermissions(project.Path());
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 60; })) << Read("Report_Game.txt");
+  for (int moves = 1; moves <= 3; ++moves)
+    ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
+  ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
+  std::this_thread::sleep_for(Millis(500));
+  Type("Default.stg4_696");
+  Tap(XK_Return);
+  ASSERT_TRUE(WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) << Read("Report_Game.txt");
+  // The attempt records once the stage's caption is over.
+  const long start = Frames();
+  ASSERT_TRUE(WaitUntil([&] { return Frames() > start + 260; })) << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntil(XK_F1, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 2; }));
+  std::this_thread::sleep_for(Millis(500));
+  Tap(XK_Return);
+  const std::string errorBox = "Dialog shown: " + Sjis("エラー");
+  ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
+      << Read("trace.txt") << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(500));
+  Shoot((fs::current_path() / "xvfb-replay-save-failure.bmp").string());
+  Tap(XK_Return);
+  const long before = Frames();
+  ASSERT_TRUE(WaitUntil([&] { return Frames() > before + 60; }, Millis(10000))) << Read("Report_Game.txt");
+  EXPECT_EQ(Scene(), "stage");
+  EXPECT_TRUE(fs::is_empty(folder));
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 }  // namespace
