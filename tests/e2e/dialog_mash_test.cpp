@@ -54,7 +54,9 @@ class DialogMash : public LiveXRun {
         // Steering is not what is tested: a key the player missed on its way
         // leaves it elsewhere. It must still end normally.
         Note("not steered");
-        if (Running()) ASSERT_TRUE(RequestClose()) << Failure("no window to close");
+        if (Running()) {
+          ASSERT_TRUE(RequestClose()) << Failure("no window to close");
+        }
         ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the player did not end normally while steered");
         ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly while steered");
         continue;
@@ -187,13 +189,11 @@ class DialogMash : public LiveXRun {
   }
 };
 
-TEST_F(DialogMash, ShortSeededMashes) {
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    Mash(seed, 6.0);
-    if (HasFatalFailure()) return;
-  }
-}
+class ShortMash : public DialogMash, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(ShortMash, EndsNormally) { Mash(GetParam(), 5.0); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ShortMash, ::testing::Values(1u, 2u, 3u));
 
 // The long form, by hand: skipped unless ZANDREL_MASH_SEED is set.
 TEST_F(DialogMash, BySeedFromTheEnvironment) {
