@@ -128,6 +128,14 @@ class LiveXRun : public PlayerRun {
     }
   }
 
+  // Types a name and presses Enter once the characters have had time to
+  // reach the dialog, even at a slow frame rate.
+  void TypeAndEnter(const std::string& text) {
+    Type(text);
+    std::this_thread::sleep_for(Millis(1000));
+    Tap(XK_Return);
+  }
+
   Window GameWindow() { return child > 0 ? FindWindowOfProcess(x, child) : 0; }
   // The screen place of a point of the game window.
   bool ToScreen(int gameX, int gameY, int& screenX, int& screenY) {

@@ -134,8 +134,7 @@ class DialogMash : public LiveXRun {
     }
     if (!Moves(3) || !TapUntilShown(XK_z)) return false;
     std::this_thread::sleep_for(Millis(300));
-    Type("Default.stg4_696");
-    Tap(XK_Return);
+    TypeAndEnter("Default.stg4_696");
     if (!WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) return false;
     if (target == Target::kStage) return true;
     // The attempt records once its caption is over; then F1 asks to save it.

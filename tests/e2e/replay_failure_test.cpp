@@ -154,9 +154,7 @@ TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleSta
     ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
   ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
   std::this_thread::sleep_for(Millis(500));
-  Type("broken.rpl4_696");
-  std::this_thread::sleep_for(Millis(300));
-  Tap(XK_Return);
+  TypeAndEnter("broken.rpl4_696");
   const std::string errorBox = "Dialog shown: " + Sjis("エラー");
   ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
       << Read("trace.txt") << Read("Report_Game.txt");
@@ -185,8 +183,7 @@ TEST_F(ReplayFailureLive, AReplaySavedWhereItCannotBeWrittenShowsABoxAndPlayGoes
     ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
   ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
   std::this_thread::sleep_for(Millis(500));
-  Type("Default.stg4_696");
-  Tap(XK_Return);
+  TypeAndEnter("Default.stg4_696");
   ASSERT_TRUE(WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) << Read("Report_Game.txt");
   // The attempt records once the stage's caption is over.
   const long start = Frames();
