@@ -116,6 +116,37 @@ class LiveXRun : public PlayerRun {
     }
     return false;
   }
+  long DialogsShown() { return Count(Read("trace.txt"), "Dialog shown:"); }
+  // Taps `key` until one more dialog or box is on the screen.
+  bool TapUntilDialogShown(KeySym key) {
+    const long before = DialogsShown();
+    return TapUntil(key, [&] { return DialogsShown() > before; });
+  }
+  // Moves the cursor of a menu `downs` items down, each move heard as sound 0.
+  bool MoveDown(int downs) {
+    const long before = Count(Read("trace.txt"), "sound 0\n");
+    for (int move = 1; move <= downs; ++move)
+      if (!TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= before + move; })) return false;
+    return true;
+  }
+  // From a fresh start: waits for the title's fade-in (40 frames), then moves
+  // to its item `downs` below the first.
+  bool MoveToTitleItem(int downs) {
+    return WaitUntil([this] { return Frames() > 60; }) && MoveDown(downs);
+  }
+
+  // From a fresh start: FREE PLAY's dialog, the sample's first stage typed in
+  // it, and the stage played until its attempt records (after its caption),
+  // so that F1 then asks to save it.
+  bool PlayFreeStage() {
+    if (!MoveToTitleItem(3) || !TapUntilDialogShown(XK_z)) return false;
+    std::this_thread::sleep_for(Millis(500));
+    TypeAndEnter("Default.stg4_696");
+    if (!WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) return false;
+    const long start = Frames();
+    return WaitUntil([&] { return Frames() > start + 260; });
+  }
+
   // Types ASCII text key by key, with Shift for the characters that need it.
   void Type(const std::string& text, Millis gap = Millis(80)) {
     for (char c : text) {

@@ -100,47 +100,27 @@ class DialogMash : public LiveXRun {
            errors.find("runtime error") == std::string::npos && errors.find("Assertion") == std::string::npos;
   }
 
-  long Shown() { return Count(Read("trace.txt"), "Dialog shown:"); }
-  bool TapUntilShown(KeySym key) {
-    const long before = Shown();
-    return TapUntil(key, [&] { return Shown() > before; });
-  }
-  bool Moves(int n) {
-    const long before = Count(Read("trace.txt"), "sound 0\n");
-    for (int move = 1; move <= n; ++move)
-      if (!TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= before + move; })) return false;
-    return true;
-  }
-
   // From a fresh start: the title, then the target through the title's items
   // (free play 3 down, replays 4, options 5).
   bool Steer(Target target) {
-    if (!WaitUntil([this] { return Frames() > 60; })) return false;
     switch (target) {
       case Target::kTitle:
-        return true;
+        return MoveToTitleItem(0);
       case Target::kFreePlayDialog:
-        return Moves(3) && TapUntilShown(XK_z);
+        return MoveToTitleItem(3) && TapUntilDialogShown(XK_z);
       case Target::kReplayDialog:
-        return Moves(4) && TapUntilShown(XK_z);
+        return MoveToTitleItem(4) && TapUntilDialogShown(XK_z);
       case Target::kNameDialog: {
-        if (!Moves(5) || !TapUntil(XK_z, [this] { return Scene() == "option"; })) return false;
+        if (!MoveToTitleItem(5) || !TapUntil(XK_z, [this] { return Scene() == "option"; })) return false;
         const long shown = Frames();  // the options take keys after their fade-in
-        return WaitUntil([&] { return Frames() > shown + 30; }) && Moves(4) && TapUntilShown(XK_z);
+        return WaitUntil([&] { return Frames() > shown + 30; }) && MoveDown(4) && TapUntilDialogShown(XK_z);
       }
       case Target::kStage:
+        return PlayFreeStage();
       case Target::kSaveDialog:
-        break;
+        return PlayFreeStage() && TapUntilDialogShown(XK_F1);
     }
-    if (!Moves(3) || !TapUntilShown(XK_z)) return false;
-    std::this_thread::sleep_for(Millis(300));
-    TypeAndEnter("Default.stg4_696");
-    if (!WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) return false;
-    if (target == Target::kStage) return true;
-    // The attempt records once its caption is over; then F1 asks to save it.
-    const long start = Frames();
-    if (!WaitUntil([&] { return Frames() > start + 260; }, Millis(15000))) return false;
-    return TapUntilShown(XK_F1);
+    return false;
   }
 
   // A click lands anywhere, where the dialogs stand in the window's middle, or

@@ -142,28 +142,29 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
 // A person picks a damaged replay in the real dialog by typing its name: the
 // box tells them, Enter dismisses it, the title plays on, and the window's
 // close box still ends the program in order.
-class ReplayFailureLive : public LiveXRun {};
+class ReplayFailureLive : public LiveXRun {
+ protected:
+  // Waits for the error box, keeps a screenshot of it, dismisses it with
+  // Enter and waits for the game to hand frames over again.
+  bool DismissErrorBox(const std::string& shot) {
+    const std::string errorBox = "Dialog shown: " + Sjis("エラー");
+    if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000))) return false;
+    std::this_thread::sleep_for(Millis(500));
+    Shoot((fs::current_path() / shot).string());
+    Tap(XK_Return);
+    const long before = Frames();
+    return WaitUntil([&] { return Frames() > before + 60; }, Millis(10000));
+  }
+};
 
 TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleStays) {
   fs::create_directories(project / "user_data/rpl4");
   std::ofstream(project / "user_data/rpl4/broken.rpl4_696", std::ios::binary) << std::string(64, '\x5a');
   Start();
-  // The title takes keys once it has faded in (40 frames).
-  ASSERT_TRUE(WaitUntil([this] { return Frames() > 60; })) << Read("Report_Game.txt");
-  for (int moves = 1; moves <= 4; ++moves)
-    ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
-  ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
+  ASSERT_TRUE(MoveToTitleItem(4) && TapUntilDialogShown(XK_z)) << Read("trace.txt");
   std::this_thread::sleep_for(Millis(500));
   TypeAndEnter("broken.rpl4_696");
-  const std::string errorBox = "Dialog shown: " + Sjis("エラー");
-  ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
-      << Read("trace.txt") << Read("Report_Game.txt");
-  std::this_thread::sleep_for(Millis(500));
-  Shoot((fs::current_path() / "xvfb-replay-load-failure.bmp").string());
-  Tap(XK_Return);
-  // The title hands frames over again and stays.
-  const long before = Frames();
-  ASSERT_TRUE(WaitUntil([&] { return Frames() > before + 60; }, Millis(10000))) << Read("Report_Game.txt");
+  ASSERT_TRUE(DismissErrorBox("xvfb-replay-load-failure.bmp")) << Read("trace.txt") << Read("Report_Game.txt");
   EXPECT_EQ(Scene(), "title");
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
@@ -178,27 +179,11 @@ TEST_F(ReplayFailureLive, AReplaySavedWhereItCannotBeWrittenShowsABoxAndPlayGoes
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   program = ProgramBoundByPermissions(project.Path());
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return Frames() > 60; })) << Read("Report_Game.txt");
-  for (int moves = 1; moves <= 3; ++moves)
-    ASSERT_TRUE(TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
-  ASSERT_TRUE(TapUntil(XK_z, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 1; })) << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(500));
-  TypeAndEnter("Default.stg4_696");
-  ASSERT_TRUE(WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) << Read("Report_Game.txt");
-  // The attempt records once the stage's caption is over.
-  const long start = Frames();
-  ASSERT_TRUE(WaitUntil([&] { return Frames() > start + 260; })) << Read("Report_Game.txt");
-  ASSERT_TRUE(TapUntil(XK_F1, [this] { return Count(Read("trace.txt"), "Dialog shown:") == 2; }));
+  ASSERT_TRUE(PlayFreeStage()) << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntilDialogShown(XK_F1)) << Read("trace.txt");
   std::this_thread::sleep_for(Millis(500));
   Tap(XK_Return);
-  const std::string errorBox = "Dialog shown: " + Sjis("エラー");
-  ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
-      << Read("trace.txt") << Read("Report_Game.txt");
-  std::this_thread::sleep_for(Millis(500));
-  Shoot((fs::current_path() / "xvfb-replay-save-failure.bmp").string());
-  Tap(XK_Return);
-  const long before = Frames();
-  ASSERT_TRUE(WaitUntil([&] { return Frames() > before + 60; }, Millis(10000))) << Read("Report_Game.txt");
+  ASSERT_TRUE(DismissErrorBox("xvfb-replay-save-failure.bmp")) << Read("trace.txt") << Read("Report_Game.txt");
   EXPECT_EQ(Scene(), "stage");
   EXPECT_TRUE(fs::is_empty(folder));
   ASSERT_TRUE(RequestClose());
