@@ -23,7 +23,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "XServer.h"
+#include "XPlayerRun.h"
 #include "XWindowFind.h"
 
 namespace e2e {
@@ -87,23 +87,10 @@ std::string WindowTitle(const std::string& display, pid_t pid) {
   return title;
 }
 
-class WindowRun : public PlayerRun {
+class WindowRun : public XPlayerRun {
  protected:
-  XServer server;
-
   void SetUp() override {
-    PlayerRun::SetUp();
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
-    UseSampleProject();
-    env.erase("ZANDREL_HEADLESS");
-    env["DISPLAY"] = server.Name();
-    env["SDL_VIDEODRIVER"] = "x11";
-    // SDL's own renderer: the frame goes to the X server as an image, with no
-    // OpenGL library loaded in the player (this machine has no graphics card).
-    env["SDL_RENDER_DRIVER"] = "software";
-    // Under AddressSanitizer: a module the X libraries load and unload keeps a
-    // few bytes that no suppression can name once it is gone.
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+    XPlayerRun::SetUp();
     env["ZANDREL_FRAMES"] = "600";  // well past the shot, for a slow main thread
     env["ZANDREL_WINDOW_SHOT"] = "200:" + (project / "window.bmp").string();
   }

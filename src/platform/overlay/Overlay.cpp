@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -126,15 +128,28 @@ int Cp932Offset(std::string_view utf8, int offset) {
   return static_cast<int>(Utf8ToCp932Lossy(utf8.substr(0, offset)).size());
 }
 
+// An input event waiting for its frame, with whether the input method was
+// composing when it came.
+struct QueuedInput {
+  SDL_Event event;
+  bool composing = false;
+};
+
 // What the screen keeps between frames: the boxes open (innermost last), the
-// input method's composition and the pointer in screen dots.
+// input waiting for its frame, what a click asked for, the input method's
+// composition, and the pointer in screen dots with its buttons.
 struct ViewState {
   std::vector<DialogBox*> boxes;
   std::map<const DialogItem*, unsigned> seenRevision;
   std::map<const DialogBox*, int> seenFocus;
-  std::string composition;        // UTF-8
-  std::deque<std::string> typed;  // UTF-8 characters, given to ImGui one a frame
-  ImVec2 mouse{-1, -1};
+  std::map<const DialogBox*, std::set<SDL_Scancode>> keysPressedIn;  // keys that went down while the box was on top
+  const DialogBox* raised = nullptr;                                 // the box last brought to the front
+  std::deque<QueuedInput> input;
+  std::vector<std::function<void()>> clicked;  // done once the frame is drawn
+  std::string composition;                     // UTF-8
+  ImVec2 mouse{-FLT_MAX, -FLT_MAX};
+  std::array<bool, 3> buttons{};
+  bool dropText = false;  // the characters of a key repeat that was not the dialog's
   bool textInput = false;
 };
 ViewState view;
@@ -177,6 +192,20 @@ int EditCallback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// What a click asks for is done once the frame is drawn: it may open a box,
+// whose frames cannot start inside this one.
+void AfterFrame(std::function<void()> action) { view.clicked.push_back(std::move(action)); }
+void ClickAfterFrame(DialogBox& box, WORD id) {
+  AfterFrame([&box, id] { box.Click(id); });
+}
+
+void DoClicked(const DialogBox& box) {
+  for (const auto& action : std::exchange(view.clicked, {})) {
+    if (box.Ended()) return;
+    action();
+  }
+}
+
 void FocusOnClick(DialogBox& box, const DialogItem& item) {
   if (ImGui::IsItemActivated() || ImGui::IsItemClicked()) {
     box.SetFocus(item.layout.id);
@@ -184,18 +213,20 @@ void FocusOnClick(DialogBox& box, const DialogItem& item) {
   }
 }
 
-void DrawEdit(DialogBox& box, DialogItem& item, ImVec2 size, bool focused, bool focusMoved) {
+void DrawEdit(DialogBox& box, DialogItem& item, ImVec2 size, bool focused, bool focusMoved, bool top) {
   std::array<char, kEditBufferSize> buffer{};
   const std::string utf8 = Cp932ToUtf8(item.text);
   utf8.copy(buffer.data(), buffer.size() - 1);
-  if (focused && focusMoved) ImGui::SetKeyboardFocusHere();
+  // The focused edit box keeps the keyboard: a click on a label or a box
+  // that came and went leaves it there, as the dialog's focus says.
+  if (top && focused && (focusMoved || !ImGui::IsAnyItemActive())) ImGui::SetKeyboardFocusHere();
   EditContext context{&box, &item};
   ImGui::SetNextItemWidth(size.x);
   const std::string label = "##" + std::to_string(item.layout.id);
   ImGui::InputText(label.c_str(), buffer.data(), buffer.size(),
                    ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackAlways, EditCallback, &context);
   FocusOnClick(box, item);
-  if (!focused) return;
+  if (!top || !focused) return;
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   SDL_Rect area{static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(max.x - min.x),
                 static_cast<int>(max.y - min.y)};
@@ -218,10 +249,12 @@ void DrawList(DialogBox& box, DialogItem& item, ImVec2 size) {
     const std::string text = Cp932ToUtf8(item.entries[i]) + "##" + std::to_string(i);
     const bool selected = static_cast<int>(i) == item.selectedEntry;
     if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-      box.SelectEntry(item.layout.id, static_cast<int>(i), ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left));
-      view.seenFocus[&box] = box.FocusIndex();
+      const bool doubleClick = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+      AfterFrame([&box, id = item.layout.id, entry = static_cast<int>(i), doubleClick] {
+        box.SelectEntry(id, entry, doubleClick);
+        view.seenFocus[&box] = box.FocusIndex();
+      });
     }
-    if (selected && box.Ended()) break;
   }
   ImGui::EndListBox();
 }
@@ -235,7 +268,7 @@ void DrawScrollBar(DialogBox& box, DialogItem& item, ImVec2 size) {
   const bool moved = size.y > size.x ? ImGui::VSliderInt(label.c_str(), size, &position, highest, scroll.min, "")
                                      : (ImGui::SetNextItemWidth(size.x),
                                         ImGui::SliderInt(label.c_str(), &position, scroll.min, highest, ""));
-  if (moved) box.Scroll(item.layout.id, position);
+  if (moved) AfterFrame([&box, id = item.layout.id, position] { box.Scroll(id, position); });
 }
 
 void DrawGroupBox(const std::string& label, ImVec2 min, ImVec2 size) {
@@ -262,7 +295,7 @@ void DrawIcon(std::string_view kind, ImVec2 min, ImVec2 size) {
   draw->AddText(ImVec2(centre.x - textSize.x / 2, centre.y - textSize.y / 2), IM_COL32(255, 255, 255, 255), sign);
 }
 
-void DrawItem(DialogBox& box, DialogItem& item, int index, ImVec2 origin, bool focusMoved) {
+void DrawItem(DialogBox& box, DialogItem& item, int index, ImVec2 origin, bool focusMoved, bool top) {
   const ItemTemplate& layout = item.layout;
   const ImVec2 at(static_cast<float>(UnitsToPixelsX(layout.x)), origin.y + UnitsToPixelsY(layout.y));
   const ImVec2 size(static_cast<float>(UnitsToPixelsX(layout.width)),
@@ -290,21 +323,21 @@ void DrawItem(DialogBox& box, DialogItem& item, int index, ImVec2 origin, bool f
       break;
     case ItemKind::Button:
     case ItemKind::DefaultButton:
-      if (ImGui::Button(label.c_str(), size)) box.Click(layout.id);
+      if (ImGui::Button(label.c_str(), size)) ClickAfterFrame(box, layout.id);
       if (layout.kind == ItemKind::DefaultButton)
         ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), IM_COL32(0, 84, 153, 255),
                                             0, 0, 2);
       break;
     case ItemKind::CheckBox: {
       bool checked = item.checked != 0;
-      if (ImGui::Checkbox(label.c_str(), &checked)) box.Click(layout.id);
+      if (ImGui::Checkbox(label.c_str(), &checked)) ClickAfterFrame(box, layout.id);
       break;
     }
     case ItemKind::RadioButton:
-      if (ImGui::RadioButton(label.c_str(), item.checked != 0)) box.Click(layout.id);
+      if (ImGui::RadioButton(label.c_str(), item.checked != 0)) ClickAfterFrame(box, layout.id);
       break;
     case ItemKind::Edit:
-      DrawEdit(box, item, size, focused, focusMoved);
+      DrawEdit(box, item, size, focused, focusMoved, top);
       break;
     case ItemKind::List:
       DrawList(box, item, size);
@@ -322,29 +355,49 @@ void DrawItem(DialogBox& box, DialogItem& item, int index, ImVec2 origin, bool f
   }
 }
 
-void DrawDialog(DialogBox& box) {
+float TitleHeight(const DialogBox& box) { return box.Layout().titleBar ? static_cast<float>(kTitleBarHeight) : 0; }
+
+ImVec2 DialogSize(const DialogBox& box) {
+  const DialogTemplate& layout = box.Layout();
+  return ImVec2(static_cast<float>(UnitsToPixelsX(layout.width)), UnitsToPixelsY(layout.height) + TitleHeight(box));
+}
+
+bool IsInside(const DialogBox& box, int x, int y) {
+  const POINT at = box.TopLeft();
+  const ImVec2 size = DialogSize(box);
+  return box.Shown() && x >= at.x && y >= at.y && x < at.x + size.x && y < at.y + size.y;
+}
+
+// Only the top box takes input; the boxes under it are drawn as they are, inert.
+void DrawDialog(DialogBox& box, bool top) {
   if (!box.Shown()) return;
   const DialogTemplate& layout = box.Layout();
-  const float titleHeight = layout.titleBar ? static_cast<float>(kTitleBarHeight) : 0;
-  const ImVec2 size(static_cast<float>(UnitsToPixelsX(layout.width)), UnitsToPixelsY(layout.height) + titleHeight);
+  const float titleHeight = TitleHeight(box);
   const POINT at = box.TopLeft();
   ImGui::SetNextWindowPos(ImVec2(static_cast<float>(at.x), static_cast<float>(at.y)));
-  ImGui::SetNextWindowSize(size);
+  ImGui::SetNextWindowSize(DialogSize(box));
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
   if (!layout.titleBar) flags |= ImGuiWindowFlags_NoTitleBar;
+  if (!top) flags |= ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBringToFrontOnFocus;
+  if (top && view.raised != &box) {
+    ImGui::SetNextWindowFocus();
+    view.raised = &box;
+  }
   const std::string title =
       Cp932ToUtf8(box.Caption()) + "###dialog" + std::to_string(reinterpret_cast<uintptr_t>(&box));
   ImGui::Begin(title.c_str(), nullptr, flags);
   auto seen = view.seenFocus.find(&box);
-  const bool focusMoved = seen == view.seenFocus.end() || seen->second != box.FocusIndex();
+  const bool focusMoved = top && (seen == view.seenFocus.end() || seen->second != box.FocusIndex());
   if (focusMoved) ImGui::ClearActiveID();
-  view.seenFocus[&box] = box.FocusIndex();
+  if (top) view.seenFocus[&box] = box.FocusIndex();
   auto& items = box.Items();
   ImGui::BeginDisabled(!box.Enabled());
-  for (size_t i = 0; i < items.size() && !box.Ended(); ++i) {
-    if (items[i].visible) DrawItem(box, items[i], static_cast<int>(i), ImVec2(0, titleHeight), focusMoved);
+  ImGui::PushItemFlag(ImGuiItemFlags_Disabled, !top);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].visible) DrawItem(box, items[i], static_cast<int>(i), ImVec2(0, titleHeight), focusMoved, top);
   }
+  ImGui::PopItemFlag();
   ImGui::EndDisabled();
   ImGui::End();
 }
@@ -355,8 +408,7 @@ void DrawFrame() {
   io.DisplayFramebufferScale = ImVec2(1, 1);
   if (io.DeltaTime <= 0) io.DeltaTime = 1.0f / 60;
   ImGui::NewFrame();
-  // A copy: a click may end a box and a box may open another.
-  for (DialogBox* box : std::vector<DialogBox*>(view.boxes)) DrawDialog(*box);
+  for (DialogBox* box : view.boxes) DrawDialog(*box, box == view.boxes.back());
   ImGui::Render();
 }
 
@@ -374,41 +426,144 @@ void CancelForQuit() {
   }
 }
 
+// The pointer in game-area dots, from a point of the window.
+ImVec2 GameAreaPoint(SDL_Renderer* renderer, int x, int y) {
+  float logicalX = static_cast<float>(x), logicalY = static_cast<float>(y);
+  if (renderer) SDL_RenderWindowToLogical(renderer, x, y, &logicalX, &logicalY);
+  return ImVec2(logicalX, logicalY);
+}
+
+// One character an event, so that each passes the dialog's limiter on its own, as typed keys do.
+void QueueCharacters(const SDL_Event& event) {
+  for (const char* at = event.text.text; *at;) {
+    const char* next = at + 1;
+    while ((*next & 0xC0) == 0x80) ++next;
+    SDL_Event character = event;
+    std::fill(std::begin(character.text.text), std::end(character.text.text), '\0');
+    std::copy(at, next, character.text.text);
+    view.input.push_back({character, false});
+    at = next;
+  }
+}
+
+// Input is queued as it comes and given to the dialog frame by frame (FeedInput).
 void HandleEvent(const SDL_Event& event) {
   if (view.boxes.empty()) return;
-  if (event.type == SDL_QUIT) return CancelForQuit();
-  DialogBox& box = *view.boxes.back();
   switch (event.type) {
+    case SDL_QUIT:
+      return CancelForQuit();
     case SDL_TEXTEDITING:
       view.composition = event.edit.text;
       return;
     case SDL_TEXTINPUT:
-      // One character a frame, so that each passes the dialog's limiter on its own, as typed keys do.
       view.composition.clear();
-      for (const char* at = event.text.text; *at;) {
-        const char* next = at + 1;
-        while ((*next & 0xC0) == 0x80) ++next;
-        view.typed.emplace_back(at, next);
-        at = next;
-      }
-      return;
-    case SDL_MOUSEMOTION:
-      view.mouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-      break;
+      return QueueCharacters(event);
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (!box.Enabled()) return;  // a disabled dialog takes no keys
-      const int key = VirtualKeyOfLabel(event.key.keysym.scancode, event.key.keysym.sym);
-      const bool composing = !view.composition.empty();
-      box.Key(key, event.type == SDL_KEYDOWN, composing);
-      // Enter, Escape and Tab belong to the dialog; the composition owns every key.
-      if (composing || key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) return;
-      break;
-    }
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      view.input.push_back({event, !view.composition.empty()});
+      return;
     default:
-      break;
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      return;
   }
+}
+
+// The modifiers as they were when the key was pressed, not as they are now.
+void SetModifiers(Uint16 mod) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyShift = (mod & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+  io.KeyAlt = (mod & KMOD_ALT) != 0;
+  io.KeySuper = (mod & KMOD_GUI) != 0;
+}
+
+void FeedKey(DialogBox& box, const SDL_Event& event, bool composing) {
+  const bool down = event.type == SDL_KEYDOWN;
+  const SDL_Scancode scancode = event.key.keysym.scancode;
+  auto& pressed = view.keysPressedIn[&box];
+  // A key that was already down when the box came up repeats for what it was
+  // pressed for, not for the box: neither it nor its characters reach it.
+  view.dropText = down && event.key.repeat && !pressed.contains(scancode);
+  if (view.dropText || !box.Enabled()) return;
+  if (down) pressed.insert(scancode);
+  const int key = VirtualKeyOfLabel(scancode, event.key.keysym.sym);
+  box.Key(key, down, composing);
+  // Enter, Escape and Tab belong to the dialog; the composition owns every key.
+  if (composing || key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) return;
   ImGui_ImplSDL2_ProcessEvent(&event);
+  SetModifiers(event.key.keysym.mod);
+}
+
+void FeedText(const char* utf8) {
+  if (view.dropText) return;
+  ImGui::GetIO().AddInputCharactersUTF8(utf8);
+}
+
+void FeedButton(DialogBox& box, const SDL_MouseButtonEvent& button) {
+  if (button.button < SDL_BUTTON_LEFT || button.button > SDL_BUTTON_RIGHT) return;
+  const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+  // A press outside the top box, on the game or on a box under it, changes nothing.
+  if (down && !IsInside(box, button.x, button.y)) return;
+  view.mouse = ImVec2(static_cast<float>(button.x), static_cast<float>(button.y));
+  constexpr int kImGuiButton[] = {0, 0, 2, 1};  // SDL's left, middle, right
+  view.buttons[kImGuiButton[button.button]] = down;
+}
+
+// Whether the event must wait for the next frame: each frame takes at most one
+// key press, character or click, and a key's release waits for a frame that saw
+// it down, so that a tap shorter than a frame counts and Enter acts after the
+// characters typed before it.
+bool WaitsForNextFrame(const SDL_Event& event, bool fedPress, const std::set<SDL_Scancode>& downInFrame) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      return fedPress;
+    case SDL_KEYUP:
+      return downInFrame.contains(event.key.keysym.scancode);
+    default:
+      return false;
+  }
+}
+
+// Gives the box the input queued for it, in the order it came, as much as the next frame takes.
+void FeedInput(DialogBox& box) {
+  bool fedPress = false;
+  std::set<SDL_Scancode> downInFrame;
+  while (!view.input.empty() && !box.Ended() && TopDialog() == &box) {
+    const QueuedInput queued = view.input.front();
+    const SDL_Event& event = queued.event;
+    if (WaitsForNextFrame(event, fedPress, downInFrame)) return;
+    view.input.pop_front();
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        downInFrame.insert(event.key.keysym.scancode);
+        [[fallthrough]];
+      case SDL_KEYUP:
+        FeedKey(box, event, queued.composing);
+        break;
+      case SDL_TEXTINPUT:
+        FeedText(event.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        view.mouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        continue;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        FeedButton(box, event.button);
+        break;
+      default:
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        continue;
+    }
+    fedPress = fedPress || event.type != SDL_KEYUP;
+  }
 }
 
 void UpdateTextInput(DialogBox& box) {
@@ -523,9 +678,25 @@ class ScreenSession {
   TurnRegistration m_events;
 };
 
+// Where the pointer rests as a box opens: a click there needs no motion before it.
+void ReadPointer(Screen& screen) {
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  if (SDL_GetMouseFocus() == screen.Window()) view.mouse = GameAreaPoint(screen.Renderer(), x, y);
+}
+
+void NewFrame() {
+  ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = view.mouse;
+  std::copy(view.buttons.begin(), view.buttons.end(), io.MouseDown);
+}
+
 void Forget(DialogBox& box) {
   view.boxes.pop_back();
   view.seenFocus.erase(&box);
+  view.keysPressedIn.erase(&box);
+  if (view.raised == &box) view.raised = nullptr;
   for (const DialogItem& item : box.Items()) view.seenRevision.erase(&item);
 }
 
@@ -586,22 +757,20 @@ void ShowModal(DialogBox& box) {
   std::unique_ptr<ScreenSession> session;
   if (view.boxes.empty()) session = std::make_unique<ScreenSession>(*screen);
   view.boxes.push_back(&box);
+  ReadPointer(*screen);
   bool shown = false;
   while (!box.Ended()) {
     AdvanceInputStep();
     ServiceTurn();
+    FeedInput(box);
     if (box.Ended()) break;
     UpdateTextInput(box);
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::GetIO().MousePos = view.mouse;
-    if (!view.typed.empty()) {
-      ImGui::GetIO().AddInputCharactersUTF8(view.typed.front().c_str());
-      view.typed.pop_front();
-    }
+    NewFrame();
     DrawFrame();
     screen->Repaint([](SDL_Renderer* renderer) { RenderDrawData(renderer, ImGui::GetDrawData()); });
     if (!shown) TraceLine("Dialog shown: " + box.Caption());
     shown = true;
+    DoClicked(box);
     Sleep(10);
   }
   Forget(box);
