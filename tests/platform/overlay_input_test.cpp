@@ -104,6 +104,19 @@ TEST(OverlayInput, KeysAndCharactersBetweenTwoFramesActInTheirOrder) {
   EXPECT_EQ(dialog.textOnOk, "dac");
 }
 
+// Characters typed as the dialog comes up reach its edit box, though the
+// edit box takes the keyboard only from its second frame.
+TEST(OverlayInput, CharactersTypedAsTheDialogOpensAreKept) {
+  OverlayScreen screen([](int repaint, OverlayScreen&) {
+    if (repaint == 2) OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+    if (repaint >= 300) OverlayScreen::PushKey(SDL_SCANCODE_ESCAPE);  // a miss fails instead of waiting
+  });
+  for (const char* typed : {"a", "b"}) OverlayScreen::PushText(typed);
+  EditDialog dialog;
+  EXPECT_EQ(dialog.Run(), kOk);
+  EXPECT_EQ(dialog.textOnOk, "ab");
+}
+
 // A box asked by a click is shown between frames; a click on the dialog under
 // it meanwhile does nothing, and once the box is answered the dialog takes
 // clicks again.

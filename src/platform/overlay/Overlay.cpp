@@ -150,6 +150,12 @@ struct ViewState {
   ImVec2 mouse{-FLT_MAX, -FLT_MAX};
   std::array<bool, 3> buttons{};
   bool dropText = false;  // the characters of a key repeat that was not the dialog's
+  // The top box of the last frame, when its focused item could take keys
+  // then (an edit box has the keyboard only from the frame after it got the
+  // focus), with the focus it had.
+  const DialogBox* keyboardReadyFor = nullptr;
+  int readyFocus = -1;
+  int framesWaited = 0;
   bool textInput = false;
 };
 ViewState view;
@@ -227,6 +233,7 @@ void DrawEdit(DialogBox& box, DialogItem& item, ImVec2 size, bool focused, bool 
                    ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackAlways, EditCallback, &context);
   FocusOnClick(box, item);
   if (!top || !focused) return;
+  if (!ImGui::IsItemActive()) view.keyboardReadyFor = nullptr;
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   SDL_Rect area{static_cast<int>(min.x), static_cast<int>(min.y), static_cast<int>(max.x - min.x),
                 static_cast<int>(max.y - min.y)};
@@ -408,7 +415,10 @@ void DrawFrame() {
   io.DisplayFramebufferScale = ImVec2(1, 1);
   if (io.DeltaTime <= 0) io.DeltaTime = 1.0f / 60;
   ImGui::NewFrame();
-  for (DialogBox* box : view.boxes) DrawDialog(*box, box == view.boxes.back());
+  DialogBox* top = view.boxes.back();
+  view.keyboardReadyFor = top;
+  for (DialogBox* box : view.boxes) DrawDialog(*box, box == top);
+  view.readyFocus = top->FocusIndex();
   ImGui::Render();
 }
 
@@ -532,11 +542,24 @@ bool WaitsForNextFrame(const SDL_Event& event, bool fedPress, const std::set<SDL
   }
 }
 
+// Whether the box's focused item takes keys now; an edit box that cannot get
+// the keyboard (a disabled dialog's) is waited for a few frames only.
+bool KeyboardReady(const DialogBox& box) {
+  constexpr int kFramesForFocus = 5;
+  if (view.keyboardReadyFor == &box && view.readyFocus == box.FocusIndex()) return true;
+  return view.framesWaited >= kFramesForFocus;
+}
+
 // Gives the box the input queued for it, in the order it came, as much as the next frame takes.
 void FeedInput(DialogBox& box) {
   bool fedPress = false;
   std::set<SDL_Scancode> downInFrame;
   while (!view.input.empty() && !box.Ended() && TopDialog() == &box) {
+    if (!KeyboardReady(box)) {
+      ++view.framesWaited;
+      return;
+    }
+    view.framesWaited = 0;
     const QueuedInput queued = view.input.front();
     const SDL_Event& event = queued.event;
     if (WaitsForNextFrame(event, fedPress, downInFrame)) return;
