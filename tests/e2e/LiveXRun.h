@@ -17,30 +17,22 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include "XServer.h"
+#include "XPlayerRun.h"
 #include "XWindowFind.h"
 
 namespace e2e {
 
 using Millis = std::chrono::milliseconds;
 
-class LiveXRun : public PlayerRun {
+class LiveXRun : public XPlayerRun {
  protected:
-  XServer server;
   Display* x = nullptr;
   pid_t child = 0;
   std::string program = ZANDREL_PROGRAM;
 
   void SetUp() override {
-    PlayerRun::SetUp();
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
-    UseSampleProject();
-    env.erase("ZANDREL_HEADLESS");
+    XPlayerRun::SetUp();
     env.erase("ZANDREL_FAST");
-    env["DISPLAY"] = server.Name();
-    env["SDL_VIDEODRIVER"] = "x11";
-    env["SDL_RENDER_DRIVER"] = "software";
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
     x = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(x, nullptr);
   }
