@@ -77,6 +77,17 @@ void ZeroScreenSurfaces() {
   for (DDSURFACEDATA* sd : {&PrimarySurface, &BackBuffer, &SysBackBuffer, &VirBackBuffer, &WorkSD}) *sd = {};
 }
 
+// The texture limits the drawing layer keeps to, as the device states them.
+void ReadDeviceCaps(DTCON& con) {
+  D3DCAPS9 caps;
+  lpDevice->GetDeviceCaps(&caps);
+  con.nMaxTextureWidth = static_cast<int>(caps.MaxTextureWidth);
+  con.nMaxTextureHeight = static_cast<int>(caps.MaxTextureHeight);
+  con.bPow2 = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
+  con.bSquareOnly = (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
+  con.bDynamicTextures = (caps.Caps2 & D3DCAPS2_DYNAMICTEXTURES) != 0;
+}
+
 bool DDInitD3D(int width, int height, int bpp) {
   if (const int ddi = GetDdiVersion(); ddi < 9) {
     static const std::string kNoDirectX9 = Sjis("ビデオカードのドライバがDirectX9をサポートしていません！ %d");
@@ -106,6 +117,7 @@ bool DDInitD3D(int width, int height, int bpp) {
   }
   owner.device = std::make_unique<platform::display::Device>(BackBufferPixelFormat(), width, height);
   lpDevice = owner.device.get();
+  ReadDeviceCaps(con);
   ReportLogEc("Device HAL-HARD");
   ReportLogEc("%s", FormatName(con.fmtBackBuffer));
   DDSetDefaultRenderStates();
@@ -172,18 +184,28 @@ int DDInitDirectDraw(int width, int height, int bpp) {
 }
 
 // The software device as the diagnostics describe a display adapter.
-platform::DisplayAdapter DescribeAdapter(const DTCON& con) {
+platform::DisplayAdapter DescribeAdapter(const platform::display::Device& device) {
+  D3DCAPS9 caps;
+  device.GetDeviceCaps(&caps);
   platform::DisplayAdapter adapter;
-  adapter.maxTextureWidth = con.nMaxTextureWidth;
-  adapter.maxTextureHeight = con.nMaxTextureHeight;
-  adapter.capabilities = {"D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD"};
-  if (con.bPow2) adapter.capabilities.push_back("D3DPTEXTURECAPS_POW2");
-  if (con.bSquareOnly) adapter.capabilities.push_back("D3DPTEXTURECAPS_SQUAREONLY");
-  if (con.bDynamicTextures) adapter.capabilities.push_back("D3DCAPS2_DYNAMICTEXTURES");
-  for (auto [name, value] :
-       {std::pair{"MaxTextureWidth", con.nMaxTextureWidth}, std::pair{"MaxTextureHeight", con.nMaxTextureHeight}}) {
+  adapter.maxTextureWidth = static_cast<int>(caps.MaxTextureWidth);
+  adapter.maxTextureHeight = static_cast<int>(caps.MaxTextureHeight);
+  adapter.maxTextureBlendStages = static_cast<int>(caps.MaxTextureBlendStages);
+  adapter.maxSimultaneousTextures = static_cast<int>(caps.MaxSimultaneousTextures);
+  for (auto [name, present] :
+       {std::pair{"D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD",
+                  (caps.Caps3 & D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD) != 0},
+        std::pair{"D3DPTEXTURECAPS_POW2", (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0},
+        std::pair{"D3DPTEXTURECAPS_SQUAREONLY", (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0},
+        std::pair{"D3DCAPS2_DYNAMICTEXTURES", (caps.Caps2 & D3DCAPS2_DYNAMICTEXTURES) != 0}})
+    if (present) adapter.capabilities.push_back(name);
+  for (const platform::display::CapsField& field : platform::display::ListCapsFields(caps)) {
     std::string line;
-    StrFormat(line, "\t%s %08x", name, static_cast<unsigned>(value));
+    if (const auto* bits = std::get_if<std::uint32_t>(&field.value))
+      StrFormat(line, "%.*s : %08x", static_cast<int>(field.name.size()), field.name.data(), *bits);
+    else
+      StrFormat(line, "%.*s : %f", static_cast<int>(field.name.size()), field.name.data(),
+                static_cast<double>(std::get<float>(field.value)));
     adapter.capabilityDump.push_back(line);
   }
   // Surfaces and textures of the back-buffer format: render targets and
@@ -206,7 +228,7 @@ platform::DisplayInfo DescribeDisplay() {
   info.windowed = bWindowMode != 0;
   info.bpp = nBpp;
   info.refreshRate = displayRefreshRate;
-  if (lpDTCon) info.adapters = {DescribeAdapter(*lpDTCon)};
+  if (lpDTCon && lpDevice) info.adapters = {DescribeAdapter(*lpDevice)};
   return info;
 }
 

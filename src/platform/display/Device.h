@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/display/DeviceCaps.h"
 #include "platform/display/DirectDraw.h"
 #include "platform/display/PixelBuffer.h"
 
@@ -107,6 +108,10 @@ class Device {
   Device(PixelFormat backBufferFormat, int width, int height);
 
   Texture& BackBuffer() { return *m_backBuffer; }
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) const {
+    *caps = SoftwareDeviceCaps();
+    return D3D_OK;
+  }
   std::shared_ptr<Texture> CreateTexture(int width, int height, PixelFormat format, Pool pool, bool renderTarget);
 
   HRESULT SetRenderTarget(Texture* target);
