@@ -259,7 +259,8 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       EcLog("WM_DESTROY");
       hMainWnd = nullptr;
-      if (bTestPlay.load()) NotifyEditorExit(1);
+      // A start that failed has sent its own end notice.
+      if (bTestPlay.load() && bInitDone.load()) NotifyEditorExit(1);
       PostQuitMessage(0);
       return 0;
     case WM_CLOSE:

@@ -31,6 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
+#include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/Thread.h"
 #include "platform/display/FrameHandOver.h"
@@ -65,6 +66,8 @@ const std::string& ShellText(const char* utf8) {
 
 namespace {
 
+// A start the person ended (a No, a Cancel) is no failure; one that could not start is.
+constexpr int kExitAbandoned = 0;
 constexpr int kExitFailed = 1;
 
 std::unique_ptr<cScene> MakeScene(int index) {
@@ -97,28 +100,32 @@ void TellReportRefused(const std::string& report, int error) {
              report.c_str(), why);
 }
 
+enum class SecondStart { Goes, Declined, Failed };
+
 // Second start: ask whether to end the running copy. Start-up goes on when the
 // running copy cannot be named or outlives the wait; a lock naming a process
 // that is not this program of this user is never acted on.
-bool TakeSingleInstance(platform::InstanceLock& lock) {
-  if (lock.TryAcquire()) return true;
+SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
+  if (lock.TryAcquire()) return SecondStart::Goes;
   if (!lock.Opened()) {
     ReportLogEc("instance lock cannot be opened: start-up goes on without the single-instance check");
-    return true;
+    return SecondStart::Goes;
   }
-  const int answer =
-      MesBox(ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
-                       "program now. Restart?"),
-             ShellText("二重起動"), MB_YESNO);
-  if (answer != IDYES) return false;
+  const platform::BoxAnswer answer = platform::AskMessageBox(
+      ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
+                "program now. Restart?"),
+      ShellText("二重起動"), MB_YESNO);
+  // A question no one could see (no display) leaves the running copy alone, and this start fails.
+  if (answer.unseen) return SecondStart::Failed;
+  if (answer.id != IDYES) return SecondStart::Declined;
   std::string refusal;
   if (!lock.EndHolder(500, &refusal)) {
     ReportLogEc("%s: it is not ended", refusal.c_str());
     MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
-    return false;
+    return SecondStart::Failed;
   }
   lock.TryAcquire();
-  return true;
+  return SecondStart::Goes;
 }
 
 // SDL's window and its events: focus is the program's activation, a close
@@ -209,7 +216,7 @@ int RunStarted(std::string_view commandLine, int showCommand, SdlSession& sdl) {
     if (bTestPlay.load()) MainWindow.NotifyEditorExit(0);
     MainWindow.Destroy();
     MainWindow.Release();
-    return kExitFailed;
+    return StartAbandoned() ? kExitAbandoned : kExitFailed;
   }
   bInitDone = 1;
   EcLog("I");
@@ -282,7 +289,10 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   if (!lockFile)
     ReportLogEc("runtime folder refused (%s): no single-instance check, no editor notices", refusal.c_str());
   platform::InstanceLock lock(lockFile.value_or(std::filesystem::path()));
-  if (lockFile && !TakeSingleInstance(lock)) return 0;
+  if (lockFile) {
+    const SecondStart start = TakeSingleInstance(lock);
+    if (start != SecondStart::Goes) return start == SecondStart::Declined ? kExitAbandoned : kExitFailed;
+  }
 
   CreateGlobalObjects();
   SceneManager.SetSceneFactory(&MakeScene);

@@ -62,6 +62,7 @@ std::unique_ptr<platform::overlay::PresenterScreen> presenterScreen;
 // Block appearance and sprite sheets as stage play decides them.
 cStageRecordHooks stageRecordHooks;
 SDL_Window* sdlWindow = nullptr;
+bool startAbandoned = false;
 
 bool LoadDatabases() {
   if (!LoadDatabase(*Database, PlayerContext())) {
@@ -342,7 +343,8 @@ bool LoadWorldAndPalette() {
 // A stage named at start-up (System.ini or the command line) opens at once.
 bool StartFreeStage() {
   if (IniSettings.FreeStage.empty()) return true;
-  std::string name;
+  // The name stays as asked when no numbered version of it exists.
+  std::string name = IniSettings.FreeStage;
   FindLatestVersionFileStr(name, IniSettings.FreeStage, ExtensionTable[EXT_STAGE]);
   if (!std::filesystem::exists(platform::ToHostPath(name))) {
     ReportLogEc(ShellText("「%s」の読み込みに失敗しました！").c_str(), name.c_str());
@@ -415,6 +417,7 @@ WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop) {
 }
 
 bool InitGame(std::string_view commandLine, int showCommand) {
+  startAbandoned = false;
   crt::srand(timeGetTime());
   SetRecordHooks(&stageRecordHooks);
   bStripCR = true;
@@ -430,7 +433,10 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   // The start-up dialog is drawn in this window: it bears the game's name from then on.
   if (sdlWindow) SDL_SetWindowTitle(sdlWindow, platform::Cp932ToUtf8(SystemData->m_GameTitle).c_str());
   ReadIniSettings();
-  if (IniSettings.Direct3D >= 2 && !AskDrawingMode()) return false;
+  if (IniSettings.Direct3D >= 2 && !AskDrawingMode()) {
+    startAbandoned = true;
+    return false;
+  }
   TakeCommandLine(commandLine);
   SceneManager.m_nFrameRate = 60;
   SceneManager.m_nFadeSpeed = 10;
@@ -466,6 +472,8 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   if (!StartSound() || !LoadWorldAndPalette()) return false;
   return StartFreeStage();
 }
+
+bool StartAbandoned() { return startAbandoned; }
 
 void UnInitGame() {
   ReportGlyphCounts();

@@ -8,6 +8,8 @@ struct SDL_Window;
 
 bool InitGame(std::string_view commandLine, int showCommand);
 void UnInitGame();
+// The last InitGame ended because the person cancelled the start-up dialog.
+bool StartAbandoned();
 
 // The display decision of start-up, apart so that its table can be tested.
 struct DisplaySettings {

@@ -74,17 +74,22 @@ void SetMessageBoxSink(MessageBoxSink sink) { boxSink.Set(std::move(sink)); }
 
 int DefaultAnswer(UINT type) { return ButtonsOf(type).back().id; }
 
-int ShowMessageBox(std::string_view text, std::string_view caption, UINT type) {
+BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT type) {
   if (auto scripted = NextScriptedAnswer()) {
-    if (auto id = ButtonAnswering(*scripted, type)) return Answered(text, caption, *id, "script");
+    if (auto id = ButtonAnswering(*scripted, type)) return {Answered(text, caption, *id, "script")};
     // A script out of step with the program must not leave a box waiting.
     Diagnostic("answer script: \"" + scripted->kind + " " + scripted->value + "\" does not answer the box \"" +
                std::string(caption) + "\"");
-    return Answered(text, caption, DefaultAnswer(type), "default");
+    return {Answered(text, caption, DefaultAnswer(type), "default")};
   }
   MessageBoxSink sink = boxSink.Get();
-  if (sink && !Harness().headless) return sink(text, caption, type);
-  return Answered(text, caption, DefaultAnswer(type), "default");
+  if (!sink || Harness().headless) return {Answered(text, caption, DefaultAnswer(type), "default")};
+  if (const int id = sink(text, caption, type)) return {id};
+  return {Answered(text, caption, DefaultAnswer(type), "not shown"), true};
+}
+
+int ShowMessageBox(std::string_view text, std::string_view caption, UINT type) {
+  return AskMessageBox(text, caption, type).id;
 }
 
 }  // namespace platform

@@ -31,7 +31,8 @@ constexpr int IDNO = 7;
 
 namespace platform {
 
-// Shows a real box (text and caption are CP932) and returns the button chosen.
+// Shows a real box (text and caption are CP932) and returns the button chosen,
+// or 0 when it cannot be shown (no display), as a box that cannot be made does.
 using MessageBoxSink = std::function<int(std::string_view text, std::string_view caption, UINT type)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 
@@ -46,7 +47,14 @@ std::span<const MessageBoxButton> ButtonsOf(UINT type);
 // declines (No, Cancel, Ignore, or OK when it has only that).
 int DefaultAnswer(UINT type);
 
-// Shows the box through the sink, or answers it as described above.
+struct BoxAnswer {
+  int id = 0;
+  // No one could see the box: it took its default, so the choice was nobody's.
+  bool unseen = false;
+};
+// Shows the box through the sink, or answers it as described above. A box
+// the sink cannot show takes its default too, the choice that changes nothing.
+BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT type);
 int ShowMessageBox(std::string_view text, std::string_view caption, UINT type);
 
 }  // namespace platform

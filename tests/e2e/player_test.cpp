@@ -1,9 +1,5 @@
 // Whole-program runs of the player: start-up, the title, failures, and the
 // free stage under scripted keys.
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorListener.h"
 #include "PlayerRun.h"
 #include "gamedata/OptionData.h"
 #include "library/util/Text.h"
@@ -144,7 +141,7 @@ TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
   ASSERT_TRUE(first.TryAcquire());
   std::ofstream(project / "answers.txt") << "button YES\n";
   env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Run(), 1);
   std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find("is not this program of this user: it is not ended"), std::string::npos) << report;
   EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
@@ -330,7 +327,7 @@ TEST_F(PlayerRun, StartUpDialogSavesOnStartAndCancelEndsTheStart) {
   std::ofstream(project / "answers.txt") << "button CANCEL\n";
   env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
   env["ZANDREL_FRAMES"] = "3";
-  EXPECT_NE(Run(), 0);
+  EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(fs::exists(project / "user_data/Boot.dat"));
 
   env.erase("ZANDREL_ANSWERS");
@@ -355,20 +352,12 @@ TEST_F(PlayerRun, CloseReportsTheGlyphsOfEachFontCache) {
 }
 
 TEST_F(PlayerRun, TestPlayNotifiesTheEditor) {
-  const fs::path socketPath = runtime / "zandrel-editor.sock";
-  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EditorListener editor(runtime.Path());
+  ASSERT_TRUE(editor.Listening());
   env["ZANDREL_SHOW"] = "5";
   env["ZANDREL_FRAMES"] = "3";
   ASSERT_EQ(Run(), 0);
-  std::vector<std::pair<std::int32_t, std::int32_t>> notices;
-  std::int32_t notice[2];
-  while (recv(fd, notice, sizeof notice, MSG_DONTWAIT) == sizeof notice) notices.emplace_back(notice[0], notice[1]);
-  close(fd);
+  const auto notices = editor.Notices();
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], std::make_pair(1, 1));
   EXPECT_EQ(notices[1], std::make_pair(0, 1));

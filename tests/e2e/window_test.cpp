@@ -402,7 +402,7 @@ TEST_F(DialogRun, NameDialogOverTheOptionsHasThePointerAndEndsOnSigterm) {
 // The start-up dialog (Direct3D=2, nothing saved) is drawn in the game's
 // window, which bears the game's name, with the pointer at (x + 181.9,
 // y + 198.9) of its place, the 374 x 272 box centred on the 640 x 480 area.
-// SIGTERM cancels it, which ends the start.
+// SIGTERM cancels it, which ends the start as the person's choice.
 TEST_F(DialogRun, BootDialogHasThePointerAndEndsOnSigterm) {
   std::string ini = Read("System.ini");
   ini.replace(ini.find("Direct3D=1"), 10, "Direct3D=2");
@@ -413,7 +413,7 @@ TEST_F(DialogRun, BootDialogHasThePointerAndEndsOnSigterm) {
             (ScreenPoint{kWindowX + static_cast<int>(x + 181.9), kWindowY + static_cast<int>(y + 198.9)}));
   // The window the dialog is drawn in already bears the game's title (the sample's).
   EXPECT_EQ(WindowTitle(server.Name(), m_child), "ザンドレル サンプル");
-  EXPECT_EQ(Terminate(), 1) << Read("Report_Game.txt");
+  EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
 }
 
 // An error box reaches the player with a display: the title's damaged

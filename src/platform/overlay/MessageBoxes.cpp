@@ -133,8 +133,15 @@ int RunMessageBox(std::string_view text, std::string_view caption, UINT type) {
     return BoxProc(*self, type, message, wParam);
   });
   self = &box;
+  // With nowhere to show it, the box says so rather than take its first button (Yes).
+  if (!CanShowDialogs()) {
+    TellOnTerminal(box);
+    return 0;
+  }
   ShowModal(box);
-  return static_cast<int>(box.Result());
+  // A quit request ends a Yes/No box with no button: that is its declining one.
+  const int id = static_cast<int>(box.Result());
+  return id != 0 ? id : DefaultAnswer(type);
 }
 
 namespace {
@@ -152,8 +159,7 @@ Window* courier = nullptr;
 int ShowOnMainThread(std::string_view text, std::string_view caption, UINT type) {
   if (IsMainThread()) return RunMessageBox(text, caption, type);
   BoxRequest request{text, caption, type};
-  const LRESULT answer = SendMessage(courier, kShowMessageBox, reinterpret_cast<WPARAM>(&request), 0);
-  return answer != 0 ? static_cast<int>(answer) : DefaultAnswer(type);
+  return static_cast<int>(SendMessage(courier, kShowMessageBox, reinterpret_cast<WPARAM>(&request), 0));
 }
 
 }  // namespace

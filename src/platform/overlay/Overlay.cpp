@@ -723,6 +723,8 @@ void Forget(DialogBox& box) {
   for (const DialogItem& item : box.Items()) view.seenRevision.erase(&item);
 }
 
+}  // namespace
+
 void TellOnTerminal(const DialogBox& box) {
   std::string text = box.Caption() + ":";
   for (const ItemTemplate& item : box.Layout().items)
@@ -732,7 +734,7 @@ void TellOnTerminal(const DialogBox& box) {
   std::fprintf(stderr, "%s\n", Cp932ToUtf8(text).c_str());
 }
 
-}  // namespace
+bool CanShowDialogs() { return CurrentScreen() != nullptr; }
 
 RECT DesktopWorkArea() {
   SDL_Rect bounds{0, 0, kScreenWidth, kScreenHeight};

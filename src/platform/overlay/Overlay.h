@@ -37,6 +37,12 @@ void LendWindow(SDL_Window* window);
 // the caller takes it over (its renderer is gone) and the overlay forgets it.
 SDL_Window* TakeEarlyWindow();
 
+// Whether a box or dialog can be shown: false when no window can be had (no
+// display), where ShowModal only tells the box's words on stderr.
+bool CanShowDialogs();
+// The box's caption and texts on one line of stderr.
+void TellOnTerminal(const DialogBox& box);
+
 // The innermost box on the screen, null when none is shown.
 DialogBox* TopDialog();
 

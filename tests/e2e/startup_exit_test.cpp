@@ -1,0 +1,291 @@
+// How a start ends: the exit status of every way a start is abandoned or
+// fails, the second start that cannot ask its question, the test play's
+// notices to the editor, the free stage that is not there, and the machine
+// report written at start.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "EditorListener.h"
+#include "PlayerRun.h"
+#include "library/util/Text.h"
+
+// Last: it brings Xlib, whose macros other headers must not see.
+#include "XServer.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The exit status of a started program, or -1 when it had to be killed
+// because it did not end within the time given.
+int WaitWithin(pid_t child, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (child <= 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Running(pid_t child) { return child > 0 && waitpid(child, nullptr, WNOHANG) == 0; }
+
+// True once `reached` holds within the time given.
+template <typename Reached>
+bool WaitUntil(Reached reached, std::chrono::seconds limit) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return reached();
+}
+
+long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// A second start with no display: the double-start question cannot be shown,
+// so it must not take its first button (Yes, which ends the running copy).
+// The running copy plays on; the new one tells the question on the terminal
+// and fails.
+TEST_F(PlayerRun, SecondStartWithoutADisplayLeavesTheRunningGameAlone) {
+  if (std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "SDL_VIDEODRIVER names a driver for every run here";
+  XServer server;
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
+  std::map<std::string, std::string> first = env;
+  first.erase("ZANDREL_HEADLESS");
+  first.erase("ZANDREL_FAST");
+  first["DISPLAY"] = server.Name();
+  first["SDL_VIDEODRIVER"] = "x11";
+  first["SDL_RENDER_DRIVER"] = "software";
+  const pid_t running = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), first);
+  struct EndAtLast {
+    pid_t child;
+    ~EndAtLast() {
+      if (Running(child)) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+    }
+  } endAtLast{running};
+  ASSERT_TRUE(WaitUntil([&] { return Lines(Read("frames.log")) >= 30; }, std::chrono::seconds(60)))
+      << "the first copy does not present frames";
+
+  std::map<std::string, std::string> second = env;
+  second.erase("ZANDREL_HEADLESS");
+  second.erase("ZANDREL_FRAME_LOG");
+  second.erase("ZANDREL_TRACE");
+  second.erase("SDL_VIDEODRIVER");
+  second["DISPLAY"] = "";
+  second["WAYLAND_DISPLAY"] = "zandrel-no-compositor";
+  second["XDG_RUNTIME_DIR"] = runtime.Path().string();
+  const fs::path said = runtime / "second-stderr.txt";
+  const pid_t again = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), second, said);
+  EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 1);
+  std::ifstream in(said, std::ios::binary);
+  const std::string terminal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(terminal.find("二重起動: 既に起動しています。 実行中のプログラムを閉じて再起動しますか？"),
+            std::string::npos)
+      << terminal;
+
+  ASSERT_TRUE(Running(running)) << "the running copy was ended";
+  const long before = Lines(Read("frames.log"));
+  EXPECT_TRUE(WaitUntil([&] { return Lines(Read("frames.log")) >= before + 30; }, std::chrono::seconds(30)))
+      << "the running copy presents no more frames";
+  kill(running, SIGTERM);
+  EXPECT_EQ(WaitWithin(running, std::chrono::seconds(30)), 0);
+}
+
+// 0 when the person ended the start, 1 when it could not be made.
+TEST_F(PlayerRun, ExitStatusTellsAnAbandonedStartFromAFailedOne) {
+  struct Case {
+    const char* name;
+    const char* ini;      // System.ini
+    const char* answers;  // the scripted answers
+    const char* argument;
+    int status;
+  };
+  const char* kAsk = "Direct3D=2\nWindowMode=1\nExit\n";
+  const char* kWindow = "Direct3D=1\nWindowMode=1\nExit\n";
+  const Case cases[] = {
+      {"start-up dialog cancelled", kAsk, "button CANCEL\n", "", 0},
+      {"start-up dialog left with Escape", kAsk, "key ESCAPE\n", "", 0},
+      {"run closed", kWindow, "", "", 0},
+      {"mode refused: 16 bits in a window on a 32-bit desktop", "Direct3D=1\nWindowMode=1\nBpp=16\nExit\n", "", "", 1},
+      {"damaged stage named", kWindow, "", "data\\stg4\\bad.stg4", 1},
+  };
+  fs::create_directories(project / "data/stg4");
+  std::ofstream(project / "data/stg4/bad.stg4_696", std::ios::binary) << "not a stage";
+  std::ofstream(project / "answers.txt", std::ios::binary);
+  env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  env["ZANDREL_FRAMES"] = "3";
+  for (const Case& c : cases) {
+    std::ofstream(project / "System.ini", std::ios::binary) << c.ini;
+    std::ofstream(project / "answers.txt", std::ios::binary) << c.answers;
+    fs::remove(project / "user_data/Boot.dat");
+    EXPECT_EQ(Run(c.argument), c.status) << c.name << "\n" << Read("Report_Game.txt");
+  }
+}
+
+// A test play that cannot start sends the editor one end notice, value 0.
+TEST_F(PlayerRun, FailedTestPlayNotifiesTheEditorOnce) {
+  EditorListener editor(runtime.Path());
+  ASSERT_TRUE(editor.Listening());
+  env["ZANDREL_SHOW"] = "5";
+  env["ZANDREL_FAIL"] = "font";
+  ASSERT_EQ(Run(), 1);
+  const auto notices = editor.Notices();
+  EXPECT_EQ(notices, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {0, 0}}));
+}
+
+// A free stage that is not there is logged by the name asked for, and the
+// title menu opens instead, whether the name came as the argument or from
+// System.ini.
+TEST_F(PlayerRun, MissingFreeStageIsLoggedByItsName) {
+  const struct {
+    const char* argument;
+    const char* ini;
+  } cases[] = {{"data\\stg4\\gone.stg4", "Direct3D=1\nWindowMode=1\nExit\n"},
+               {"", "Direct3D=1\nWindowMode=1\nFreeStage=data\\stg4\\gone.stg4\nExit\n"}};
+  env["ZANDREL_FRAMES"] = "3";
+  for (const auto& c : cases) {
+    std::ofstream(project / "System.ini", std::ios::binary) << c.ini;
+    fs::remove(project / "frames.log");
+    ASSERT_EQ(Run(c.argument), 0);
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_NE(report.find(Sjis("「data\\stg4\\gone.stg4」の読み込みに失敗しました！")), std::string::npos) << report;
+    const auto frames = FrameCrcs(Read("frames.log"));
+    ASSERT_EQ(frames.size(), 3u);
+    for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("title ", 0), 0u) << frame;
+  }
+}
+
+// The Direct3D device's capabilities record in the report: every field in
+// the order Direct3D 9 declares it, integers as eight hex digits and
+// floating-point fields in fixed notation, the summary lines above it and the
+// capability lines below it agreeing with the fields.
+TEST_F(PlayerRun, ReportListsTheWholeCapabilitiesRecord) {
+  constexpr bool F = true;  // a floating-point field
+  const std::vector<std::pair<std::string, bool>> declared = {{"DeviceType", 0},
+                                                              {"AdapterOrdinal", 0},
+                                                              {"Caps", 0},
+                                                              {"Caps2", 0},
+                                                              {"Caps3", 0},
+                                                              {"PresentationIntervals", 0},
+                                                              {"CursorCaps", 0},
+                                                              {"DevCaps", 0},
+                                                              {"PrimitiveMiscCaps", 0},
+                                                              {"RasterCaps", 0},
+                                                              {"ZCmpCaps", 0},
+                                                              {"SrcBlendCaps", 0},
+                                                              {"DestBlendCaps", 0},
+                                                              {"AlphaCmpCaps", 0},
+                                                              {"ShadeCaps", 0},
+                                                              {"TextureCaps", 0},
+                                                              {"TextureFilterCaps", 0},
+                                                              {"CubeTextureFilterCaps", 0},
+                                                              {"VolumeTextureFilterCaps", 0},
+                                                              {"TextureAddressCaps", 0},
+                                                              {"VolumeTextureAddressCaps", 0},
+                                                              {"LineCaps", 0},
+                                                              {"MaxTextureWidth", 0},
+                                                              {"MaxTextureHeight", 0},
+                                                              {"MaxVolumeExtent", 0},
+                                                              {"MaxTextureRepeat", 0},
+                                                              {"MaxTextureAspectRatio", 0},
+                                                              {"MaxAnisotropy", 0},
+                                                              {"MaxVertexW", F},
+                                                              {"GuardBandLeft", F},
+                                                              {"GuardBandTop", F},
+                                                              {"GuardBandRight", F},
+                                                              {"GuardBandBottom", F},
+                                                              {"ExtentsAdjust", F},
+                                                              {"StencilCaps", 0},
+                                                              {"FVFCaps", 0},
+                                                              {"TextureOpCaps", 0},
+                                                              {"MaxTextureBlendStages", 0},
+                                                              {"MaxSimultaneousTextures", 0},
+                                                              {"VertexProcessingCaps", 0},
+                                                              {"MaxActiveLights", 0},
+                                                              {"MaxUserClipPlanes", 0},
+                                                              {"MaxVertexBlendMatrices", 0},
+                                                              {"MaxVertexBlendMatrixIndex", 0},
+                                                              {"MaxPointSize", F},
+                                                              {"MaxPrimitiveCount", 0},
+                                                              {"MaxVertexIndex", 0},
+                                                              {"MaxStreams", 0},
+                                                              {"MaxStreamStride", 0},
+                                                              {"VertexShaderVersion", 0},
+                                                              {"MaxVertexShaderConst", 0},
+                                                              {"PixelShaderVersion", 0},
+                                                              {"PixelShader1xMaxValue", F},
+                                                              {"DevCaps2", 0},
+                                                              {"MaxNpatchTessellationLevel", F},
+                                                              {"Reserved5", 0},
+                                                              {"MasterAdapterOrdinal", 0},
+                                                              {"AdapterOrdinalInGroup", 0},
+                                                              {"NumberOfAdaptersInGroup", 0},
+                                                              {"DeclTypes", 0},
+                                                              {"NumSimultaneousRTs", 0},
+                                                              {"StretchRectFilterCaps", 0},
+                                                              {"VS20Caps.Caps", 0},
+                                                              {"VS20Caps.DynamicFlowControlDepth", 0},
+                                                              {"VS20Caps.NumTemps", 0},
+                                                              {"VS20Caps.StaticFlowControlDepth", 0},
+                                                              {"PS20Caps.Caps", 0},
+                                                              {"PS20Caps.DynamicFlowControlDepth", 0},
+                                                              {"PS20Caps.NumTemps", 0},
+                                                              {"PS20Caps.StaticFlowControlDepth", 0},
+                                                              {"PS20Caps.NumInstructionSlots", 0},
+                                                              {"VertexTextureFilterCaps", 0},
+                                                              {"MaxVShaderInstructionsExecuted", 0},
+                                                              {"MaxPShaderInstructionsExecuted", 0},
+                                                              {"MaxVertexShader30InstructionSlots", 0},
+                                                              {"MaxPixelShader30InstructionSlots", 0}};
+  env["ZANDREL_FRAMES"] = "3";
+  ASSERT_EQ(Run(), 0);
+  std::istringstream report(Read("Report_Game.txt"));
+  std::vector<std::string> dump, below;
+  int maxWidth = 0, maxHeight = 0, blendStages = 0, textures = 0;
+  for (std::string line; std::getline(report, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    std::sscanf(line.c_str(), "TextureMaxSize : (%d,%d)", &maxWidth, &maxHeight);
+    std::sscanf(line.c_str(), "TextureMaxBlend : (%d,%d)", &blendStages, &textures);
+    if (line.starts_with("\t")) dump.push_back(line.substr(1));
+    if (line.starts_with("D3DCAPS") || line.starts_with("D3DPTEXTURECAPS")) below.push_back(line);
+  }
+  ASSERT_EQ(dump.size(), declared.size());
+  std::map<std::string, std::uint32_t> value;
+  for (size_t i = 0; i < dump.size(); ++i) {
+    const auto& [name, floating] = declared[i];
+    ASSERT_TRUE(dump[i].starts_with(name + " : ")) << i << ": " << dump[i] << ", expected " << name;
+    const std::string shown = dump[i].substr(name.size() + 3);
+    const bool hex = shown.size() == 8 && shown.find_first_not_of("0123456789abcdef") == std::string::npos;
+    const auto dot = shown.find('.');
+    const bool fixed = dot != std::string::npos && shown.size() - dot == 7;
+    EXPECT_EQ(floating ? fixed : hex, true) << dump[i];
+    if (hex) value[name] = static_cast<std::uint32_t>(std::stoul(shown, nullptr, 16));
+  }
+  EXPECT_EQ(maxWidth, static_cast<int>(value["MaxTextureWidth"]));
+  EXPECT_EQ(maxHeight, static_cast<int>(value["MaxTextureHeight"]));
+  EXPECT_EQ(blendStages, static_cast<int>(value["MaxTextureBlendStages"]));
+  EXPECT_EQ(textures, static_cast<int>(value["MaxSimultaneousTextures"]));
+  std::vector<std::string> expected;
+  if (value["Caps3"] & 0x20) expected.push_back("D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD");
+  if (value["TextureCaps"] & 0x2) expected.push_back("D3DPTEXTURECAPS_POW2");
+  if (value["TextureCaps"] & 0x20) expected.push_back("D3DPTEXTURECAPS_SQUAREONLY");
+  if (value["Caps2"] & 0x20000000) expected.push_back("D3DCAPS2_DYNAMICTEXTURES");
+  EXPECT_EQ(below, expected);
+}
+
+}  // namespace
+}  // namespace e2e

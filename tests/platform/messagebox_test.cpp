@@ -1,0 +1,31 @@
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A box that cannot be shown takes the button that changes nothing, and says
+// it was unseen; one that was shown returns its button.
+TEST(MessageBox, UnshownBoxTakesTheChoiceThatChangesNothing) {
+  const struct {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_YESNO, IDNO},
+               {MB_YESNOCANCEL, IDCANCEL},
+               {MB_OKCANCEL, IDCANCEL},
+               {MB_RETRYCANCEL, IDCANCEL},
+               {MB_OK | MB_ICONERROR, IDOK}};
+  platform::SetMessageBoxSink([](std::string_view, std::string_view, UINT) { return 0; });
+  for (const auto& c : cases) {
+    const platform::BoxAnswer answer = platform::AskMessageBox("text", "caption", c.type);
+    EXPECT_EQ(answer.id, c.answer) << c.type;
+    EXPECT_TRUE(answer.unseen) << c.type;
+  }
+  platform::SetMessageBoxSink([](std::string_view, std::string_view, UINT) { return IDYES; });
+  const platform::BoxAnswer shown = platform::AskMessageBox("text", "caption", MB_YESNO);
+  EXPECT_EQ(shown.id, IDYES);
+  EXPECT_FALSE(shown.unseen);
+  platform::SetMessageBoxSink(nullptr);
+}
+
+}  // namespace
