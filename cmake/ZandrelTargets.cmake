@@ -19,9 +19,10 @@ function(zandrel_add_library name)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder, labelled with the folder's name.
+# One GoogleTest program per test folder, labelled with the folder's name;
+# TIMEOUT (seconds) fails a test that hangs long before the CI's own limit.
 function(zandrel_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -29,8 +30,12 @@ function(zandrel_add_tests folder)
   add_executable(test_${folder} ${sources})
   target_include_directories(test_${folder} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${folder} PRIVATE ${ARG_DEPS} zandrel_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  set(properties LABELS ${folder})
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(test_${folder}
-    PROPERTIES LABELS ${folder}
+    PROPERTIES ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -5,9 +5,11 @@
 
 #include "app/Program.h"
 #include "platform/Harness.h"
+#include "platform/SessionBus.h"
 #include "platform/glyphs/GlyphSource.h"
 
 int main(int argc, char** argv) {
+  platform::KeepSessionBusFromAutolaunching();
   // Big buffers freed during loading (decoded bitmaps, temporaries) stay in
   // the heap for the next ones: fresh pages from the system fault in dearly.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,15 +23,21 @@ namespace testsupport {
 // id, or -1 when it could not start.
 inline pid_t StartProgram(const std::string& program, const std::string& argument, const std::filesystem::path& folder,
                           const std::map<std::string, std::string>& env, const std::filesystem::path& errors = {}) {
+  // Where no session bus is named, libdbus would fork one from the started
+  // program's threads, which can hang its start: the run names an address
+  // that no bus answers instead.
+  std::map<std::string, std::string> runEnv = env;
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) runEnv.try_emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   std::vector<std::string> strings;
   // Variables the run names replace those of this process.
   auto named = [&](const char* entry) {
     const char* equals = std::strchr(entry, '=');
-    return equals && env.count(std::string(entry, equals)) != 0;
+    return equals && runEnv.count(std::string(entry, equals)) != 0;
   };
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "ZANDREL_", 8) != 0 && !named(*e)) strings.emplace_back(*e);
-  for (const auto& [key, value] : env) strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : runEnv) strings.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (auto& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
