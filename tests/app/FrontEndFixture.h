@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "records/RecordIo.h"
 #include "records/StageData.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace frontendtest {
@@ -109,6 +110,8 @@ class FrontEnd : public ::testing::Test {
   }
 
   testsupport::TempDir dir{true};
+  // Boxes go to the sink below only when the run is not headless.
+  testsupport::HarnessScope harness;
   cSystemData system;
   cWorldMap map;
   cSaveData play;

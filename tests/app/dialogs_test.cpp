@@ -11,6 +11,7 @@
 #include "platform/Harness.h"
 #include "platform/overlay/DialogTemplate.h"
 #include "platform/overlay/Overlay.h"
+#include "support/HarnessScope.h"
 #include "support/OverlayScreen.h"
 #include "support/TempDir.h"
 
@@ -32,10 +33,11 @@ class ScriptedDialogs : public ::testing::Test {
     platform::HarnessSettings settings;
     settings.headless = true;
     settings.answerScript = file.string();
-    platform::SetHarnessForTesting(settings);
+    m_harness.Use(settings);
   }
 
   testsupport::TempDir m_dir;
+  testsupport::HarnessScope m_harness;
   int m_scripts = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "library/util/Log.h"
 #include "platform/display/FrameHandOver.h"
 #include "support/BmpWriter.h"
+#include "support/FreshFrameTiming.h"
 #include "support/TempDir.h"
 
 namespace drawtest {
@@ -57,6 +58,7 @@ inline std::string Sheet24() {
 class DrawTest : public ::testing::TestWithParam<Config> {
  protected:
   testsupport::TempDir dir{true};
+  testsupport::FreshFrameTiming timing;
   // The screen's size; a fixture may set a larger one in its constructor.
   int screenW = 64, screenH = 48;
 

@@ -9,6 +9,8 @@
 #include "platform/DisplayProbe.h"
 #include "platform/Harness.h"
 #include "platform/display/Pointer.h"
+#include "support/FreshFrameTiming.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -16,10 +18,11 @@ namespace {
 class DrawInitTest : public ::testing::Test {
  protected:
   testsupport::TempDir dir{true};
+  testsupport::HarnessScope harness;
+  testsupport::FreshFrameTiming timing;
   void SetUp() override { ASSERT_EQ(ReportInit("Report_Game.txt"), 1); }
   void TearDown() override {
     DDUnInit();
-    platform::SetHarnessForTesting({});
     platform::SetDisplayProbe(nullptr);
   }
   static bool Init(int direct3D, int bpp, int windowed, int vsync = 0) {
@@ -50,7 +53,7 @@ TEST_F(DrawInitTest, DepthsEachBackEndAccepts) {
 TEST_F(DrawInitTest, FailedDirect3DFallsBackToDirectDraw) {
   platform::HarnessSettings settings;
   settings.failStep = "direct3d";
-  platform::SetHarnessForTesting(settings);
+  harness.Use(settings);
   EXPECT_FALSE(Init(1, 32, 1));
   DDUnInit();
   ASSERT_TRUE(Init(0, 32, 1));

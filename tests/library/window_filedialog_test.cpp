@@ -7,6 +7,7 @@
 #include "library/window/FileDialog.h"
 #include "platform/Harness.h"
 #include "platform/MessageBox.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,7 +31,7 @@ class FileDialogs : public ::testing::Test {
     platform::HarnessSettings settings;
     settings.headless = true;
     settings.answerScript = file.string();
-    platform::SetHarnessForTesting(settings);
+    m_harness.Use(settings);
   }
 
   std::string Full(const std::string& relative) const { return (m_dir.Path() / relative).lexically_normal().string(); }
@@ -40,6 +41,7 @@ class FileDialogs : public ::testing::Test {
   }
 
   testsupport::TempDir m_dir;
+  testsupport::HarnessScope m_harness;
   int m_scripts = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/overlay/FileChooser.h"
 #include "platform/overlay/MessageBoxes.h"
 #include "platform/overlay/PresenterScreen.h"
+#include "support/HarnessScope.h"
 #include "support/OverlayScreen.h"
 #include "support/TempDir.h"
 
@@ -118,7 +119,7 @@ TEST(OverlayDialogBox, EscapeClosesAndADialogWithoutAnswersTakesItsDefaultButton
   testsupport::TempDir dir;
   platform::HarnessSettings settings;
   settings.headless = true;
-  platform::SetHarnessForTesting(settings);
+  testsupport::HarnessScope harness(settings);
   Recorded recorded;
   DialogBox* self = nullptr;
   auto proc = Recorder(recorded, self);
@@ -133,7 +134,7 @@ TEST(OverlayDialogBox, EscapeClosesAndADialogWithoutAnswersTakesItsDefaultButton
 
   std::ofstream(dir / "answers.txt") << "text zz\nbutton CANCEL\n";
   settings.answerScript = (dir / "answers.txt").string();
-  platform::SetHarnessForTesting(settings);
+  harness.Use(settings);
   std::string typed;
   EXPECT_EQ(platform::overlay::RunModalDialog(TwoEditsAndButtons(),
                                               [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -301,7 +302,7 @@ TEST(OverlayFileChooser, ShownWithItsFolderAndCancelledByEscape) {
 TEST(OverlayPresenterScreen, BoxesAreDrawnOverThePresentedFrameUntilTheyClose) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
-  platform::SetHarnessForTesting(platform::HarnessSettings{});
+  testsupport::HarnessScope harness;
   SDL_Window* window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
   std::string why;
   auto presenter = platform::display::Presenter::Open(window, 640, 480, false, &why);
@@ -332,7 +333,7 @@ TEST(OverlayPresenterScreen, BoxesAreDrawnOverThePresentedFrameUntilTheyClose) {
 
 TEST(OverlayEarlyWindow, ABoxBeforeTheGameHasAScreenOpensAWindowTheGameCanTakeOver) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  platform::SetHarnessForTesting(platform::HarnessSettings{});
+  testsupport::HarnessScope harness;
   int turns = 0;
   auto task = platform::RegisterTurnTask([&] {
     if (++turns == 3) OverlayScreen::PushKey(SDL_SCANCODE_RETURN);

@@ -13,6 +13,7 @@
 #include "platform/process/EditorLink.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(RuntimeFolderTest, OnlyThisUsersClosedFolderIsAccepted) {
 }
 
 TEST(RuntimeFolderTest, WithoutAnyRuntimeFolderNamedTheUsersOwnFolderBelowTmpIsTaken) {
-  platform::SetHarnessForTesting(platform::HarnessSettings{});
+  testsupport::HarnessScope harness;
   EXPECT_EQ(platform::FallbackRuntimeFolder(), "/tmp/zandrel-" + std::to_string(getuid()));
   std::string refusal;
   const auto folder = platform::RuntimeFolder(&refusal);
@@ -147,7 +148,7 @@ TEST(EditorLinkTest, NoticeArrivesAsKindAndValue) {
   testsupport::TempDir dir;
   platform::HarnessSettings settings;
   settings.runtimeDir = dir.Path().string();
-  platform::SetHarnessForTesting(settings);
+  testsupport::HarnessScope harness(settings);
   platform::SendEditorNotice(1, 1);  // nobody listens yet: nothing happens
 
   int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
@@ -161,7 +162,6 @@ TEST(EditorLinkTest, NoticeArrivesAsKindAndValue) {
   const unsigned char expected[8] = {0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(std::memcmp(payload, expected, 8), 0);
   close(fd);
-  platform::SetHarnessForTesting(platform::HarnessSettings{});
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "stage/StageRules.h"
 #include "stage/StageScene.h"
 #include "stage/StageSetup.h"
+#include "support/FreshFrameTiming.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 #include "support/TinyStage.h"
 
@@ -62,6 +64,8 @@ class SceneTest : public ::testing::Test {
   }
   MAPCELL& Cell(int cx, int cy) { return scene.CellAt(scene.CellIndex(cx + 10, cy + 10)); }
 
+  // The play frames count on the program's frame divider.
+  testsupport::FreshFrameTiming timing;
   cStageData stage;
   cStagePlayScene scene;
 };
@@ -255,14 +259,14 @@ TEST_F(SceneTest, TraceShowsSetUpAndTheHerosPositionEachFrame) {
   testsupport::TempDir dir;
   platform::HarnessSettings settings;
   settings.trace = (dir / "trace.txt").string();
-  platform::SetHarnessForTesting(settings);
+  testsupport::HarnessScope harness(settings);
   ASSERT_TRUE(SetStage(scene, 1, 1));
   cPlayer& hero = scene.Hero();
   hero.m_dVx = 1.5;  // drifts right for a frame
   RunPlayFrame(scene);
   const double x1 = hero.m_dX, y1 = hero.m_dY;
   RunPlayFrame(scene);
-  platform::SetHarnessForTesting({});
+  harness.Use({});
   const std::string trace = dir.Read("trace.txt");
   EXPECT_NE(trace.find("In SetStage\n"), std::string::npos);
   EXPECT_NE(trace.find("Out SetStage\n"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include "platform/Harness.h"
 #include "stage/StagePlay.h"
+#include "support/HarnessScope.h"
 #include "support/TempDir.h"
 #include "support/TinyStage.h"
 
@@ -22,7 +23,7 @@ TEST_P(SqueezeTest, ScrollingViewPushesTheHeroIntoAWall) {
   testsupport::TempDir dir;
   platform::HarnessSettings settings;
   settings.trace = (dir / "trace.txt").string();
-  platform::SetHarnessForTesting(settings);
+  testsupport::HarnessScope harness(settings);
 
   stage.Floor(8);
   stage.SetBlock(6, 7, kBlockHitSolid);  // a wall right of the hero
@@ -37,7 +38,7 @@ TEST_P(SqueezeTest, ScrollingViewPushesTheHeroIntoAWall) {
 
   int result = 0;
   for (int frame = 0; frame < 3 && result == 0; ++frame) result = RunPlayFrame(stage.scene);
-  platform::SetHarnessForTesting({});
+  harness.Use({});
 
   EXPECT_EQ(result, 2);
   EXPECT_EQ(hero.m_bDying, 1);

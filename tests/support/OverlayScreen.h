@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Harness.h"
 #include "platform/overlay/Overlay.h"
+#include "support/HarnessScope.h"
 
 namespace testsupport {
 
@@ -27,8 +27,6 @@ class OverlayScreen final : public platform::overlay::Screen {
     m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     EXPECT_TRUE(m_window && m_surface && m_renderer) << SDL_GetError();
     platform::overlay::SetScreen(this);
-    // Not headless, no answers: the dialogs wait for the (pushed) user.
-    platform::SetHarnessForTesting(platform::HarnessSettings{});
   }
   ~OverlayScreen() override {
     platform::overlay::SetScreen(nullptr);
@@ -105,6 +103,8 @@ class OverlayScreen final : public platform::overlay::Screen {
   }
 
  private:
+  // Not headless, no answers: the dialogs wait for the (pushed) user.
+  HarnessScope m_harness;
   OnRepaint m_onRepaint;
   SDL_Window* m_window = nullptr;
   SDL_Surface* m_surface = nullptr;
