@@ -21,6 +21,12 @@ namespace e2e {
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 960;  // twice the game's 640 x 480
 
+// How long a player in the X server may take to reach what a test waits for:
+// half a minute alone, but sanitizer builds running eight at a time on a busy
+// machine need several times that. A hang still fails well within the test's
+// own timeout.
+constexpr std::chrono::minutes kPlayerDeadline{2};
+
 // An Xvfb server on a display number it chooses itself, ended with the test.
 class XServer {
  public:

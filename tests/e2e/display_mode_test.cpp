@@ -84,8 +84,8 @@ class XPlayer {
   };
 
   // One look at the run: notes the first frame mark, a mark of each of the
-  // first frames it sees, and whether the program ended (killed a minute
-  // after its start). True once it has ended.
+  // first frames it sees, and whether the program ended (killed once past
+  // the deadline). True once it has ended.
   bool Poll() {
     if (m_status) return true;
     if (m_pid <= 0) {
@@ -97,7 +97,7 @@ class XPlayer {
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    } else if (Clock::now() - m_started > std::chrono::minutes(1)) {
+    } else if (Clock::now() - m_started > kPlayerDeadline) {
       kill(m_pid, SIGKILL);
     }
     return m_status.has_value();

@@ -95,11 +95,11 @@ class WindowRun : public XPlayerRun {
     env["ZANDREL_WINDOW_SHOT"] = "200:" + (project / "window.bmp").string();
   }
 
-  // Runs the player, ended by force if it has not closed within a minute
+  // Runs the player, ended by force if it has not closed in time
   // (a box waiting for a user would otherwise hold the test).
   int RunWithin(const std::string& argument) {
     const pid_t child = testsupport::StartProgram(ZANDREL_PROGRAM, argument, project.Path(), env);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     int status = 0;
     while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() >= deadline) kill(child, SIGKILL);
@@ -257,11 +257,11 @@ class DialogRun : public WindowRun {
     return WaitUntil([this] { return Read("trace.txt").find("Dialog shown:") != std::string::npos; });
   }
 
-  // True once `reached` holds, the player still running, within a minute;
+  // True once `reached` holds, the player still running, in time;
   // then half a second more for the X server to show it.
   template <typename Reached>
   bool WaitUntil(Reached reached) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
       if (reached()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
