@@ -272,15 +272,21 @@ class DialogRun : public WindowRun {
     return false;
   }
 
-  // Presses `key` until `done` holds: a press that a slow frame missed is made again.
+  // Presses `key` until `done` holds. A press is made again only once the
+  // game has run a second of frames after it without the effect (the press
+  // was missed); a busy machine's slow frames are waited for, so one press is
+  // never taken twice.
   template <typename Done>
   bool PressUntil(KeySym key, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     for (int press = 0; press < 10 && Running(); ++press) {
       PressKey(server.Name(), key, std::chrono::milliseconds(120));
-      for (int wait = 0; wait < 50; ++wait) {
-        if (done()) return true;
+      const long pressedAt = Count(Read("frames.log"), "\n");
+      while (!done() && Count(Read("frames.log"), "\n") < pressedAt + 60) {
+        if (!Running() || std::chrono::steady_clock::now() >= deadline) return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      if (done()) return true;
     }
     return false;
   }
