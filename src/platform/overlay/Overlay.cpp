@@ -743,6 +743,8 @@ void Forget(DialogBox& box) {
     view.seenRevision.erase(&item);
     view.seenCaret.erase(&item);
   }
+  // The box under it takes the keyboard again: its focused item is given the focus anew.
+  if (!view.boxes.empty()) view.seenFocus.erase(view.boxes.back());
 }
 
 }  // namespace
