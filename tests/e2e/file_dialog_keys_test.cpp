@@ -81,10 +81,10 @@ class FileDialogKeys : public PlayerRun {
     return m_child > 0;
   }
 
-  // True once `reached` holds, the player still running, within 20 s.
+  // True once `reached` holds, the player still running, within the time given.
   template <typename Reached>
-  bool WaitUntil(Reached reached) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool WaitUntil(Reached reached, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
       if (reached()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -157,12 +157,16 @@ class FileDialogKeys : public PlayerRun {
     for (int moves = 1; moves <= 3; ++moves) {
       for (int press = 0; press < 10 && Count("sound 0\n") < moves; ++press) {
         Press(XK_Down);
-        WaitUntil([&] { return Count("sound 0\n") >= moves; });
+        // A tap the title's frame missed is made again.
+        WaitUntil([&] { return Count("sound 0\n") >= moves; }, std::chrono::seconds(2));
       }
       ASSERT_EQ(Count("sound 0\n"), moves) << Read("trace.txt");
     }
-    Press(XK_z);
-    ASSERT_TRUE(WaitUntil([this] { return Count("Dialog shown:") == 1; })) << Read("trace.txt");
+    for (int press = 0; press < 10 && Count("Dialog shown:") == 0; ++press) {
+      Press(XK_z);
+      WaitUntil([&] { return Count("Dialog shown:") == 1; }, std::chrono::seconds(2));
+    }
+    ASSERT_EQ(Count("Dialog shown:"), 1) << Read("trace.txt");
     // Until the dialog has drawn itself a few times.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
