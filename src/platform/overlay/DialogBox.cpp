@@ -11,6 +11,7 @@
 #include "platform/Hook.h"
 #include "platform/input/Input.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/overlay/ListKeys.h"
 #include "platform/overlay/Overlay.h"
 
 namespace platform::overlay {
@@ -230,7 +231,7 @@ void DialogBox::SelectEntry(WORD id, int entry, bool doubleClick) {
   DialogItem* list = Item(id);
   if (!list || entry < 0 || entry >= static_cast<int>(list->entries.size())) return;
   SetFocus(id);
-  list->selectedEntry = entry;
+  list->selectedEntry = list->caretEntry = entry;
   Command(id, LBN_SELCHANGE);
   if (doubleClick) Command(id, LBN_DBLCLK);
 }
@@ -238,6 +239,7 @@ void DialogBox::SelectEntry(WORD id, int entry, bool doubleClick) {
 void DialogBox::Key(int virtualKey, bool down, bool composing) {
   if (DialogKeyHook hook = keyHook.Get()) hook(Handle(), virtualKey, down, composing);
   if (!down || composing || m_ended) return;
+  if (DialogItem* item = Focused(); item && item->layout.kind == ItemKind::List && ListKey(*item, virtualKey)) return;
   switch (virtualKey) {
     case VK_RETURN:
       PressEnter();
@@ -265,6 +267,24 @@ void DialogBox::Key(int virtualKey, bool down, bool composing) {
       PressMnemonic(virtualKey);
       break;
   }
+}
+
+// The focused list takes the keys that move its caret; the entry the caret
+// reaches is selected, as a click selects it. Its dialog sees each key first.
+bool DialogBox::ListKey(DialogItem& list, int virtualKey) {
+  if (m_window->Call(WM_VKEYTOITEM, MakeWParam(static_cast<WORD>(virtualKey), static_cast<WORD>(list.caretEntry)), 0) ==
+      -2)
+    return true;
+  const std::optional<int> target =
+      ListKeyTarget(list.entries, list.caretEntry, ListRowsShown(list.layout.height), virtualKey);
+  if (!target) return false;
+  if (*target < 0) return true;
+  list.caretEntry = *target;
+  if (*target != list.selectedEntry) {
+    list.selectedEntry = *target;
+    Command(list.layout.id, LBN_SELCHANGE);
+  }
+  return true;
 }
 
 // Arrows move among the neighbouring buttons, or radio buttons, of the focused
@@ -316,9 +336,12 @@ void DialogBox::PressEnter() {
   PressDefault();
 }
 
+// Enter presses the default button where the focus stays, so that the
+// dialog can tell which item it was pressed in.
 void DialogBox::PressDefault() {
   for (const DialogItem& item : m_items) {
-    if (item.layout.kind == ItemKind::DefaultButton) return Click(item.layout.id);
+    if (item.layout.kind == ItemKind::DefaultButton && item.enabled && item.visible)
+      return Command(item.layout.id, BN_CLICKED);
   }
 }
 

@@ -18,6 +18,9 @@
 #include "platform/Messages.h"
 #include "platform/overlay/DialogTemplate.h"
 
+// A key for the focused list, to its dialog first: wParam's low word is the
+// virtual key, its high word the caret; -2 from the procedure means taken.
+constexpr UINT WM_VKEYTOITEM = 0x002E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_INITDIALOG = 0x0110;
@@ -54,7 +57,8 @@ struct DialogItem {
   int selectionStart = 0, selectionEnd = 0;  // edit boxes: byte offsets into text
   std::vector<std::string> entries;          // lists: CP932 lines
   int selectedEntry = -1;
-  ScrollState scroll;  // scroll bars
+  int caretEntry = -1;  // lists: the entry with the focus mark, -1 before any
+  ScrollState scroll;   // scroll bars
   bool enabled = true;
   bool visible = true;    // a hidden item is neither drawn nor reached
   unsigned revision = 0;  // moves on when the program changes the text or the selection
@@ -135,6 +139,7 @@ class DialogBox {
  private:
   void Command(WORD id, WORD code);
   void MoveWithinGroup(bool backward);
+  bool ListKey(DialogItem& list, int virtualKey);
   void PressMnemonic(int virtualKey);
   void ReplaceSelection(DialogItem& edit, std::string_view cp932);
   DialogItem* Focused();

@@ -10,6 +10,8 @@
 #include "platform/HostPath.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
+#include "platform/Trace.h"
+#include "platform/input/VirtualKeys.h"
 #include "platform/overlay/DialogBox.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +29,12 @@ struct Entry {
 
 std::string Shown(const fs::path& path) {
   return HostNameToCp932(path.string()).value_or(Utf8ToCp932Lossy(path.string()));
+}
+
+// A folder without the separator it may end in, so that its parent is the folder above it.
+fs::path FolderOf(const fs::path& path) {
+  const fs::path folder = path.lexically_normal();
+  return folder.has_filename() || folder == folder.root_path() ? folder : folder.parent_path();
 }
 
 DialogTemplate ChooserTemplate(const FileChooserRequest& request) {
@@ -53,7 +61,7 @@ class Chooser {
  public:
   explicit Chooser(const FileChooserRequest& request) : m_request(request) {
     std::error_code error;
-    m_folder = fs::absolute(ToHostPath(request.folder), error);
+    m_folder = FolderOf(fs::absolute(ToHostPath(request.folder), error));
     if (error || !fs::is_directory(m_folder, error)) m_folder = fs::current_path(error);
   }
 
@@ -70,6 +78,7 @@ class Chooser {
         Diagnostic("file chooser: the chosen name cannot be held in CP932; nothing chosen");
         return std::nullopt;
       }
+      if (TraceOn()) TraceLine("File chosen: " + *name);
       stored.push_back(std::move(*name));
     }
     return stored;
@@ -81,8 +90,12 @@ class Chooser {
     if (!m_box) return 0;
     if (message == WM_INITDIALOG) {
       Fill();
-      m_box->SetFocus(kNameEdit);
-      m_box->SetSelection(kNameEdit, 0, static_cast<int>(m_request.initialName.size()));
+      FocusNameBox();
+    } else if (message == WM_VKEYTOITEM) {
+      // BackSpace in the list goes up a folder, as in the desktop's file dialogs.
+      if (LowWord(wParam) != VK_BACK) return -1;
+      Leave();
+      return -2;
     } else if (message == WM_CLOSE) {
       m_box->End(0);
     } else if (message == WM_COMMAND) {
@@ -98,6 +111,9 @@ class Chooser {
       if (code == LBN_DBLCLK) return Accept(entry.path);
       if (!entry.folder) m_box->SetItemText(kNameEdit, entry.shown);
     } else if (id == IDOK && code == BN_CLICKED) {
+      // Enter in the list opens its selected entry, a folder as well as a file.
+      const DialogItem* list = m_box->Item(kEntryList);
+      if (InList() && list->selectedEntry >= 0) return Accept(m_entries[static_cast<size_t>(list->selectedEntry)].path);
       AcceptTyped();
     } else if (id == IDCANCEL && code == BN_CLICKED) {
       m_box->End(0);
@@ -110,6 +126,17 @@ class Chooser {
     if (!typed.empty()) return Accept(ToHostPath(typed, m_folder));
     const DialogItem* list = m_box->Item(kEntryList);
     if (list->selectedEntry >= 0) Accept(m_entries[static_cast<size_t>(list->selectedEntry)].path);
+  }
+
+  bool InList() {
+    const int focus = m_box->FocusIndex();
+    return focus >= 0 && m_box->Items()[static_cast<size_t>(focus)].layout.id == kEntryList;
+  }
+
+  // The name box takes the focus with its whole text selected, so that typing replaces it.
+  void FocusNameBox() {
+    m_box->SetFocus(kNameEdit);
+    m_box->SetSelection(kNameEdit, 0, static_cast<int>(m_box->ItemText(kNameEdit).size()));
   }
 
   bool Answer(const ScriptedAnswer& answer) {
@@ -129,8 +156,7 @@ class Chooser {
   // "a" "b" as typed in the name box: every file named must exist in the
   // folder itself, since the choice is returned as one folder and its names.
   void AcceptSeveral(const fs::path& folder, std::string_view quoted) {
-    fs::path base = folder.lexically_normal();
-    if (!base.has_filename()) base = base.parent_path();
+    const fs::path base = FolderOf(folder);
     std::vector<fs::path> paths;
     for (size_t open = quoted.find('"'); open != std::string_view::npos; open = quoted.find('"', open)) {
       const size_t close = quoted.find('"', open + 1);
@@ -152,6 +178,7 @@ class Chooser {
     ShowMessageBox(
         Shown(path.filename()) + Utf8ToCp932Lossy("\r\nファイルが見つかりません。\r\nファイル名を確認してください。"),
         m_request.title, MB_OK | MB_ICONWARNING);
+    FocusNameBox();
   }
 
   void Accept(fs::path path) {
@@ -167,7 +194,7 @@ class Chooser {
     if (m_request.save && !fs::is_directory(path.parent_path(), error)) {
       ShowMessageBox(name + Utf8ToCp932Lossy("\r\nフォルダが見つかりません。"), m_request.title,
                      MB_OK | MB_ICONWARNING);
-      return;
+      return FocusNameBox();
     }
     if (m_request.save && exists && m_request.overwritePrompt &&
         ShowMessageBox(name + Utf8ToCp932Lossy(" は既に存在します。\r\n上書きしますか?"), m_request.title,
@@ -178,9 +205,21 @@ class Chooser {
   }
 
   void Enter(const fs::path& folder) {
-    m_folder = folder;
+    m_folder = FolderOf(folder);
     m_box->SetItemText(kNameEdit, "");
     Fill();
+  }
+
+  // Up to the parent folder, with the folder left selected in the list.
+  void Leave() {
+    if (!m_folder.has_parent_path() || m_folder == m_folder.root_path()) return;
+    const fs::path left = m_folder;
+    Enter(m_folder.parent_path());
+    const auto found =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.path == left; });
+    if (found == m_entries.end()) return;
+    DialogItem* list = m_box->Item(kEntryList);
+    list->selectedEntry = list->caretEntry = static_cast<int>(found - m_entries.begin());
   }
 
   void Fill() {
@@ -208,7 +247,7 @@ class Chooser {
     DialogItem* list = m_box->Item(kEntryList);
     list->entries.clear();
     for (const Entry& entry : m_entries) list->entries.push_back(entry.shown);
-    list->selectedEntry = -1;
+    list->selectedEntry = list->caretEntry = -1;
     m_box->SetItemText(kFolderText, Shown(m_folder));
   }
 

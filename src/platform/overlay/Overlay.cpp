@@ -26,6 +26,7 @@
 #include "platform/display/VideoStart.h"
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
+#include "platform/overlay/ListKeys.h"
 
 namespace platform::overlay {
 namespace {
@@ -142,6 +143,7 @@ struct ViewState {
   std::vector<DialogBox*> boxes;
   std::map<const DialogItem*, unsigned> seenRevision;
   std::map<const DialogBox*, int> seenFocus;
+  std::map<const DialogItem*, int> seenCaret;
   std::map<const DialogBox*, std::set<SDL_Scancode>> keysPressedIn;  // keys that went down while the box was on top
   const DialogBox* raised = nullptr;                                 // the box last brought to the front
   std::deque<QueuedInput> input;
@@ -249,9 +251,22 @@ void DrawEdit(DialogBox& box, DialogItem& item, ImVec2 size, bool focused, bool 
                 IM_COL32(0, 0, 0, 255));
 }
 
-void DrawList(DialogBox& box, DialogItem& item, ImVec2 size) {
+// Keeps the entry in sight, scrolled to the nearer edge.
+void ScrollIntoView() {
+  const float top = ImGui::GetWindowPos().y, bottom = top + ImGui::GetWindowHeight();
+  if (ImGui::GetItemRectMin().y < top) ImGui::SetScrollHereY(0.0f);
+  if (ImGui::GetItemRectMax().y > bottom) ImGui::SetScrollHereY(1.0f);
+}
+
+// The focused list marks its caret's entry with a frame (the first entry
+// before it has a caret) and follows the caret as keys move it.
+void DrawList(DialogBox& box, DialogItem& item, ImVec2 size, bool focused) {
   const std::string label = "##" + std::to_string(item.layout.id);
   if (!ImGui::BeginListBox(label.c_str(), size)) return;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                      ImVec2(ImGui::GetStyle().ItemSpacing.x, kListRowPixels - ImGui::GetFontSize()));
+  const int marked = std::max(item.caretEntry, 0);
+  const bool caretMoved = std::exchange(view.seenCaret[&item], item.caretEntry) != item.caretEntry;
   for (size_t i = 0; i < item.entries.size(); ++i) {
     const std::string text = Cp932ToUtf8(item.entries[i]) + "##" + std::to_string(i);
     const bool selected = static_cast<int>(i) == item.selectedEntry;
@@ -262,7 +277,11 @@ void DrawList(DialogBox& box, DialogItem& item, ImVec2 size) {
         view.seenFocus[&box] = box.FocusIndex();
       });
     }
+    if (static_cast<int>(i) == marked && focused)
+      ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), IM_COL32(0, 0, 0, 200));
+    if (static_cast<int>(i) == item.caretEntry && caretMoved) ScrollIntoView();
   }
+  ImGui::PopStyleVar();
   ImGui::EndListBox();
 }
 
@@ -347,7 +366,7 @@ void DrawItem(DialogBox& box, DialogItem& item, int index, ImVec2 origin, bool f
       DrawEdit(box, item, size, focused, focusMoved, top);
       break;
     case ItemKind::List:
-      DrawList(box, item, size);
+      DrawList(box, item, size, focused);
       break;
     case ItemKind::ScrollBar:
       DrawScrollBar(box, item, size);
@@ -720,7 +739,12 @@ void Forget(DialogBox& box) {
   view.seenFocus.erase(&box);
   view.keysPressedIn.erase(&box);
   if (view.raised == &box) view.raised = nullptr;
-  for (const DialogItem& item : box.Items()) view.seenRevision.erase(&item);
+  for (const DialogItem& item : box.Items()) {
+    view.seenRevision.erase(&item);
+    view.seenCaret.erase(&item);
+  }
+  // The box under it takes the keyboard again: its focused item is given the focus anew.
+  if (!view.boxes.empty()) view.seenFocus.erase(view.boxes.back());
 }
 
 }  // namespace
