@@ -1,7 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -28,6 +26,7 @@
 #include "library/window/FileDialog.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/process/EditorLink.h"
+#include "platform/window/GameWindow.h"
 #include "records/StageData.h"
 #include "stage/Replay.h"
 #include "stage/StagePlayScene.h"
@@ -43,6 +42,7 @@ void cMainWindow::Create() {
                                                 [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                                                   return MsgProc(window, message, wParam, lParam);
                                                 });
+  platform::BindGameWindow(m_window.get());
 }
 
 void cMainWindow::Destroy() {
@@ -52,6 +52,7 @@ void cMainWindow::Destroy() {
 }
 
 void cMainWindow::Release() {
+  if (m_window) platform::BindGameWindow(nullptr);
   m_window.reset();
   m_bDestroyed = false;
 }
@@ -69,16 +70,11 @@ void cMainWindow::NotifyEditorExit(int value) { platform::SendEditorNotice(0, va
 
 void cMainWindow::SavePlacement() {
   if (IniSettings.WindowMode == 0 || !bInitDone.load() || !WindowPlacement) return;
-  SDL_Window* window = m_sdlWindow;
-  int x = 0, y = 0, w = 640, h = 480;
-  Uint32 flags = 0;
-  if (window) {
-    flags = SDL_GetWindowFlags(window);
-    if (flags & SDL_WINDOW_MINIMIZED) return;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-  }
-  WindowPlacement->Set(x, y, w, h, (flags & SDL_WINDOW_MAXIMIZED) ? 1 : 0);
+  const HWND window = Handle();
+  if (IsIconic(window)) return;
+  RECT rect{0, 0, 640, 480};
+  GetWindowRect(window, &rect);
+  WindowPlacement->Set(rect.left, rect.top, rect.Width(), rect.Height(), IsZoomed(window) ? 1 : 0);
   WindowPlacement->SaveToFile(PathTable[PATH_WINDOW], PlayerContext());
 }
 
@@ -293,10 +289,7 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       DDRestoreSurface();
       return 0;
     case WM_SHOWWINDOW:
-      if (m_sdlWindow) {
-        SDL_ShowWindow(m_sdlWindow);
-        SDL_RestoreWindow(m_sdlWindow);
-      }
+      ShowWindow(Handle(), SW_RESTORE);
       return 0;
     default:
       return 0;

@@ -7,19 +7,15 @@
 
 #include "platform/Messages.h"
 
-struct SDL_Window;
-
 class cMainWindow {
  public:
-  // Makes the window, owned by the calling (main) thread.
+  // Makes the window, owned by the calling (main) thread; it is the game
+  // window's handle from then on (GameWindow.h).
   void Create();
   // Closes the window for good: later messages to it are dropped.
   void Destroy();
   // Frees the window object once no message can reach it any more.
   void Release();
-  // The SDL window whose placement is saved at close.
-  void SetSdlWindow(SDL_Window* window) { m_sdlWindow = window; }
-  SDL_Window* SdlWindow() const { return m_sdlWindow; }
   HWND Handle() const { return m_window.get(); }
   LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The editor notices of a test play.
@@ -36,7 +32,6 @@ class cMainWindow {
   void SaveReplayFile(int slot);
 
   std::unique_ptr<platform::Window> m_window;
-  SDL_Window* m_sdlWindow = nullptr;
   bool m_bDestroyed = false;
 };
 

@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +33,10 @@
 #include "platform/TextCodec.h"
 #include "platform/Thread.h"
 #include "platform/display/FrameHandOver.h"
-#include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/process/InstanceLock.h"
+#include "platform/window/WindowSession.h"
 
 std::atomic<int> bTestPlay{0};
 std::atomic<int> bInitDone{0};
@@ -128,49 +126,6 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
   return SecondStart::Goes;
 }
 
-// SDL's window and its events: focus is the program's activation, a close
-// request from the desktop closes the program in order.
-struct SdlSession {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<platform::InputEvents> input;
-  platform::TurnRegistration events;
-
-  bool Open() {
-    if (platform::Harness().headless) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    }
-    if (!platform::display::StartVideo()) return false;
-    // A box shown before (the double-start question) opened the window early: it becomes the game's.
-    // The window starts centred on the desktop.
-    window = platform::overlay::TakeEarlyWindow();
-    if (window) {
-      SDL_HideWindow(window);
-      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else {
-      window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
-    }
-    if (!window) return false;
-    platform::overlay::LendWindow(window);
-    input = std::make_unique<platform::InputEvents>();
-    events = platform::RegisterSdlEventHandler([](const SDL_Event& event) {
-      if (event.type == SDL_QUIT) PostCloseToMainWindow();
-      if (event.type != SDL_WINDOWEVENT || platform::Harness().headless) return;
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(hMainWnd.load(), WM_ACTIVATEAPP, 1, 0);
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(hMainWnd.load(), WM_ACTIVATEAPP, 0, 0);
-    });
-    return true;
-  }
-  ~SdlSession() {
-    events = {};
-    input.reset();
-    platform::CloseJoysticks();
-    platform::overlay::LendWindow(nullptr);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
-  }
-};
-
 // The window's key message for Escape. The key is read from the input snapshot
 // once per frame on the game thread, right after the frame's input read, so a
 // scripted Escape reaches the window as surely as a pressed one. An Escape
@@ -204,9 +159,8 @@ int PumpMessages() {
   }
 }
 
-int RunStarted(std::string_view commandLine, int showCommand, SdlSession& sdl) {
+int RunStarted(std::string_view commandLine, int showCommand) {
   MainWindow.Create();
-  MainWindow.SetSdlWindow(sdl.window);
   hMainWnd = MainWindow.Handle();
   EcLog("G");
   if (bTestPlay.load()) MainWindow.NotifyEditorStart();
@@ -300,11 +254,11 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
       [] { return std::string(SceneName(SceneManager.m_nScene)); });
   int code = kExitFailed;
   {
-    SdlSession sdl;
-    if (!sdl.Open()) {
+    platform::WindowSession window;
+    if (!window.Open()) {
       ErrMesBox(ShellText("ウインドウが生成出来ません！"));
     } else {
-      code = RunStarted(commandLine, showCommand, sdl);
+      code = RunStarted(commandLine, showCommand);
     }
   }
   platform::display::FrameHandOver::Instance().SetSceneNameHook(nullptr);

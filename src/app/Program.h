@@ -1,5 +1,5 @@
 #pragma once
-// The program: entry on the main thread (the window thread, with SDL) and the
+// The program: entry on the main thread (the window thread) and the
 // game thread that runs the scenes.
 #include <string_view>
 

@@ -1,9 +1,9 @@
 #include "app/ShellRecords.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <optional>
+
+#include "platform/window/GameWindow.h"
 
 cBootSettings::cBootSettings() {
   ResetFields();
@@ -52,7 +52,7 @@ void SetDesktopLimitsForTesting(const ScreenLimits* limits) {
 
 ScreenLimits DesktopLimits() {
   if (testLimits) return *testLimits;
-  SDL_Rect bounds{0, 0, 640, 480};
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayUsableBounds(0, &bounds) != 0) bounds = {0, 0, 640, 480};
-  return {bounds.w, bounds.h};
+  RECT workArea;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &workArea, 0);
+  return {workArea.Width(), workArea.Height()};
 }

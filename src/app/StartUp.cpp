@@ -1,7 +1,5 @@
 #include "app/StartUp.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -41,9 +39,9 @@
 #include "platform/Clock.h"
 #include "platform/DisplayProbe.h"
 #include "platform/HostPath.h"
-#include "platform/TextCodec.h"
 #include "platform/display/Presenter.h"
 #include "platform/overlay/PresenterScreen.h"
+#include "platform/window/GameWindow.h"
 #include "records/Palette.h"
 #include "records/RecordHooks.h"
 #include "stage/StageRules.h"
@@ -53,7 +51,7 @@ namespace {
 constexpr size_t kMaxPath = 260;
 // The main window's layout: the client area may be sized from 100 x 100 to
 // 640 x 480 dots while the DirectDraw back end draws into it.
-constexpr SDL_Point kMinClientSize{100, 100}, kMaxClientSize{640, 480};
+constexpr POINT kMinClientSize{100, 100}, kMaxClientSize{640, 480};
 
 std::array<FONTDESCDATA, FONT_COUNT> FontDesc = DefaultFontDesc();
 std::array<SURFACEDESCDATA, FONT_COUNT> DigitDesc;
@@ -61,7 +59,6 @@ std::unique_ptr<platform::display::Presenter> presenter;
 std::unique_ptr<platform::overlay::PresenterScreen> presenterScreen;
 // Block appearance and sprite sheets as stage play decides them.
 cStageRecordHooks stageRecordHooks;
-SDL_Window* sdlWindow = nullptr;
 bool startAbandoned = false;
 
 bool LoadDatabases() {
@@ -122,27 +119,14 @@ void TakeCommandLine(std::string_view commandLine) {
   IniSettings.FreeStage = std::string(commandLine);
 }
 
-// The show command as SDL can carry it out. A place given is taken again once
-// the window is shown: a window manager places a window as it maps it, frame
-// and all.
-void ShowMainWindow(int showCommand, std::optional<SDL_Point> place = std::nullopt) {
-  if (!sdlWindow || showCommand == SW_HIDE) return;
-  SDL_ShowWindow(sdlWindow);
-  if (place) {
-    SDL_PumpEvents();  // for the frame the window manager put around it, which the place does not count
-    SDL_SetWindowPosition(sdlWindow, place->x, place->y);
-  }
-  if (showCommand == SW_SHOWMAXIMIZED)
-    SDL_MaximizeWindow(sdlWindow);
-  else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
-    SDL_MinimizeWindow(sdlWindow);
-}
-
-// The display's refresh rate, 0 when it cannot be told.
-int GetMonitorFrequency() {
-  SDL_DisplayMode mode{};
-  if (!sdlWindow || SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(sdlWindow)), &mode) != 0) return 0;
-  return mode.refresh_rate;
+// The show command. A place given is taken again once the window is shown: a
+// window manager places a window as it maps it, frame and all.
+void ShowMainWindow(int showCommand, std::optional<POINT> place = std::nullopt) {
+  if (showCommand == SW_HIDE) return;
+  const HWND window = MainWindow.Handle();
+  ShowWindow(window, SW_SHOWNORMAL);
+  if (place) SetWindowPos(window, nullptr, place->x, place->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
 }
 
 bool StartDisplay(int showCommand, const DisplayDecision& display) {
@@ -175,42 +159,44 @@ bool StartDisplay(int showCommand, const DisplayDecision& display) {
 // back) keeps the layout's limits; Direct3D stretches its frame to any size
 // and leaves the limits to the desktop.
 void LimitSizeableWindow() {
-  if (!sdlWindow || !lpDDCon || (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_RESIZABLE) == 0) return;
-  SDL_SetWindowMinimumSize(sdlWindow, kMinClientSize.x, kMinClientSize.y);
-  SDL_SetWindowMaximumSize(sdlWindow, kMaxClientSize.x, kMaxClientSize.y);
+  const HWND window = MainWindow.Handle();
+  if (!lpDDCon || !IsWindowSizeable(window)) return;
+  SetWindowSizeLimits(window, kMinClientSize.x, kMinClientSize.y, kMaxClientSize.x, kMaxClientSize.y);
 }
 
 // The stored placement of a window, held to the desktop: its place, which
 // the show takes again; the maximised flag turns the show command into a
 // maximised show.
-std::optional<SDL_Point> PlaceWindow(int& showCommand) {
+std::optional<POINT> PlaceWindow(int& showCommand) {
   if (!WindowPlacement->LoadFromFile(PathTable[PATH_WINDOW], PlayerContext())) return std::nullopt;
   const cWindowPlacement& stored = *WindowPlacement;
   const bool sizeable =
       IniSettings.Direct3D && IniSettings.WindowMode == 2 && stored.m_nWidth > 0 && stored.m_nHeight > 0;
-  WindowRect window{stored.m_nX, stored.m_nY, 640, 480};
-  SDL_GetWindowSize(sdlWindow, &window.w, &window.h);
+  const HWND handle = MainWindow.Handle();
+  RECT now{0, 0, 640, 480};
+  GetWindowRect(handle, &now);
+  WindowRect window{stored.m_nX, stored.m_nY, now.Width(), now.Height()};
   if (sizeable) window.w = stored.m_nWidth, window.h = stored.m_nHeight;
-  SDL_Rect bounds{};
-  const int display = std::max(0, SDL_GetWindowDisplayIndex(sdlWindow));
-  if (SDL_GetDisplayUsableBounds(display, &bounds) == 0)
-    window = HoldToDesktop(window, {bounds.x, bounds.y, bounds.w, bounds.h});
-  SDL_SetWindowPosition(sdlWindow, window.x, window.y);
-  if (sizeable) SDL_SetWindowSize(sdlWindow, window.w, window.h);
+  MONITORINFO monitor;
+  if (GetWindowMonitorInfo(handle, &monitor)) {
+    const RECT& work = monitor.rcWork;
+    window = HoldToDesktop(window, {work.left, work.top, work.Width(), work.Height()});
+  }
+  SetWindowPos(handle, nullptr, window.x, window.y, window.w, window.h, SWP_NOZORDER | (sizeable ? 0 : SWP_NOSIZE));
   if (stored.m_bMaximised) showCommand = SW_SHOWMAXIMIZED;
-  return SDL_Point{window.x, window.y};
+  return POINT{window.x, window.y};
 }
 
 // The window's present waits for the vertical blank where the back end asks
 // for it: Direct3D with vsync, DirectDraw in a window (its blit waits for it)
-// and when it flips. vsync stays on only where the renderer SDL found really
+// and when it flips. vsync stays on only where the renderer found really
 // waits. The game's speed is the rate limiter's in every mode, never the display's.
 void OpenPresenter() {
   const bool vsync = lpDTCon ? bVSync != 0 : bWindowMode != 0 || bBlitPresent == 0;
   std::string why;
   // The overlay's renderer on the window goes, for the presenter's own; dialogs are then drawn over its frames.
   platform::overlay::LendWindow(nullptr);
-  presenter = platform::display::Presenter::Open(sdlWindow, 640, 480, vsync, &why);
+  presenter = platform::display::Presenter::Open(MainWindow.Handle(), 640, 480, vsync, &why);
   const bool waits = presenter && presenter->WaitsForVerticalBlank();
   if (!presenter)
     ReportLogEc("presenter: %s", why.c_str());
@@ -218,33 +204,23 @@ void OpenPresenter() {
     ReportLogEc("presenter: the renderer cannot wait for the vertical blank; vertical sync is off");
   if (!waits) bVSync = 0;
   if (presenter) {
-    presenterScreen = std::make_unique<platform::overlay::PresenterScreen>(sdlWindow, *presenter);
+    presenterScreen = std::make_unique<platform::overlay::PresenterScreen>(*presenter);
     platform::overlay::SetScreen(presenterScreen.get());
   }
-}
-
-// Full screen is the desktop's: the window also covers the display itself,
-// for a desktop without a window manager to carry the full-screen state out.
-void CoverDesktop() {
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdlWindow)), &bounds) == 0) {
-    SDL_SetWindowPosition(sdlWindow, bounds.x, bounds.y);
-    SDL_SetWindowSize(sdlWindow, bounds.w, bounds.h);
-  }
-  SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // The presenter opens first: making a renderer may make the window anew, at
 // the place it was made with.
 void PlaceAndShowWindow(const DisplayDecision& display, int showCommand) {
-  if (!sdlWindow) return;
+  const HWND window = MainWindow.Handle();
+  if (!IsWindow(window)) return;
   if (!lpDTCon)
-    bBlitPresent =
-        DecideBlitPresent(display.windowed != 0, display.vsync != 0, GetMonitorFrequency(), SceneManager.m_nFrameRate);
+    bBlitPresent = DecideBlitPresent(display.windowed != 0, display.vsync != 0,
+                                     static_cast<int>(GetMonitorFrequency(window)), SceneManager.m_nFrameRate);
   OpenPresenter();
-  std::optional<SDL_Point> place;
+  std::optional<POINT> place;
   if (IniSettings.WindowMode != 0) place = PlaceWindow(showCommand);
-  if (!display.windowed) CoverDesktop();
+  if (!display.windowed) SetWindowFullScreen(window);
   ShowMainWindow(IniSettings.Direct3D == 0 && IniSettings.WindowMode == 0 ? SW_SHOWMAXIMIZED : showCommand, place);
   bAppActive = 1;
 }
@@ -421,7 +397,6 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   crt::srand(timeGetTime());
   SetRecordHooks(&stageRecordHooks);
   bStripCR = true;
-  sdlWindow = MainWindow.SdlWindow();
   static const std::string kNoData =
       Sjis("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
   if (!CreateDefaultData(MainWindow.Handle())) {
@@ -431,7 +406,7 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   CreateFolderList();
   if (!LoadDatabases() || !LoadSystemData()) return false;
   // The start-up dialog is drawn in this window: it bears the game's name from then on.
-  if (sdlWindow) SDL_SetWindowTitle(sdlWindow, platform::Cp932ToUtf8(SystemData->m_GameTitle).c_str());
+  SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());
   ReadIniSettings();
   if (IniSettings.Direct3D >= 2 && !AskDrawingMode()) {
     startAbandoned = true;
@@ -454,8 +429,7 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   IniSettings.Bpp = display.bpp;
   hMainWnd = MainWindow.Handle();
   if (display.bpp == 8) IniSettings.DD_VideoStretch = 0;
-  if (sdlWindow && IniSettings.Direct3D != 0 && IniSettings.WindowMode == 2)
-    SDL_SetWindowResizable(sdlWindow, SDL_TRUE);
+  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode == 2) SetWindowSizeable(MainWindow.Handle(), TRUE);
   if (!StartDisplay(showCommand, display)) return false;
   PlaceAndShowWindow(display, showCommand);
   LimitSizeableWindow();  // after the renderer, whose making resets the window's size hints

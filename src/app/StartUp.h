@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Window;
-
 bool InitGame(std::string_view commandLine, int showCommand);
 void UnInitGame();
 // The last InitGame ended because the person cancelled the start-up dialog.

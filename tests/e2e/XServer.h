@@ -49,11 +49,14 @@ class XServer {
     while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_display += c;
     close(fds[0]);
   }
-  ~XServer() {
-    for (pid_t pid : {m_windowManager, m_pid}) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
+  ~XServer() { Stop(); }
+  // Ends the window manager and the server, as a server that goes away does.
+  void Stop() {
+    for (pid_t* pid : {&m_windowManager, &m_pid}) {
+      if (*pid <= 0) continue;
+      kill(*pid, SIGTERM);
+      waitpid(*pid, nullptr, 0);
+      *pid = 0;
     }
   }
   // ":N", or empty when the server did not start.

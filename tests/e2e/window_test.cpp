@@ -328,14 +328,9 @@ class DialogRun : public WindowRun {
   // SIGTERM; the exit status, or -1 when the player had to be killed after 30 s.
   int Terminate() {
     kill(m_child, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (waitpid(m_child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    m_child = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = testsupport::WaitProgramWithin(m_child, std::chrono::seconds(30));
+    if (status != -1) m_child = 0;
+    return status;
   }
 
   static std::string Presses(const std::string& key, int n) {

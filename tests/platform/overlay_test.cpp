@@ -307,7 +307,7 @@ TEST(OverlayPresenterScreen, BoxesAreDrawnOverThePresentedFrameUntilTheyClose) {
   std::string why;
   auto presenter = platform::display::Presenter::Open(window, 640, 480, false, &why);
   ASSERT_TRUE(presenter) << why;
-  platform::overlay::PresenterScreen screen(window, *presenter);
+  platform::overlay::PresenterScreen screen(*presenter);
   platform::overlay::SetScreen(&screen);
   auto centre = [&] {
     Uint32 pixel = 0;

@@ -373,7 +373,9 @@ void cDialog::OnInit(WPARAM, LPARAM) {
   // Our dialog items keep their template's places: a bar is not moved to the view's edge.
   if (m_layout.scrollFlags & 1) AttachViewBar(m_hScroll);
   if (m_layout.scrollFlags & 2) AttachViewBar(m_vScroll);
-  PlaceWindow(platform::overlay::DesktopWorkArea());
+  RECT workArea;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &workArea, 0);
+  PlaceWindow(workArea);
   // The overlay draws inside the game's window: the placement is taken relative to the parent window.
   if (m_placeX != kNoPlacement && m_placeY != kNoPlacement) {
     if (platform::overlay::DialogBox* box = platform::overlay::DialogBox::FromHandle(m_hWnd)) {

@@ -14,7 +14,6 @@
 #include "platform/overlay/DialogBox.h"
 
 constexpr UINT WM_SIZE = 0x0005;
-constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_GETTEXT = 0x000D;

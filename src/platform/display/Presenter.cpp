@@ -9,6 +9,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Pointer.h"
 #include "platform/display/WindowReadBack.h"
+#include "platform/window/SdlWindow.h"
 
 namespace platform::display {
 
@@ -29,6 +30,12 @@ std::unique_ptr<Presenter> Presenter::Open(SDL_Window* window, int width, int he
     return nullptr;
   }
   return std::unique_ptr<Presenter>(new Presenter(window, renderer, texture));
+}
+
+std::unique_ptr<Presenter> Presenter::Open(HWND window, int width, int height, bool vsync, std::string* why) {
+  SDL_Window* sdl = window::SdlWindowOf(window);
+  if (!sdl && why) *why = "no game window";
+  return sdl ? Open(sdl, width, height, vsync, why) : nullptr;
 }
 
 Presenter::Presenter(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/MainThread.h"
+#include "platform/WinTypes.h"
 #include "platform/display/FrameHandOver.h"
 
 struct SDL_Window;
@@ -23,6 +24,8 @@ class Presenter {
   // every turn of the main thread (ServiceTurn) and its window events for
   // as long as it lives.
   static std::unique_ptr<Presenter> Open(SDL_Window* window, int width, int height, bool vsync, std::string* why);
+  // The same on the game window bound to the handle (GameWindow.h).
+  static std::unique_ptr<Presenter> Open(HWND window, int width, int height, bool vsync, std::string* why);
   ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
@@ -38,6 +41,7 @@ class Presenter {
   // Handles the window events that concern the picture; true when it was one.
   bool HandleEvent(const SDL_Event& event);
 
+  SDL_Window* Window() const { return m_window; }
   SDL_Renderer* Renderer() const { return m_renderer; }
   // Drawn over the frame in every repaint, before presenting (the dialogs'
   // overlay); an empty function draws nothing.

@@ -55,7 +55,7 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 
 BOOL SetWindowTextA(HWND dialog, const char* text) {
   DialogBox* box = DialogBox::FromHandle(dialog);
-  if (!box) return FALSE;
+  if (!box) return platform::SetGameWindowText(dialog, text);
   box->SetCaption(text ? text : "");
   return TRUE;
 }
@@ -76,7 +76,7 @@ BOOL ShowDlgItem(HWND dialog, int id, BOOL show) {
 
 BOOL ShowWindow(HWND window, int command) {
   DialogBox* box = DialogBox::FromHandle(window);
-  if (!box) return FALSE;
+  if (!box) return platform::ShowGameWindow(window, command);
   box->Show(command != SW_HIDE);
   return TRUE;
 }
@@ -90,7 +90,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 
 BOOL GetWindowRect(HWND window, RECT* rect) {
   DialogBox* box = DialogBox::FromHandle(window);
-  if (!box || !rect) return FALSE;
+  if (!box) return platform::GetGameWindowRect(window, rect);
+  if (!rect) return FALSE;
   *rect = box->WindowRect();
   return TRUE;
 }

@@ -4,6 +4,7 @@
 // live dialog, or an id it lacks, fails as Windows fails (0, nothing done).
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
+#include "platform/window/GameWindow.h"
 
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
@@ -18,16 +19,14 @@ BOOL SetDlgItemTextA(HWND dialog, int id, const char* text);
 // EM_GETSEL (wParam, lParam: DWORD* start and end, either null), EM_SETSEL
 // (start, end; a start of -1 removes the selection), BM_GETCHECK, BM_SETCHECK.
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL SetWindowTextA(HWND dialog, const char* text);  // the dialog's caption
 BOOL EnableDlgItem(HWND dialog, int id, BOOL enable);
 BOOL ShowDlgItem(HWND dialog, int id, BOOL show);
 
-// Whole dialogs: shown or hidden (SW_SHOW, SW_HIDE), taking input or not, and
-// their rectangle in the program's screen coordinates. A handle that is not a
+// Whole dialogs: shown or hidden (ShowWindow with SW_SHOW, SW_HIDE), taking
+// input or not, their rectangle in the program's screen coordinates
+// (GetWindowRect) and their caption (SetWindowTextA). A handle that is not a
 // live dialog fails.
-BOOL ShowWindow(HWND window, int command);
 BOOL EnableWindow(HWND window, BOOL enable);
-BOOL GetWindowRect(HWND window, RECT* rect);
 // Scroll bars: SB_CTL is the scroll bar item id of the dialog; SB_HORZ and
 // SB_VERT are the dialog's own bars (id unused). Setting SIF_POS keeps the
 // position within min .. max - (page - 1); both return FALSE without the bar.

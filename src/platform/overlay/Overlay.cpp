@@ -760,13 +760,6 @@ void TellOnTerminal(const DialogBox& box) {
 
 bool CanShowDialogs() { return CurrentScreen() != nullptr; }
 
-RECT DesktopWorkArea() {
-  SDL_Rect bounds{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &bounds) != 0)
-    bounds = SDL_Rect{0, 0, kScreenWidth, kScreenHeight};
-  return RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
-}
-
 void SetScreen(Screen* screen) { gameScreen = screen; }
 
 void LendWindow(SDL_Window* window) {
@@ -844,13 +837,12 @@ bool RenderDialogToSurface(DialogBox& box, SDL_Surface* target) {
   return true;
 }
 
-}  // namespace platform::overlay
-
-BOOL SetCursorPos(int x, int y) {
-  using namespace platform::overlay;
+bool PlacePointer(int x, int y) {
   Screen* screen = gameScreen ? gameScreen : earlyScreen.get();
-  if (!screen && !lentWindow) return FALSE;
+  if (!screen && !lentWindow) return false;
   pendingPointer = POINT{x, y};
   if (screen) MovePendingPointer(*screen);
-  return TRUE;
+  return true;
 }
+
+}  // namespace platform::overlay

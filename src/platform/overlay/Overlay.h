@@ -46,10 +46,6 @@ void TellOnTerminal(const DialogBox& box);
 // The innermost box on the screen, null when none is shown.
 DialogBox* TopDialog();
 
-// The desktop's work area in dots (the first display's usable bounds; 640 x 480
-// before SDL video is up).
-RECT DesktopWorkArea();
-
 // Installs the toolkit on the main thread: message boxes from any thread are
 // shown on it through the main thread. Idempotent.
 void InstallOverlay();
@@ -68,9 +64,9 @@ unsigned DialogsEnded();
 // as it would appear over a black frame; for tests and screenshots.
 bool RenderDialogToSurface(DialogBox& box, SDL_Surface* target);
 
-}  // namespace platform::overlay
+// SetCursorPos (GameWindow.h): the pointer to a point of the game area,
+// through the window's scaling, or once a box or dialog shows the window;
+// false without a window.
+bool PlacePointer(int x, int y);
 
-// Moves the pointer to a point of the game area (the program's screen
-// coordinates, Input.h), through the window's scaling. Before the window is
-// shown the move waits until a box or dialog shows it. FALSE without a window.
-BOOL SetCursorPos(int x, int y);
+}  // namespace platform::overlay

@@ -9,9 +9,9 @@ namespace platform::overlay {
 
 class PresenterScreen final : public Screen {
  public:
-  PresenterScreen(SDL_Window* window, display::Presenter& presenter) : m_window(window), m_presenter(presenter) {}
+  explicit PresenterScreen(display::Presenter& presenter) : m_presenter(presenter) {}
 
-  SDL_Window* Window() override { return m_window; }
+  SDL_Window* Window() override { return m_presenter.Window(); }
   SDL_Renderer* Renderer() override { return m_presenter.Renderer(); }
   void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
     m_presenter.SetOverlay(drawOverlay);
@@ -23,7 +23,6 @@ class PresenterScreen final : public Screen {
   }
 
  private:
-  SDL_Window* m_window;
   display::Presenter& m_presenter;
 };
 

@@ -1,0 +1,150 @@
+#include "platform/window/GameWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/TextCodec.h"
+#include "platform/overlay/Overlay.h"
+#include "platform/window/SdlWindow.h"
+
+namespace {
+
+constexpr RECT kGameArea{0, 0, 640, 480};
+
+SDL_Window* gameWindow = nullptr;
+HWND boundHandle = nullptr;
+
+int DisplayOf(SDL_Window* window) { return std::max(0, SDL_GetWindowDisplayIndex(window)); }
+
+RECT RectOf(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+bool HasFlag(HWND window, Uint32 flag) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  return sdl && (SDL_GetWindowFlags(sdl) & flag) != 0;
+}
+
+}  // namespace
+
+namespace platform::window {
+
+void SetGameSdlWindow(SDL_Window* window) { gameWindow = window; }
+
+SDL_Window* SdlWindowOf(HWND window) { return window && window == boundHandle ? gameWindow : nullptr; }
+
+HWND BoundGameWindow() { return boundHandle; }
+
+}  // namespace platform::window
+
+namespace platform {
+
+void BindGameWindow(HWND window) { boundHandle = window; }
+
+BOOL ShowGameWindow(HWND window, int showCommand) {
+  SDL_Window* sdl = window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  if (showCommand == SW_HIDE) {
+    SDL_HideWindow(sdl);
+    return TRUE;
+  }
+  SDL_ShowWindow(sdl);
+  SDL_PumpEvents();
+  if (showCommand == SW_SHOWMAXIMIZED)
+    SDL_MaximizeWindow(sdl);
+  else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
+    SDL_MinimizeWindow(sdl);
+  else if (showCommand == SW_RESTORE)
+    SDL_RestoreWindow(sdl);
+  return TRUE;
+}
+
+BOOL GetGameWindowRect(HWND window, RECT* rect) {
+  SDL_Window* sdl = window::SdlWindowOf(window);
+  if (!sdl || !rect) return FALSE;
+  SDL_Rect r{};
+  SDL_GetWindowPosition(sdl, &r.x, &r.y);
+  SDL_GetWindowSize(sdl, &r.w, &r.h);
+  *rect = RectOf(r);
+  return TRUE;
+}
+
+BOOL SetGameWindowText(HWND window, const char* text) {
+  SDL_Window* sdl = window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  SDL_SetWindowTitle(sdl, Cp932ToUtf8(text ? text : "").c_str());
+  return TRUE;
+}
+
+}  // namespace platform
+
+BOOL IsWindow(HWND window) { return platform::window::SdlWindowOf(window) ? TRUE : FALSE; }
+
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  if ((flags & SWP_NOMOVE) == 0) SDL_SetWindowPosition(sdl, x, y);
+  if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
+  return TRUE;
+}
+
+BOOL IsIconic(HWND window) { return HasFlag(window, SDL_WINDOW_MINIMIZED) ? TRUE : FALSE; }
+
+BOOL IsZoomed(HWND window) { return HasFlag(window, SDL_WINDOW_MAXIMIZED) ? TRUE : FALSE; }
+
+BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  SDL_SetWindowResizable(sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+  return TRUE;
+}
+
+BOOL IsWindowSizeable(HWND window) { return HasFlag(window, SDL_WINDOW_RESIZABLE) ? TRUE : FALSE; }
+
+BOOL SetWindowSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  SDL_SetWindowMinimumSize(sdl, minWidth, minHeight);
+  SDL_SetWindowMaximumSize(sdl, maxWidth, maxHeight);
+  return TRUE;
+}
+
+// The window also covers the display itself, for a desktop without a window
+// manager to carry the full-screen state out.
+BOOL SetWindowFullScreen(HWND window) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(DisplayOf(sdl), &bounds) == 0) {
+    SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+    SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+  }
+  return SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 ? TRUE : FALSE;
+}
+
+BOOL GetWindowMonitorInfo(HWND window, MONITORINFO* info) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl || !info) return FALSE;
+  SDL_Rect bounds{}, usable{};
+  const int display = DisplayOf(sdl);
+  if (SDL_GetDisplayBounds(display, &bounds) != 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return FALSE;
+  info->rcMonitor = RectOf(bounds);
+  info->rcWork = RectOf(usable);
+  return TRUE;
+}
+
+DWORD GetMonitorFrequency(HWND window) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  SDL_DisplayMode mode{};
+  if (!sdl || SDL_GetCurrentDisplayMode(DisplayOf(sdl), &mode) != 0) return 0;
+  return static_cast<DWORD>(std::max(0, mode.refresh_rate));
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
+  if (action != SPI_GETWORKAREA || !param) return FALSE;
+  SDL_Rect bounds{};
+  const bool told = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &bounds) == 0;
+  *static_cast<RECT*>(param) = told ? RectOf(bounds) : kGameArea;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) { return platform::overlay::PlacePointer(x, y) ? TRUE : FALSE; }

@@ -1,0 +1,61 @@
+#include "platform/window/WindowSession.h"
+
+#include <SDL.h>
+
+#include "platform/Harness.h"
+#include "platform/display/VideoStart.h"
+#include "platform/input/Input.h"
+#include "platform/overlay/Overlay.h"
+#include "platform/window/SdlWindow.h"
+
+namespace platform {
+
+namespace {
+
+// Focus is the program's activation (a headless run has none to lose); a
+// quit request from the desktop closes the program in order.
+void TurnEventIntoMessage(const SDL_Event& event) {
+  const HWND window = window::BoundGameWindow();
+  if (event.type == SDL_QUIT) PostMessage(window, WM_CLOSE, 0, 0);
+  if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
+}
+
+}  // namespace
+
+WindowSession::WindowSession() = default;
+
+bool WindowSession::Open() {
+  if (Harness().headless) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  if (!display::StartVideo()) return false;
+  // A box shown before (the double-start question) opened the window early: it becomes the game's.
+  m_window = overlay::TakeEarlyWindow();
+  if (m_window) {
+    SDL_HideWindow(m_window);
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else {
+    m_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
+  }
+  if (!m_window) return false;
+  window::SetGameSdlWindow(m_window);
+  overlay::LendWindow(m_window);
+  m_input = std::make_unique<InputEvents>();
+  m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
+  return true;
+}
+
+WindowSession::~WindowSession() {
+  m_events = {};
+  m_input.reset();
+  CloseJoysticks();
+  overlay::LendWindow(nullptr);
+  window::SetGameSdlWindow(nullptr);
+  if (m_window) SDL_DestroyWindow(m_window);
+  SDL_Quit();
+}
+
+}  // namespace platform

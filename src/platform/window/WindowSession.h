@@ -1,0 +1,33 @@
+#pragma once
+// The game window's life: SDL video started, the window made, its events
+// turned into messages to the handle bound to it (GameWindow.h), and all of
+// it ended again. Main thread only.
+#include <memory>
+
+#include "platform/MainThread.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+class InputEvents;
+
+class WindowSession {
+ public:
+  WindowSession();
+  ~WindowSession();
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+
+  // Starts video (the dummy drivers when headless) and makes the window,
+  // hidden and centred on the desktop; a window a box opened early becomes
+  // it. False when there is no display or no window (SDL's error says why).
+  bool Open();
+
+ private:
+  SDL_Window* m_window = nullptr;
+  std::unique_ptr<InputEvents> m_input;
+  TurnRegistration m_events;
+};
+
+}  // namespace platform
