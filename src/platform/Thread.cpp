@@ -161,9 +161,14 @@ void Thread::Abandon() {
 bool ThreadsAbandoned() { return anyAbandoned.load(); }
 
 void EndProcess(int exitCode) {
+  if (ThreadsAbandoned()) EndProcessNow(exitCode);
   std::fflush(nullptr);
-  if (ThreadsAbandoned()) _exit(exitCode);
   std::exit(exitCode);
+}
+
+void EndProcessNow(int exitCode) {
+  std::fflush(nullptr);
+  _exit(exitCode);
 }
 
 }  // namespace platform

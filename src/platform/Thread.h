@@ -59,5 +59,9 @@ bool ThreadsAbandoned();
 // with _exit, so no destructor frees what that thread may still touch (the
 // logs are already on disk: every line is closed when written).
 [[noreturn]] void EndProcess(int exitCode);
+// Ends the process with the code at once, whatever its threads are doing: the
+// output flushed, no destructor run (where no orderly close is left, as when
+// the display is gone).
+[[noreturn]] void EndProcessNow(int exitCode);
 
 }  // namespace platform

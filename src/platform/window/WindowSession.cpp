@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
+#include "platform/window/XErrors.h"
 
 namespace platform {
 
@@ -31,6 +33,7 @@ bool WindowSession::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }
+  window::InstallXErrorHandlers();
   if (!display::StartVideo()) return false;
   // A box shown before (the double-start question) opened the window early: it becomes the game's.
   m_window = overlay::TakeEarlyWindow();
@@ -45,15 +48,27 @@ bool WindowSession::Open() {
   overlay::LendWindow(m_window);
   m_input = std::make_unique<InputEvents>();
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
+  m_watch = RegisterTurnTask([this] { WatchWindow(); });
   return true;
 }
 
+void WindowSession::WatchWindow() {
+  window::WatchXWindow(m_window);
+  if (!window::TakeWindowLost()) return;
+  Diagnostic("the game window was destroyed by another program: the player closes");
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
 WindowSession::~WindowSession() {
+  m_watch = {};
   m_events = {};
   m_input.reset();
   CloseJoysticks();
   overlay::LendWindow(nullptr);
   window::SetGameSdlWindow(nullptr);
+  window::WatchXWindow(nullptr);
   if (m_window) SDL_DestroyWindow(m_window);
   SDL_Quit();
 }

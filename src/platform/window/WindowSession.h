@@ -25,9 +25,14 @@ class WindowSession {
   bool Open();
 
  private:
+  // Once a turn: the window's X id is watched, and a window lost to another
+  // client becomes a quit request, as the desktop's close is.
+  void WatchWindow();
+
   SDL_Window* m_window = nullptr;
   std::unique_ptr<InputEvents> m_input;
   TurnRegistration m_events;
+  TurnRegistration m_watch;
 };
 
 }  // namespace platform

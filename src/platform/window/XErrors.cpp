@@ -1,0 +1,64 @@
+#include "platform/window/XErrors.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/Diagnostics.h"
+#include "platform/Thread.h"
+
+namespace platform::window {
+namespace {
+
+constexpr int kExitDisplayLost = 1;
+
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<bool> windowLost{false};
+std::atomic<bool> lossTaken{false};
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const unsigned long watched = watchedWindow.load();
+  if (watched != 0 && error->resourceid == watched) {
+    windowLost = true;
+    return 0;
+  }
+  if (windowLost.load()) return 0;  // the window's resources go with it while the program closes
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "zandrel: X error %s (request %d, resource 0x%lx) passed over\n", text,
+               static_cast<int>(error->request_code), error->resourceid);
+  return 0;
+}
+
+[[noreturn]] int OnXIOError(Display*) {
+  Diagnostic("the connection to the X display is lost: the player ends");
+  EndProcessNow(kExitDisplayLost);
+}
+
+}  // namespace
+
+void InstallXErrorHandlers() {
+  static const bool installed = [] {
+    XSetErrorHandler(&OnXError);
+    XSetIOErrorHandler(&OnXIOError);
+    return true;
+  }();
+  (void)installed;
+}
+
+void WatchXWindow(SDL_Window* window) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  // Other drivers would leave an error behind, which SDL's next failure should tell instead.
+  const bool x11 = window && driver && std::string_view(driver) == "x11" && SDL_GetWindowWMInfo(window, &info) &&
+                   info.subsystem == SDL_SYSWM_X11;
+  watchedWindow = x11 ? info.info.x11.window : 0;
+}
+
+bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
+
+}  // namespace platform::window
