@@ -429,7 +429,10 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   IniSettings.Bpp = display.bpp;
   hMainWnd = MainWindow.Handle();
   if (display.bpp == 8) IniSettings.DD_VideoStretch = 0;
-  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode == 2) SetWindowSizeable(MainWindow.Handle(), TRUE);
+  // Direct3D scales its picture to any size, so its window can be maximised in
+  // either window mode; a desktop that lets a window be maximised lets its
+  // frame size it as well.
+  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode != 0) SetWindowSizeable(MainWindow.Handle(), TRUE);
   if (!StartDisplay(showCommand, display)) return false;
   PlaceAndShowWindow(display, showCommand);
   LimitSizeableWindow();  // after the renderer, whose making resets the window's size hints

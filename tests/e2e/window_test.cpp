@@ -109,12 +109,12 @@ class WindowRun : public XPlayerRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  // The sample's System.ini asks for WindowMode=1.
-  void SetWindowMode(int mode) {
+  // Sets a value of the sample's System.ini (which asks for Direct3D=1 and WindowMode=1).
+  void SetIni(const std::string& key, int value) {
     std::string ini = Read("System.ini");
-    const auto at = ini.find("WindowMode=1");
+    const auto at = ini.find(key + "=");
     ASSERT_NE(at, std::string::npos);
-    ini.replace(at, 12, "WindowMode=" + std::to_string(mode));
+    ini.replace(at, ini.find('\n', at) - at, key + "=" + std::to_string(value));
     std::ofstream(project / "System.ini", std::ios::binary) << ini;
   }
 
@@ -209,14 +209,14 @@ TEST_F(WindowRun, WindowedTitleAndStageShowTheFramesHandedOver) {
 
 TEST_F(WindowRun, FullScreenShowsTheFrameHandedOverScaledToTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
-  SetWindowMode(0);
+  SetIni("WindowMode", 0);
   ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
 }
 
 // With no window manager to carry the full-screen state out, the window
 // still covers the screen and shows the whole frame.
 TEST_F(WindowRun, FullScreenCoversTheScreenWithoutAWindowManager) {
-  SetWindowMode(0);
+  SetIni("WindowMode", 0);
   ExpectWindowShowsHandedOverFrame("", kScreenWidth / 640);
 }
 
@@ -495,31 +495,39 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
   EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
 }
 
-// Started maximised (show command 3): a window with the sizeable frame
-// (Direct3D, WindowMode=2) fills the screen; the fixed 640 x 480 window of
-// WindowMode=1 keeps its size.
-TEST_F(WindowRun, MaximisedShowGrowsOnlyTheSizeableWindow) {
+// Started maximised (show command 3): a Direct3D window, which scales its
+// picture to any size, fills the screen in either window mode; DirectDraw's
+// fixed 640 x 480 window keeps its size.
+TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   env["ZANDREL_SHOW"] = "3";
-  ASSERT_EQ(RunWithin(""), 0) << Read("Report_Game.txt");
-  Shot shot = ShotTraced();
-  EXPECT_EQ(shot.width, 640) << Read("trace.txt");
-  EXPECT_EQ(shot.height, 480);
-
-  SetWindowMode(2);
-  fs::remove(project / "trace.txt");
-  fs::remove(project / "user_data" / "Window.dat");
-  ASSERT_EQ(RunWithin(""), 0) << Read("Report_Game.txt");
-  shot = ShotTraced();
-  EXPECT_GT(shot.width, 640) << Read("trace.txt");
-  EXPECT_GT(shot.height, 480);
+  struct Case {
+    int direct3D, windowMode;
+    bool grows;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{1, 2, true}, Case{0, 1, false}}) {
+    SCOPED_TRACE("Direct3D=" + std::to_string(c.direct3D) + " WindowMode=" + std::to_string(c.windowMode));
+    SetIni("Direct3D", c.direct3D);
+    SetIni("WindowMode", c.windowMode);
+    fs::remove(project / "trace.txt");
+    fs::remove(project / "user_data" / "Window.dat");
+    ASSERT_EQ(RunWithin(""), 0) << Read("Report_Game.txt");
+    const Shot shot = ShotTraced();
+    if (c.grows) {
+      EXPECT_GT(shot.width, 640) << Read("trace.txt");
+      EXPECT_GT(shot.height, 480);
+    } else {
+      EXPECT_EQ(shot.width, 640) << Read("trace.txt");
+      EXPECT_EQ(shot.height, 480);
+    }
+  }
 }
 
 // A stored sizeable window far larger than any display is held to the
 // 1280 x 960 desktop: the presenter opens, and the size written back on
 // closing fits the desktop, so later starts are not spoilt either.
 TEST_F(WindowRun, HugeStoredWindowIsHeldToTheDesktop) {
-  SetWindowMode(2);
+  SetIni("WindowMode", 2);
   ASSERT_TRUE(StorePlacement(50, 40, 100000, 60000));
 
   // No window shot: the window may reach past the screen's edge, where the X
