@@ -44,6 +44,21 @@ class LiveWindowRun : public XPlayerRun {
     return false;
   }
 
+  // True once no frame has been handed over for half a second, within ten seconds.
+  bool FramesStandStill() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto lastChange = std::chrono::steady_clock::now();
+    for (long last = FramesHandedOver(); std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (const long now = FramesHandedOver(); now != last) {
+        last = now;
+        lastChange = std::chrono::steady_clock::now();
+      }
+      if (std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds(500)) return true;
+    }
+    return false;
+  }
+
   long FramesHandedOver() { return static_cast<long>(FrameCrcs(Read("frames.log")).size()); }
 
   // The player's exit status once it has ended, 128 + the signal that ended

@@ -17,6 +17,7 @@ namespace {
 // Focus is the program's activation (a headless run has none to lose); a
 // quit request from the desktop closes the program in order.
 void TurnEventIntoMessage(const SDL_Event& event) {
+  window::NoteXEvent(event);
   const HWND window = window::BoundGameWindow();
   if (event.type == SDL_QUIT) PostMessage(window, WM_CLOSE, 0, 0);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;

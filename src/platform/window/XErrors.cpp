@@ -57,6 +57,14 @@ void WatchXWindow(SDL_Window* window) {
   const bool x11 = window && driver && std::string_view(driver) == "x11" && SDL_GetWindowWMInfo(window, &info) &&
                    info.subsystem == SDL_SYSWM_X11;
   watchedWindow = x11 ? info.info.x11.window : 0;
+  if (x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void NoteXEvent(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  const unsigned long watched = watchedWindow.load();
+  if (x.type == DestroyNotify && watched != 0 && x.xdestroywindow.window == watched) windowLost = true;
 }
 
 bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }

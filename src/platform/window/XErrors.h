@@ -8,6 +8,7 @@
 // once, its logs flushed and no destructor run.
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::window {
 
@@ -17,6 +18,9 @@ void InstallXErrorHandlers();
 // The window the errors are checked against; any window SDL does not drive
 // through X11 is never lost. Main thread.
 void WatchXWindow(SDL_Window* window);
+// An X event that SDL passes on: the watched window's destruction marks it
+// lost even when nothing the player sends it fails (a game that stands still).
+void NoteXEvent(const SDL_Event& event);
 // True the first time it is asked after the watched window was lost.
 bool TakeWindowLost();
 
