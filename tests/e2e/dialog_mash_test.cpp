@@ -54,11 +54,8 @@ class DialogMash : public LiveXRun {
         // Steering is not what is tested: a key the player missed on its way
         // leaves it elsewhere. It must still end normally.
         Note("not steered");
-        if (Running()) {
-          ASSERT_TRUE(RequestClose()) << Failure("no window to close");
-        }
-        ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the player did not end normally while steered");
-        ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly while steered");
+        CloseAndExpectNormalEnd();
+        if (HasFatalFailure()) return;
         continue;
       }
       const auto episodeEnd = std::min(end, std::chrono::steady_clock::now() + Millis(3000 + Pick(7000)));
@@ -71,11 +68,19 @@ class DialogMash : public LiveXRun {
           ASSERT_TRUE(WaitUntil([this] { return Frames() > 0; })) << Failure("did not start again");
         }
       }
-      Note("close request");
-      ASSERT_TRUE(RequestClose()) << Failure("no window to close");
-      ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the close request was not honoured");
-      ASSERT_TRUE(EndedNormally()) << Failure("the close ended badly");
+      CloseAndExpectNormalEnd();
+      if (HasFatalFailure()) return;
     }
+  }
+
+  // Asks the window to close and expects a normal end within five seconds. A
+  // player already ending by itself (Escape on the title a moment ago) may
+  // have no window left to ask; it must end normally all the same.
+  void CloseAndExpectNormalEnd() {
+    Note("close request");
+    if (Running() && !RequestClose()) Note("no window left: the player is ending by itself");
+    ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the player did not end normally after the close request");
+    ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly");
   }
 
  private:
