@@ -34,6 +34,7 @@ namespace {
 constexpr int kScreenWidth = kGameAreaWidth, kScreenHeight = kGameAreaHeight;
 constexpr float kFontPixels = 12.0f;
 constexpr size_t kEditBufferSize = 1024;
+const ImVec4 kSelectionColour(0.26f, 0.59f, 0.98f, 0.80f);  // a list's selected entry
 
 // One ImGui context for the process, with the dialogs' gothic font and a
 // look close to the dialogs the players know.
@@ -60,6 +61,10 @@ class Gui {
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1);
     style.Colors[ImGuiCol_TitleBg] = style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.60f, 0.76f, 0.95f, 1);
     style.Colors[ImGuiCol_TitleBgCollapsed] = style.Colors[ImGuiCol_TitleBg];
+    // A list's selection stands out; the entry under a resting pointer only
+    // hints, so the pointer never passes for the selection.
+    style.Colors[ImGuiCol_Header] = style.Colors[ImGuiCol_HeaderActive] = kSelectionColour;
+    style.Colors[ImGuiCol_HeaderHovered] = ImVec4(0.26f, 0.59f, 0.98f, 0.18f);
   }
   ~Gui() { ImGui::DestroyContext(m_context); }
   Gui(const Gui&) = delete;
@@ -270,7 +275,10 @@ void DrawList(DialogBox& box, DialogItem& item, ImVec2 size, bool focused) {
   for (size_t i = 0; i < item.entries.size(); ++i) {
     const std::string text = Cp932ToUtf8(item.entries[i]) + "##" + std::to_string(i);
     const bool selected = static_cast<int>(i) == item.selectedEntry;
-    if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+    if (selected) ImGui::PushStyleColor(ImGuiCol_HeaderHovered, kSelectionColour);
+    const bool clicked = ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
+    if (selected) ImGui::PopStyleColor();
+    if (clicked) {
       const bool doubleClick = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
       AfterFrame([&box, id = item.layout.id, entry = static_cast<int>(i), doubleClick] {
         box.SelectEntry(id, entry, doubleClick);
