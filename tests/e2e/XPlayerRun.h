@@ -18,14 +18,7 @@ class XPlayerRun : public PlayerRun {
     ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
     UseSampleProject();
     env.erase("ZANDREL_HEADLESS");
-    env["DISPLAY"] = server.Name();
-    env["SDL_VIDEODRIVER"] = "x11";
-    // SDL's own renderer: the frame goes to the X server as an image, with no
-    // OpenGL library loaded in the player (this machine has no graphics card).
-    env["SDL_RENDER_DRIVER"] = "software";
-    // Under AddressSanitizer: a module the X libraries load and unload keeps a
-    // few bytes that no suppression can name once it is gone.
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+    ShowOnXServer(env, server.Name());
   }
 };
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,5 +101,17 @@ class XServer {
   pid_t m_windowManager = 0;
   std::string m_display;
 };
+
+// Points a player's environment at `display` through SDL's X11 driver and its
+// own renderer: the frame goes to the X server as an image, with no OpenGL
+// library loaded in the player (this machine has no graphics card). Under
+// AddressSanitizer a module the X libraries load and unload keeps a few bytes
+// that no suppression can name once it is gone, so leaks are not checked.
+inline void ShowOnXServer(std::map<std::string, std::string>& env, const std::string& display) {
+  env["DISPLAY"] = display;
+  env["SDL_VIDEODRIVER"] = "x11";
+  env["SDL_RENDER_DRIVER"] = "software";
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+}
 
 }  // namespace e2e

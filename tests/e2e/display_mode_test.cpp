@@ -52,15 +52,11 @@ class XPlayer {
     std::ofstream(m_project / "System.ini", std::ios::binary)
         << "Direct3D=" << mode.direct3D << "\nWindowMode=" << mode.windowMode << "\nVSync=" << mode.vsync
         << "\nShowFps=0\nExit\n";
-    m_env = {{"DISPLAY", display},
-             {"SDL_VIDEODRIVER", "x11"},
-             {"SDL_RENDER_DRIVER", "software"},
-             {"SDL_AUDIODRIVER", "dummy"},
+    m_env = {{"SDL_AUDIODRIVER", "dummy"},
              {"ZANDREL_RUNTIME_DIR", m_runtime.Path().string()},
              {"ZANDREL_FRAME_LOG", FrameLog().string()},
              {"ZANDREL_FRAMES", std::to_string(frames)}};
-    // The X libraries leave a few bytes that no suppression can name.
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) m_env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+    ShowOnXServer(m_env, display);
   }
   ~XPlayer() {
     if (m_pid > 0 && !m_status) {

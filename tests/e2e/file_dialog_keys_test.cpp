@@ -53,10 +53,7 @@ class FileDialogKeys : public PlayerRun {
     UseSampleProject();
     // The real keyboard on the real clock, in the server's window, drawn by SDL's own renderer.
     for (const char* name : {"ZANDREL_HEADLESS", "ZANDREL_FAST", "ZANDREL_FRAMES", "ZANDREL_INPUT"}) env.erase(name);
-    env["DISPLAY"] = server.Name();
-    env["SDL_VIDEODRIVER"] = "x11";
-    env["SDL_RENDER_DRIVER"] = "software";
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+    ShowOnXServer(env, server.Name());
     // More stages than the list shows at once, so that the page keys have a page to move by.
     for (int i = 0; i < 12; ++i) {
       const std::string name = "x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".stg4_696";

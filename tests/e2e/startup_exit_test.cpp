@@ -67,9 +67,7 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayLeavesTheRunningGameAlone) {
   std::map<std::string, std::string> first = env;
   first.erase("ZANDREL_HEADLESS");
   first.erase("ZANDREL_FAST");
-  first["DISPLAY"] = server.Name();
-  first["SDL_VIDEODRIVER"] = "x11";
-  first["SDL_RENDER_DRIVER"] = "software";
+  ShowOnXServer(first, server.Name());
   const pid_t running = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), first);
   struct EndAtLast {
     pid_t child;
