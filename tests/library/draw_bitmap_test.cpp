@@ -1,5 +1,11 @@
+#include <atomic>
+#include <chrono>
+
 #include "draw_fixture.h"
 #include "library/draw/DrawInternal.h"
+#include "library/util/Thread.h"
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
 
 namespace drawtest {
 namespace {
@@ -50,6 +56,48 @@ TEST_P(BitmapVariantTest, EveryVariantLoadsWithItsPixelsAndTransmitColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, BitmapVariantTest, ::testing::ValuesIn(kConfigs), ConfigName);
+
+// A stage loads tens of bitmaps with no wait between them. A game thread asked
+// to end in the middle of them still ends, between two loads, rather than
+// being left running by its owner over a drawing layer that is then released.
+class BitmapLoadingThreadTest : public DrawTest {};
+
+struct Loader {
+  std::atomic<bool> loaded{false};
+  std::atomic<bool> ended{false};
+};
+
+unsigned LoadsForAWhile(void* argument) {
+  Loader& loader = *static_cast<Loader*>(argument);
+  struct MarkEnd {
+    Loader& loader;
+    ~MarkEnd() { loader.ended = true; }
+  } mark{loader};
+  // Far beyond the owner's patience: only a load that unwinds ends it sooner.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    DDSURFACEDATA sd;
+    DDCreateSurfaceFromFile(&sd, "bmp\\Sheet8.bmp", 1, nBpp, 0, 0, 0, 0, 0, 0, 0);
+    DDReleaseSurface(&sd);
+    loader.loaded = true;
+  }
+  return 0;
+}
+
+TEST_P(BitmapLoadingThreadTest, AThreadLoadingBitmapsEndsWhenItsOwnerEndsIt) {
+  Loader loader;
+  cThread thread;
+  ASSERT_EQ(thread.Start(LoadsForAWhile, &loader), 1);
+  while (!loader.loaded) {
+    platform::ServiceTurn();
+    Sleep(1);
+  }
+  thread.Exit();
+  EXPECT_TRUE(loader.ended) << "the thread was left running mid-load";
+  while (!loader.ended) Sleep(1);  // it draws into the layer the fixture ends
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, BitmapLoadingThreadTest, ::testing::ValuesIn(kConfigs), ConfigName);
 
 // A 3 x 2 sheet (odd width) of the transmit colour, two colours and black,
 // as a palette bitmap (with a short palette) and as a 24-bit one, converted into textures of each format larger and

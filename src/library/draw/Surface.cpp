@@ -10,6 +10,7 @@
 #include "library/util/MainWindow.h"
 #include "library/util/MesBox.h"
 #include "library/util/Text.h"
+#include "platform/Thread.h"
 
 using platform::display::Bitmap;
 using platform::display::PixelBuffer;
@@ -349,6 +350,9 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA* sd, std::string_view file, int bTrans
                             int nMemoryType, int bLinked, int bPalIndex, int nMirrorWidth, int nMirrorHeight,
                             int bRecreate) {
   if (!sd) return CREATESURFACE_ERR;
+  // A stage loads tens of bitmaps with no wait between them: each is a point
+  // where a game thread asked to end unwinds, rather than outlive its owner.
+  platform::CancellationPoint();
   if (lpDTCon)
     return CreateSurfaceFromFileD3D(sd, file, nullptr, bTransmit, bSystemMemory, nMemoryType, bLinked, bPalIndex,
                                     nMirrorWidth, nMirrorHeight, bRecreate);
