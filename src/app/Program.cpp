@@ -159,6 +159,14 @@ int PumpMessages() {
   }
 }
 
+// A thread that did not end at the close may still use all that an orderly
+// end releases: the process ends as it stands, its report written.
+[[noreturn]] void EndLeavingThreadsRunning(int code) {
+  ReportLog("a thread is left running: the player ends without releasing what it may still use");
+  ReportLogWait();
+  platform::EndProcessNow(code);
+}
+
 int RunStarted(std::string_view commandLine, int showCommand) {
   MainWindow.Create();
   hMainWnd = MainWindow.Handle();
@@ -173,11 +181,13 @@ int RunStarted(std::string_view commandLine, int showCommand) {
     return StartAbandoned() ? kExitAbandoned : kExitFailed;
   }
   bInitDone = 1;
+  ReportLogWait();  // the lines measured beside start-up are in, and their threads joined
   EcLog("I");
   thGame.Start(&GameLoop, nullptr);
   thGame.PostStart();
   EcLog("J");
   const int code = PumpMessages();
+  if (platform::ThreadsAbandoned()) EndLeavingThreadsRunning(code);
   UnInitGame();
   MainWindow.Release();
   EcLog(ShellText("UnInitGame後"));

@@ -42,13 +42,21 @@ class LiveXRun : public XPlayerRun {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
     }
-    if (x) XCloseDisplay(x);
+    CloseConnection();
   }
 
-  void Start() {
+  // Starts the player, its standard error kept in the project's "stderr.txt".
+  void Start(const std::string& argument = "") {
     fs::remove(project / "frames.log");
     fs::remove(project / "trace.txt");
-    child = testsupport::StartProgram(program, "", project.Path(), env, project / "stderr.txt");
+    child = testsupport::StartProgram(program, argument, project.Path(), env, project / "stderr.txt");
+  }
+
+  // Lets go of this test's own connection, before the X server is ended
+  // under the player: Xlib ends a client whose server is gone.
+  void CloseConnection() {
+    if (x) XCloseDisplay(x);
+    x = nullptr;
   }
 
   // True while the player runs; once it has ended, its status is in `status`.

@@ -167,7 +167,7 @@ TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleSta
   ASSERT_TRUE(DismissErrorBox("xvfb-replay-load-failure.bmp")) << Read("trace.txt") << Read("Report_Game.txt");
   EXPECT_EQ(Scene(), "title");
   ASSERT_TRUE(RequestClose());
-  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt") << Read("stderr.txt");
 }
 
 // A person presses F1 in a stage and Enter on the proposed name, in a replay
@@ -187,7 +187,7 @@ TEST_F(ReplayFailureLive, AReplaySavedWhereItCannotBeWrittenShowsABoxAndPlayGoes
   EXPECT_EQ(Scene(), "stage");
   EXPECT_TRUE(fs::is_empty(folder));
   ASSERT_TRUE(RequestClose());
-  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt") << Read("stderr.txt");
   fs::permissions(folder, fs::perms::owner_all);
 }
 

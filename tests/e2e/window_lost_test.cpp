@@ -34,9 +34,7 @@ TEST_F(LiveWindowRun, AWindowDestroyedByAnotherClientClosesThePlayerInOrder) {
   for (const bool focused : {true, false}) {
     SCOPED_TRACE(focused ? "playing" : "standing still without the focus");
     ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
-    Display* x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(x, nullptr);
-    const Window game = FindWindowOfProcess(x, m_child);
+    const Window game = GameWindow();
     ASSERT_NE(game, 0u);
     if (!focused) {
       TakeFocusFrom(x, game);
@@ -44,9 +42,9 @@ TEST_F(LiveWindowRun, AWindowDestroyedByAnotherClientClosesThePlayerInOrder) {
     }
     XDestroyWindow(x, game);
     XSync(x, False);
-    XCloseDisplay(x);
 
-    ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");  // else the player is ended with the test
+    ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt")
+                               << Read("stderr.txt");  // else the player is ended with the test
     const std::string report = Read("Report_Game.txt");
     const std::string why = "the game window was destroyed by another program: the player closes";
     EXPECT_EQ(LastLine(report), why) << report;
@@ -59,8 +57,9 @@ TEST_F(LiveWindowRun, AWindowDestroyedByAnotherClientClosesThePlayerInOrder) {
 // crash.
 TEST_F(LiveWindowRun, ALostDisplayEndsThePlayerWithoutACrash) {
   ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  CloseConnection();
   server.Stop();
-  EXPECT_EQ(WaitForEnd(), 1) << Read("Report_Game.txt");
+  EXPECT_EQ(WaitForEnd(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_NE(Read("Report_Game.txt").find("the connection to the X display is lost"), std::string::npos)
       << Read("Report_Game.txt");
 }

@@ -87,9 +87,7 @@ bool StoredMaximised(const fs::path& placementFile) {
 TEST_F(LiveWindowRun, TheDirect3DWindowMaximisesWithThePictureScaledAndStaysSo) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
-  Display* x = XOpenDisplay(server.Name().c_str());
-  ASSERT_NE(x, nullptr);
-  const Window game = FindWindowOfProcess(x, m_child);
+  const Window game = GameWindow();
   ASSERT_NE(game, 0u);
   // The title, once it has faded in and stands still.
   std::vector<std::uint32_t> before = PixelsOf(x, game, {640, 480});
@@ -119,17 +117,13 @@ TEST_F(LiveWindowRun, TheDirect3DWindowMaximisesWithThePictureScaledAndStaysSo) 
     EXPECT_TRUE(platform::display::WriteBitmap24((fs::current_path() / "maximised.bmp").string(), after, grown.width,
                                                  grown.height));
   }
-  XCloseDisplay(x);
   ASSERT_EQ(Close(), 0) << Read("Report_Game.txt");
   EXPECT_TRUE(StoredMaximised(project / "user_data" / "Window.dat"));
 
   ASSERT_TRUE(StartAndPlay(30)) << Read("Report_Game.txt");
-  x = XOpenDisplay(server.Name().c_str());
-  ASSERT_NE(x, nullptr);
-  const Size reopened = WaitUntilGrown(x, FindWindowOfProcess(x, m_child));
+  const Size reopened = WaitUntilGrown(x, GameWindow());
   EXPECT_EQ(reopened.width, grown.width);
   EXPECT_EQ(reopened.height, grown.height);
-  XCloseDisplay(x);
   EXPECT_EQ(Close(), 0) << Read("Report_Game.txt");
 }
 
