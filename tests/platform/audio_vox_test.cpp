@@ -65,13 +65,14 @@ int SteepestStep(std::int16_t before, const std::vector<std::int16_t>& left) {
 // tune fades out over 5 ms instead of dropping 16384 at once: no step is
 // steeper than the tone's own (2 pi 440 / 44100 of half scale, 1027) plus
 // the fade's (16384 / 220 a frame), and it is silent once the fade is over.
-// Loading and playing the next tune at once does not cut the fade either.
+// Loading and playing the next tune at once does not cut the fade either, nor
+// does deleting the tune's player (music switched off in the options).
 TEST_F(VoxTest, StoppingFadesOutWithoutAStep) {
   const std::string tone = EncodeOgg(44100, 1, 2 * kFrames);
   const double toneSteepest = 16384 * 2 * 3.14159265 * 440 / 44100;
   const double fadeSteepest = 16384.0 / VoxObject::kStopRampFrames;
-  enum class Then { kStop, kRelease, kNextTune };
-  for (Then then : {Then::kStop, Then::kRelease, Then::kNextTune}) {
+  enum class Then { kStop, kRelease, kNextTune, kDelete };
+  for (Then then : {Then::kStop, Then::kRelease, Then::kNextTune, Then::kDelete}) {
     SCOPED_TRACE(static_cast<int>(then));
     ASSERT_TRUE(vox->LoadFromMemory({tone.begin(), tone.end()}, problem)) << problem;
     vox->SetLoop(0);
@@ -80,6 +81,8 @@ TEST_F(VoxTest, StoppingFadesOutWithoutAStep) {
     ASSERT_GT(crest, 16000);
     if (then == Then::kRelease) {
       vox->Release();
+    } else if (then == Then::kDelete) {
+      vox.reset();
     } else {
       vox->Stop();
     }
@@ -95,7 +98,7 @@ TEST_F(VoxTest, StoppingFadesOutWithoutAStep) {
     if (then != Then::kNextTune) {
       EXPECT_EQ(Loudest(after, VoxObject::kStopRampFrames, 1000), 0);
     }
-    vox->Release();
+    vox = platform::audio::CreateVox();
     RenderLeft(1000);
   }
 }

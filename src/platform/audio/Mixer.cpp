@@ -15,11 +15,23 @@ void Mixer::Detach(MixSource* source) {
   std::erase(m_sources, source);
 }
 
+void Mixer::Detach(MixSource* source, const std::function<std::vector<float>()>& lastFrames) {
+  std::lock_guard lock(m_mutex);
+  std::erase(m_sources, source);
+  if (std::vector<float> samples = lastFrames(); !samples.empty()) m_playOuts.push_back({std::move(samples)});
+}
+
 void Mixer::Render(std::span<std::int16_t> interleaved) {
   std::lock_guard lock(m_mutex);
   const int frames = static_cast<int>(interleaved.size() / kMixChannels);
   m_scratch.assign(interleaved.size(), 0.0f);
   for (MixSource* source : m_sources) source->MixInto(m_scratch.data(), frames);
+  for (PlayOut& playOut : m_playOuts) {
+    const std::size_t count = std::min(playOut.samples.size() - playOut.at, m_scratch.size());
+    for (std::size_t i = 0; i < count; ++i) m_scratch[i] += playOut.samples[playOut.at + i];
+    playOut.at += count;
+  }
+  std::erase_if(m_playOuts, [](const PlayOut& playOut) { return playOut.at == playOut.samples.size(); });
   for (size_t i = 0; i < interleaved.size(); ++i) {
     float scaled = std::nearbyint(m_scratch[i] * 32768.0f);
     interleaved[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));

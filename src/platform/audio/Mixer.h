@@ -2,7 +2,9 @@
 // The one software mixer behind every sound of the program: sound buffers and
 // music streams add into it, and the audio device (or a test, through Render)
 // pulls finished 16-bit stereo frames from it.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,6 +31,10 @@ class Mixer {
  public:
   void Attach(MixSource* source);
   void Detach(MixSource* source);
+  // Detaches a source that leaves a last stretch of interleaved frames to end
+  // on (a fade), which the mix then plays out once. `lastFrames` is asked for
+  // with the mixer locked, so that nothing of it has been mixed yet.
+  void Detach(MixSource* source, const std::function<std::vector<float>()>& lastFrames);
   // Renders the next interleaved.size() / 2 frames of the mix.
   void Render(std::span<std::int16_t> interleaved);
   std::unique_lock<std::mutex> Lock() { return std::unique_lock(m_mutex); }
@@ -36,6 +42,11 @@ class Mixer {
  private:
   std::mutex m_mutex;
   std::vector<MixSource*> m_sources;
+  struct PlayOut {
+    std::vector<float> samples;
+    std::size_t at = 0;
+  };
+  std::vector<PlayOut> m_playOuts;
   std::vector<float> m_scratch;
 };
 

@@ -56,7 +56,14 @@ struct VoxObject::Decoder {
 
 VoxObject::VoxObject() { TheMixer().Attach(this); }
 
-VoxObject::~VoxObject() { TheMixer().Detach(this); }
+VoxObject::~VoxObject() {
+  // Deleted while it plays (music switched off), the tune fades out as a stopped one does.
+  TheMixer().Detach(this, [this] {
+    std::lock_guard lock(m_mutex);
+    FadeOut();
+    return std::vector<float>(m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailAt), m_tail.end());
+  });
+}
 
 bool VoxObject::Load(std::string_view storedPath, std::string& problem) {
   FileError error;
