@@ -68,11 +68,7 @@ fi
 echo "== clang build with ThreadSanitizer: whole-program, platform and threading tests"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 targets=(zandrel sample_project test_e2e test_platform test_library)
-# Left out here: the real-clock runs that close the player while a dialog is up
-# or destroy its window. Under this build's slowness the game thread misses its
-# last poll at shutdown and the release then races it, and a destroyed window
-# loads Mesa, which crashes under the sanitizer; they run in the other builds.
-tests=(-L 'e2e|platform' -E '^(DialogInput|ReplayFailureLive|LiveWindowRun|Seeds/ShortMash)\.')
+tests=(-L 'e2e|platform')
 configure_and_test build/tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_BENCH=OFF
 # The library's tests that start threads: workers, the frame clock, music and sound.

@@ -104,13 +104,15 @@ class XServer {
 
 // Points a player's environment at `display` through SDL's X11 driver and its
 // own renderer: the frame goes to the X server as an image, with no OpenGL
-// library loaded in the player (this machine has no graphics card). Under
+// library loaded in the player (this machine has no graphics card). SDL would
+// otherwise show its own renderer's picture through an OpenGL texture. Under
 // AddressSanitizer a module the X libraries load and unload keeps a few bytes
 // that no suppression can name once it is gone, so leaks are not checked.
 inline void ShowOnXServer(std::map<std::string, std::string>& env, const std::string& display) {
   env["DISPLAY"] = display;
   env["SDL_VIDEODRIVER"] = "x11";
   env["SDL_RENDER_DRIVER"] = "software";
+  env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
   if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
 }
 
