@@ -12,6 +12,7 @@
 
 #include "PlayerRun.h"
 #include "platform/display/Bitmap.h"
+#include "support/Sanitizers.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xutil.h>
@@ -69,10 +70,11 @@ class LiveXRun : public XPlayerRun {
     return child > 0;
   }
 
-  // True once `reached` holds with the player running, within `limit`.
+  // True once `reached` holds with the player running, within `limit` (longer
+  // in a sanitizer's build).
   template <typename Reached>
   bool WaitUntil(Reached reached, Millis limit = Millis(30000)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * testsupport::kSanitizerSlowdown;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
       if (reached()) return true;
       std::this_thread::sleep_for(Millis(20));
@@ -206,9 +208,10 @@ class LiveXRun : public XPlayerRun {
     XFlush(x);
     return true;
   }
-  // The exit status once the player has ended within `limit`, else -1.
+  // The exit status once the player has ended within `limit` (longer in a
+  // sanitizer's build), else -1.
   int WaitExit(Millis limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * testsupport::kSanitizerSlowdown;
     while (Running()) {
       if (std::chrono::steady_clock::now() >= deadline) return -1;
       std::this_thread::sleep_for(Millis(20));

@@ -11,6 +11,7 @@
 
 #include "records/DataRecord.h"
 #include "records/RecordTestSupport.h"
+#include "support/Sanitizers.h"
 
 namespace gamedatatest {
 
@@ -37,20 +38,7 @@ inline bool LoadRecord(cDataRecord& record, const Bytes& bytes, const cLoadConte
   return LoadBytes(bytes, [&](cRecordReader& in) { record.Load(in, ctx); });
 }
 
-// Whether this build runs under the address sanitizer, whose shadow memory
-// cannot be held under an address-space bound.
-constexpr bool kUnderAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+using testsupport::kUnderAddressSanitizer;
 
 // Bytes of address space the process holds now.
 inline std::size_t AddressSpaceBytes() {
