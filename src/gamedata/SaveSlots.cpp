@@ -125,6 +125,9 @@ int cSaveData::LoadStory(int slot, const cLoadContext& ctx) {
   std::string path;
   GetStoryPath(path, slot);
   if (!LoadSaveFile(*this, path, ctx)) return 0;
+  // The story saves on into the slot it came from: a file copied from another
+  // slot still names that one, and saving there would overwrite its save.
+  nSaveSlot = slot;
   AdoptLoadedLives(0);
   return 1;
 }

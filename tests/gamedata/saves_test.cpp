@@ -496,6 +496,7 @@ TEST_F(FolderTest, StorySlotsSaveListAndLoad) {
   cSaveData loaded;
   ASSERT_EQ(loaded.LoadStory(41, {}), 1);
   EXPECT_EQ(loaded.nScore, 41);
+  EXPECT_EQ(loaded.nSaveSlot, 41);           // the slot it came from, not the one its file names
   EXPECT_EQ(loaded.nLife, UNLIMITED_LIVES);  // story lives are unlimited by default
   EXPECT_EQ(loaded.LoadStory(5, {}), 0);
 }
