@@ -253,6 +253,9 @@ void StartNewStory() {
   PlayData->ResetPlaySession();
   PlayData->nMapX = CurrentWorldMap().nMapStartX;
   PlayData->nMapY = CurrentWorldMap().nMapStartY;
+  // Until the figure first moves, leaving a stage for the map brings it back here.
+  PlayData->nReturnX = PlayData->nMapX;
+  PlayData->nReturnY = PlayData->nMapY;
   PlayData->nLap = 0;
   SetModeLives(GAMEMODE_STORY);
 }
