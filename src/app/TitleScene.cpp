@@ -10,7 +10,6 @@
 #include "gamedata/SaveData.h"
 #include "gamedata/SaveSlots.h"
 #include "gamedata/SystemData.h"
-#include "gamedata/WorldMap.h"
 #include "gamedata/panels/Panels.h"
 #include "library/draw/Draw.h"
 #include "library/draw/SurfaceTables.h"
@@ -251,11 +250,7 @@ int StartStageFromFile(std::string_view path, int bNewest) {
 
 void StartNewStory() {
   PlayData->ResetPlaySession();
-  PlayData->nMapX = CurrentWorldMap().nMapStartX;
-  PlayData->nMapY = CurrentWorldMap().nMapStartY;
-  // Until the figure first moves, leaving a stage for the map brings it back here.
-  PlayData->nReturnX = PlayData->nMapX;
-  PlayData->nReturnY = PlayData->nMapY;
+  PlayData->PlaceAtMapStart();
   PlayData->nLap = 0;
   SetModeLives(GAMEMODE_STORY);
 }

@@ -323,8 +323,12 @@ void cSaveData::ResetCarryOnMiss() {
 void cSaveData::EnterNextRound() {
   ++nLap;
   std::fill(Switch.begin(), Switch.end(), 0);
-  nMapX = CurrentWorldMap().nMapStartX;
-  nMapY = CurrentWorldMap().nMapStartY;
+  PlaceAtMapStart();
+}
+
+void cSaveData::PlaceAtMapStart() {
+  nMapX = nReturnX = CurrentWorldMap().nMapStartX;
+  nMapY = nReturnY = CurrentWorldMap().nMapStartY;
 }
 
 void cSaveData::SelectRankingGenre(int mode, int step) {

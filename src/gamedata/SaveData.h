@@ -101,6 +101,9 @@ class cSaveData : public cDataRecord {
   void RestoreHeroExtra(int player, int& hp, int& sp);
   void ResetCarryOnMiss();
   void EnterNextRound();
+  // The figure on the world map's start cell, which is also where leaving a
+  // stage brings it back until it first moves.
+  void PlaceAtMapStart();
   void SelectRankingGenre(int mode, int step);
 
   // Story slots 0..98 and the challenge save; 1 on success. A slot loads into a

@@ -466,11 +466,14 @@ TEST(SaveDataTest, StartStateGenresAndLaps) {
   EXPECT_EQ(save.CarrySwitch[10], 1);
   SystemData = nullptr;
 
-  save.nMapX = 3;
+  save.nMapX = save.nReturnX = save.nReturnY = 3;
   save.EnterNextRound();
   EXPECT_EQ(save.nLap, 1);
   EXPECT_EQ(save.Switch[0], 0);
   EXPECT_EQ(save.nMapX, 9);
+  // Leaving the lap's first stage for the map comes back to the start as well.
+  EXPECT_EQ(save.nReturnX, save.nMapX);
+  EXPECT_EQ(save.nReturnY, save.nMapY);
 }
 
 TEST_F(FolderTest, StorySlotsSaveListAndLoad) {
