@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "app/BootDialog.h"
 #include "app/GlobalObjects.h"
@@ -322,7 +323,9 @@ bool StartFreeStage() {
   // The name stays as asked when no numbered version of it exists.
   std::string name = IniSettings.FreeStage;
   FindLatestVersionFileStr(name, IniSettings.FreeStage, ExtensionTable[EXT_STAGE]);
-  if (!std::filesystem::exists(platform::ToHostPath(name))) {
+  // A name that cannot be looked at (a link that loops) counts as not there.
+  std::error_code unreadable;
+  if (!std::filesystem::exists(platform::ToHostPath(name), unreadable)) {
     ReportLogEc(ShellText("「%s」の読み込みに失敗しました！").c_str(), name.c_str());
     IniSettings.FreeStage.clear();
     return true;
