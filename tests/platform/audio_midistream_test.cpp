@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "platform/Messages.h"
@@ -112,6 +114,42 @@ TEST_F(MidiStreamTest, CallbacksReachTheThreadAfterTheirBufferIsDone) {
   EXPECT_EQ(received[1].lParam, reinterpret_cast<LPARAM>(&header));
   EXPECT_EQ(header.dwOffset, 12u);
   EXPECT_EQ(received[2].message, MM_MOM_DONE);
+}
+
+// A looping song that takes no time (set-up events only) plays a pass or two
+// a block and lets the mix go on; it used to hold the mix for as long as its
+// player kept queueing it again, every other sound with it.
+TEST_F(MidiStreamTest, ALoopingSongThatTakesNoTimeLetsTheMixGoOn) {
+  midiOutReset(stream);
+  midiStreamClose(stream);
+  std::atomic<DWORD> threadId{0};
+  std::atomic<bool> looping{true};
+  std::thread player([&] {
+    threadId = GetCurrentThreadId();
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0))
+      if (msg.message == MM_MOM_POSITIONCB && looping) midiStreamOut(stream, &header, sizeof header);
+  });
+  while (threadId == 0 || !PostThreadMessage(threadId, WM_APP, 0, 0)) std::this_thread::yield();
+  UINT device = MIDI_MAPPER;
+  ASSERT_EQ(midiStreamOpen(&stream, &device, 1, threadId, 0, CALLBACK_THREAD), MMSYSERR_NOERROR);
+  Record({0, 0, MEVT_F_CALLBACK | 0x0064'07B0});  // a volume controller at tick 0, then the song's end
+  midiOutPrepareHeader(stream, &header, sizeof header);
+  midiStreamOut(stream, &header, sizeof header);
+  midiStreamRestart(stream);
+  constexpr int kBlocks = 4;
+  auto mixed = std::async(std::launch::async, [] {
+    for (int i = 0; i < kBlocks; ++i) RenderStereo(1024);
+  });
+  const bool inTime = mixed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  looping = false;  // lets a mix that is still held end
+  mixed.wait();
+  PostThreadMessage(threadId, WM_QUIT, 0, 0);
+  player.join();
+  EXPECT_TRUE(inTime) << "the mix was held by the song";
+  const auto passes = NoteFrames().size();
+  EXPECT_GE(passes, 1u);
+  EXPECT_LE(passes, 2u * kBlocks);
 }
 
 TEST_F(MidiStreamTest, StopReturnsBuffersAndLetsNotesGo) {

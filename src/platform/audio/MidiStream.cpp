@@ -294,14 +294,22 @@ void MidiStream::PlayDueEvents() {
 void MidiStream::MixInto(float* out, int frames) {
   std::unique_lock lock(m_mutex);
   int done = 0;
+  // A looping song that takes no time (set-up events only, a tempo of 0)
+  // would run dry again and again without a frame passing: once it has, the
+  // rest of the block sounds without events, so the mix and every other
+  // sound go on, one pass of that song a block.
+  int heldAt = -1;
+  bool playing = true;
   while (done < frames) {
-    if (!m_paused) PlayDueEvents();
+    if (!m_paused && playing) PlayDueEvents();
     if (m_holding) {
       AwaitClient(lock);
+      playing = done != heldAt;
+      heldAt = done;
       continue;
     }
     int run = frames - done;
-    const bool counting = !m_paused && m_waiting;
+    const bool counting = playing && !m_paused && m_waiting;
     if (counting) run = static_cast<int>(std::min<std::int64_t>(run, m_framesToEvent));
     m_synth->Render(out + done * kMixChannels, run);
     done += run;
