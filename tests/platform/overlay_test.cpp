@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
+#include "platform/glyphs/GlyphSource.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/DialogItems.h"
@@ -360,6 +362,25 @@ TEST(OverlayRender, AnEditDialogRendersIntoASurfaceWithoutAWindow) {
   EXPECT_EQ(pixel(320, 300), 0xF0F0F0u);
   EXPECT_EQ(SDL_SaveBMP(surface, "overlay-render.bmp"), 0);
   SDL_FreeSurface(surface);
+}
+
+// Every character CP932 text can hold is drawn as itself, not as the question
+// mark of a missing glyph: the ellipsis that ends the start-up failure boxes,
+// a less common kanji of a stage's file name.
+TEST(OverlayRender, EveryCharacterOfTheTextIsDrawnAsItself) {
+  if (platform::HostFontFile("ＭＳ Ｐゴシック").empty()) GTEST_SKIP() << "no Japanese font installed";
+  const auto render = [](const char* utf8) {
+    DialogBox box(platform::overlay::MessageBoxTemplate(Cp(utf8), "x", MB_OK),
+                  [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_XRGB8888);
+    EXPECT_TRUE(platform::overlay::RenderDialogToSurface(box, surface));
+    const auto* pixels = static_cast<const Uint32*>(surface->pixels);
+    std::vector<Uint32> copy(pixels, pixels + surface->pitch / 4 * surface->h);
+    SDL_FreeSurface(surface);
+    return copy;
+  };
+  const auto questionMark = render("失敗?");
+  for (const char* text : {"失敗…", "失敗弌", "失敗※"}) EXPECT_NE(render(text), questionMark) << text;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,26 @@ constexpr float kFontPixels = 12.0f;
 constexpr size_t kEditBufferSize = 1024;
 const ImVec4 kSelectionColour(0.26f, 0.59f, 0.98f, 0.80f);  // a list's selected entry
 
+// Every character CP932 text can hold (ImGui's Japanese set leaves out
+// punctuation such as the ellipsis and the less common kanji), so that no
+// message, file name or typed name shows a question mark in its place.
+const ImWchar* Cp932GlyphRanges() {
+  static const ImVector<ImWchar> ranges = [] {
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(ImGui::GetIO().Fonts->GetGlyphRangesDefault());
+    for (int lead = 0xA1; lead <= 0xDF; ++lead) builder.AddText(Cp932ToUtf8(std::string(1, char(lead))).c_str());
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (lead >= 0xA0 && lead <= 0xDF) continue;  // single-byte katakana, not lead bytes
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (trail != 0x7F) builder.AddText(Cp932ToUtf8(std::string{char(lead), char(trail)}).c_str());
+    }
+    ImVector<ImWchar> built;
+    builder.BuildRanges(&built);
+    return built;
+  }();
+  return ranges.Data;
+}
+
 // One ImGui context for the process, with the dialogs' gothic font and a
 // look close to the dialogs the players know.
 class Gui {
@@ -46,8 +67,7 @@ class Gui {
     io.LogFilename = nullptr;
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     const std::string fontFile = HostFontFile("ＭＳ Ｐゴシック");
-    if (fontFile.empty() ||
-        !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+    if (fontFile.empty() || !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, Cp932GlyphRanges())) {
       Diagnostic("overlay: no Japanese font installed; dialogs use ImGui's own font");
       io.Fonts->AddFontDefault();
     }
