@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "platform/Harness.h"
 #include "platform/SessionBus.h"
+#include "platform/TextCodec.h"
 #include "platform/glyphs/GlyphSource.h"
 
 int main(int argc, char** argv) {
@@ -15,10 +16,12 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   platform::StartFontSetUp();
+  // The host passes names in UTF-8; the player holds them as CP932. A name
+  // CP932 cannot hold keeps question marks and is then not found.
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+    commandLine += platform::HostNameToCp932(argv[i]).value_or(platform::Utf8ToCp932Lossy(argv[i]));
   }
   return RunPlayer(commandLine, platform::Harness().showCommand.value_or(1));
 }

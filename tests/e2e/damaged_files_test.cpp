@@ -1,5 +1,5 @@
 // Projects as users hand them over: files that cannot be looked at, and
-// files whose content is well formed but odd.
+// files named in the host's own way.
 #include <string>
 
 #include "PlayerRun.h"
@@ -21,6 +21,20 @@ TEST_F(PlayerRun, StageNamedThroughALoopingLinkOpensTheTitle) {
   const auto frames = FrameCrcs(Read("frames.log"));
   ASSERT_EQ(frames.size(), 3u);
   for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("title ", 0), 0u) << frame;
+}
+
+// A stage named on the command line in the host's UTF-8, as a shell passes a
+// Japanese file name, is found under its own name and starts at once.
+TEST_F(PlayerRun, StageWithAJapaneseNameStartsFromTheCommandLine) {
+  UseSampleProject();
+  fs::copy_file(project / "data/stg4/s01-1.stg4_696", project / "data/stg4/ステージ１.stg4_696");
+  env["ZANDREL_FRAMES"] = "3";
+  ASSERT_EQ(Run("data/stg4/ステージ１.stg4"), 0);
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_EQ(report.find(Sjis("の読み込みに失敗しました！")), std::string::npos) << report;
+  const auto frames = FrameCrcs(Read("frames.log"));
+  ASSERT_EQ(frames.size(), 3u);
+  for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("stage ", 0), 0u) << frame;
 }
 
 }  // namespace
