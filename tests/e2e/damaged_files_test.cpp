@@ -1,5 +1,7 @@
 // Projects as users hand them over: files that cannot be looked at, and
 // files named in the host's own way.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "PlayerRun.h"
@@ -35,6 +37,26 @@ TEST_F(PlayerRun, StageWithAJapaneseNameStartsFromTheCommandLine) {
   const auto frames = FrameCrcs(Read("frames.log"));
   ASSERT_EQ(frames.size(), 3u);
   for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("stage ", 0), 0u) << frame;
+}
+
+// A project kept deep in the host's folders, where the full path of a stage
+// is longer than a Windows path may be, still plays the stage chosen in free
+// play: the choice is handed over relative to the project's folder.
+TEST_F(PlayerRun, FreePlayInAProjectDeepInTheFoldersLoadsTheChosenStage) {
+  const fs::path game = project / std::string(120, 'd') / std::string(120, 'e') / "game";
+  fs::create_directories(game);
+  fs::copy(SAMPLE_PROJECT_DIR, game, fs::copy_options::recursive);
+  ASSERT_GT((game / "data/stg4/c01-1.stg4_696").string().size(), 260u);
+  UseInput("40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n300\n");
+  std::ofstream(project / "answers.txt") << "file data/stg4/c01-1.stg4_696\n";
+  env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  env["ZANDREL_FRAMES"] = "300";
+  ASSERT_EQ(RunProgram(ZANDREL_PROGRAM, "", game, env), 0);
+  std::ifstream in(game / "Report_Game.txt", std::ios::binary);
+  const std::string report{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(report.find(Sjis("ファイル名が長すぎます")), std::string::npos) << report;
+  EXPECT_NE(Read("trace.txt").find("scene 0 4\nIn SetStage\n"), std::string::npos);
+  EXPECT_EQ(FrameCrcs(Read("frames.log"))[300].substr(0, 5), "stage");
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "library/window/FileDialog.h"
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "library/util/Log.h"
 #include "library/util/MesBox.h"
 #include "library/util/Text.h"
+#include "platform/HostPath.h"
 #include "platform/overlay/FileChooser.h"
 
 namespace {
@@ -22,22 +26,45 @@ std::vector<platform::overlay::FileFilter> ParseFilter(const char* filter) {
   return filters;
 }
 
-// The buffer as the system dialog fills it: one file as its full path; several
-// as their folder, then each name, every item ended by a NUL and the list by
-// an empty item. False when that does not fit.
-bool PackChosen(const std::vector<std::string>& chosen, char* buffer, int bufferSize) {
-  std::vector<std::string> items;
-  if (chosen.size() == 1) {
-    items = chosen;
-  } else {
-    // The chooser separates with '/' only: a backslash byte may be the second byte of a CP932 character.
-    const std::string& first = chosen.front();
-    items.push_back(first.substr(0, first.rfind('/')));
-    for (const std::string& path : chosen) items.push_back(path.substr(path.rfind('/') + 1));
-  }
+// The buffer's items as the system dialog fills it: one file as its full path;
+// several as their folder, then each name.
+std::vector<std::string> BufferItems(const std::vector<std::string>& chosen) {
+  if (chosen.size() == 1) return chosen;
+  // The chooser separates with '/' only: a backslash byte may be the second byte of a CP932 character.
+  const std::string& first = chosen.front();
+  std::vector<std::string> items{first.substr(0, first.rfind('/'))};
+  for (const std::string& path : chosen) items.push_back(path.substr(path.rfind('/') + 1));
+  return items;
+}
+
+// Every item ended by a NUL, and a list of several by an empty item.
+size_t PackedSize(const std::vector<std::string>& items) {
   size_t size = items.size() > 1 ? 1 : 0;
   for (const std::string& item : items) size += item.size() + 1;
-  if (size > static_cast<size_t>(bufferSize)) {
+  return size;
+}
+
+// The chosen files relative to the working folder, to which every path of the
+// player is relative: the full paths of a project kept deep in the host's
+// folders are longer than the buffer.
+std::vector<std::string> RelativeToWorkingFolder(const std::vector<std::string>& chosen) {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  std::vector<std::string> relative;
+  for (const std::string& path : chosen) {
+    const std::filesystem::path host = std::filesystem::relative(platform::ToHostPath(path), current, error);
+    std::optional<std::string> held =
+        error || host.empty() ? std::nullopt : platform::FromHostPath(std::filesystem::path(".") / host);
+    relative.push_back(held.value_or(path));
+  }
+  return relative;
+}
+
+// The buffer as the system dialog fills it. False when that does not fit.
+bool PackChosen(const std::vector<std::string>& chosen, char* buffer, int bufferSize) {
+  std::vector<std::string> items = BufferItems(chosen);
+  if (PackedSize(items) > static_cast<size_t>(bufferSize)) items = BufferItems(RelativeToWorkingFolder(chosen));
+  if (PackedSize(items) > static_cast<size_t>(bufferSize)) {
     ReportLog("file dialog: the chosen files take more than %d bytes: %s", bufferSize, chosen.front().c_str());
     ErrMesBoxf(Sjis("ファイル名が長すぎます！(%d バイトまで)\n%s").c_str(), bufferSize - 1, chosen.front().c_str());
     return false;
