@@ -10,6 +10,13 @@
 namespace e2e {
 namespace {
 
+// The run made its three frames, each of the scene named.
+void ExpectThreeFramesOf(const std::string& frameLog, const std::string& scene) {
+  const auto frames = FrameCrcs(frameLog);
+  ASSERT_EQ(frames.size(), 3u);
+  for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind(scene + " ", 0), 0u) << frame;
+}
+
 // A stage named at start that is a link looping on itself cannot be looked
 // at; it is logged by its name and the title opens, as for a stage that is
 // not there, instead of the player ending at once.
@@ -20,9 +27,7 @@ TEST_F(PlayerRun, StageNamedThroughALoopingLinkOpensTheTitle) {
   ASSERT_EQ(Run("data\\stg4\\loop.stg4"), 0);
   const std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find(Sjis("「data\\stg4\\loop.stg4_696」の読み込みに失敗しました！")), std::string::npos) << report;
-  const auto frames = FrameCrcs(Read("frames.log"));
-  ASSERT_EQ(frames.size(), 3u);
-  for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("title ", 0), 0u) << frame;
+  ExpectThreeFramesOf(Read("frames.log"), "title");
 }
 
 // A stage named on the command line in the host's UTF-8, as a shell passes a
@@ -34,9 +39,7 @@ TEST_F(PlayerRun, StageWithAJapaneseNameStartsFromTheCommandLine) {
   ASSERT_EQ(Run("data/stg4/ステージ１.stg4"), 0);
   const std::string report = Read("Report_Game.txt");
   EXPECT_EQ(report.find(Sjis("の読み込みに失敗しました！")), std::string::npos) << report;
-  const auto frames = FrameCrcs(Read("frames.log"));
-  ASSERT_EQ(frames.size(), 3u);
-  for (const auto& [frame, sceneAndCrc] : frames) EXPECT_EQ(sceneAndCrc.rfind("stage ", 0), 0u) << frame;
+  ExpectThreeFramesOf(Read("frames.log"), "stage");
 }
 
 // A project kept deep in the host's folders, where the full path of a stage
