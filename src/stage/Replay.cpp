@@ -232,7 +232,9 @@ std::string DefaultReplayName(std::string_view stageName) {
   for (int n = 0; n <= 8; ++n) {
     for (int m = 0; m <= 8; ++m) {
       InsertNumberBeforeExtStr(candidate, path, n, m);
-      if (!std::filesystem::exists(platform::ToHostPath(candidate))) {
+      // A name the system refuses (too long) is free too: saving it says why.
+      std::error_code error;
+      if (!std::filesystem::exists(platform::ToHostPath(candidate), error)) {
         StripDirectoryStr(candidate);
         return candidate;
       }

@@ -220,6 +220,10 @@ TEST(ReplayNameTest, TheFirstFreeNumberedNameIsProposed) {
     for (int m = 0; m <= 8; ++m)
       std::ofstream("user_data/rpl4/s01_" + std::to_string(n) + std::to_string(m) + ".rpl4_696") << "x";
   EXPECT_EQ(DefaultReplayName("data\\stg4\\s01."), "s01_88.rpl4_696");
+  // A stage whose name leaves no room for the number in a file name: its
+  // first name is proposed, and the save then tells the person it is too long.
+  const std::string longName(250, 'a');
+  EXPECT_EQ(DefaultReplayName("data\\stg4\\" + longName + ".stg4_696"), longName + "_00.rpl4_696");
   fs::current_path(previous);
 }
 
