@@ -1,5 +1,7 @@
 #include "records/StageLoader.h"
 
+#include <strings.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -92,6 +94,14 @@ const std::string& NoHeroText() {
   return text;
 }
 
+// A replay file ("name.rpl4_696") carries its stage ahead of its input, so
+// its last bytes are not the stage's end mark.
+bool IsReplayFile(std::string_view path) {
+  std::string extension;
+  GetExtensionStr(extension, path);
+  return extension.size() >= 5 && strncasecmp(extension.c_str(), "rpl4_", 5) == 0;
+}
+
 }  // namespace
 
 bool CheckStageEndMark(std::string_view path) {
@@ -99,7 +109,7 @@ bool CheckStageEndMark(std::string_view path) {
   if (!in || in->Size() < 4) return true;
   std::int32_t version = in->ReadI32();
   nFileVersion = version;
-  if (version < 174) return true;
+  if (version < 174 || IsReplayFile(path)) return true;
   std::uint32_t last = 0;
   std::memcpy(&last, in->Data() + in->Size() - 4, 4);
   if (last == STAGE_END_MARK) return true;

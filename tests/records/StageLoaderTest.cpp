@@ -88,6 +88,23 @@ TEST_F(StageLoader, ABrokenEndMarkIsRefusedBeforeLoading) {
   EXPECT_TRUE(CheckStageEndMark("absent"));
 }
 
+// The stage file dialog offers replay files too: a replay carries its stage
+// ahead of its input, so its last bytes are no end mark, and its stage plays.
+TEST_F(StageLoader, AReplayFileLoadsAsTheStageItCarries) {
+  Bytes replay = StageFile(45);
+  cRecordWriter input;
+  input.WriteU32(1);  // the replay record: its seed, no strings
+  input.WriteI32(12345);
+  input.WriteU32(0);
+  for (int stream = 0; stream < 4; ++stream) input.WriteU32(0);
+  replay.insert(replay.end(), input.Bytes().begin(), input.Bytes().end());
+  dir.Write("user_data/rpl4/r_00.rpl4_696", AsString(replay));
+  EXPECT_EQ(LoadStageForPlay("user_data\\rpl4\\r_00.rpl4_696", 0, StageDataOrg, cLoadContext{}), 1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(StageData->m_nFrameRate, 45);
+  EXPECT_EQ(StageData->m_PlacedBlocks.size(), 2u);
+}
+
 TEST_F(StageLoader, AFailedLoadLeavesTheStageInPlayWhole) {
   ASSERT_EQ(StageData->m_nFrameRate, 60);
   StageData->m_PlacedBlocks.resize(7);
