@@ -122,7 +122,8 @@ bool CheckStageEndMark(std::string_view path) {
 int LoadStageForPlay(std::string_view name, int useNewest, cStageData* out, const cLoadContext& ctx) {
   StageData->m_bUseNewest = useNewest;
   std::string path(name);
-  if (useNewest && !FindLatestVersionFileStr(path, name, "stg4")) return 0;
+  // A replay is named with its version already; its stage has no numbered versions.
+  if (useNewest && !IsReplayFile(name) && !FindLatestVersionFileStr(path, name, "stg4")) return 0;
   MakeRelativePathStr(path);
   StageData->m_strPath = path;
   if (!CheckStageEndMark(path)) return 0;

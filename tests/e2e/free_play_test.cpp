@@ -10,24 +10,39 @@
 namespace e2e {
 namespace {
 
-class FreePlayRun : public LiveXRun {};
+class FreePlayRun : public LiveXRun {
+ protected:
+  void SetUp() override {
+    LiveXRun::SetUp();
+    fs::create_directories(project / "user_data/rpl4");
+    fs::copy_file(fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696", project / "user_data/rpl4/Default.rpl4_696");
+  }
+  bool StageSetUp() {
+    return WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; }, Millis(15000));
+  }
+};
 
 // The dialog lists replay files beside the stages: one chosen there is played
 // as the stage it carries, neither called a broken stage file nor ending the
 // program.
 TEST_F(FreePlayRun, AReplayFileChosenInTheStageDialogPlaysItsStage) {
-  fs::create_directories(project / "user_data/rpl4");
-  fs::copy_file(fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696", project / "user_data/rpl4/Default.rpl4_696");
   Start();
   ASSERT_TRUE(MoveToTitleItem(3)) << Read("stderr.txt");
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << Read("stderr.txt");
   std::this_thread::sleep_for(Millis(500));
   TypeAndEnter("../../user_data/rpl4/Default.rpl4_696");
-  EXPECT_TRUE(WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; }, Millis(15000)))
-      << Read("Report_Game.txt");
+  EXPECT_TRUE(StageSetUp()) << Read("Report_Game.txt");
   EXPECT_TRUE(Running());
   EXPECT_EQ(Count(Read("trace.txt"), "Dialog shown:"), 1) << Read("trace.txt");
   EXPECT_EQ(Count(Read("Report_Game.txt"), "MesBox"), 0) << Read("Report_Game.txt");
+}
+
+// Named on the command line, as opening the file with the player does, a
+// replay file starts its stage at once instead of ending the player unseen.
+TEST_F(FreePlayRun, AReplayFileNamedOnTheCommandLinePlaysItsStage) {
+  Start("user_data/rpl4/Default.rpl4_696");
+  EXPECT_TRUE(StageSetUp()) << Read("stderr.txt") << Read("Report_Game.txt");
+  EXPECT_TRUE(Running()) << "ended with status " << status;
 }
 
 }  // namespace

@@ -99,10 +99,15 @@ TEST_F(StageLoader, AReplayFileLoadsAsTheStageItCarries) {
   for (int stream = 0; stream < 4; ++stream) input.WriteU32(0);
   replay.insert(replay.end(), input.Bytes().begin(), input.Bytes().end());
   dir.Write("user_data/rpl4/r_00.rpl4_696", AsString(replay));
-  EXPECT_EQ(LoadStageForPlay("user_data\\rpl4\\r_00.rpl4_696", 0, StageDataOrg, cLoadContext{}), 1);
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(StageData->m_nFrameRate, 45);
-  EXPECT_EQ(StageData->m_PlacedBlocks.size(), 2u);
+  // Chosen in the dialog (as named) or named at start-up (its newest version).
+  for (int useNewest : {0, 1}) {
+    SCOPED_TRACE(useNewest);
+    StageData->m_nFrameRate = 60;
+    EXPECT_EQ(LoadStageForPlay("user_data\\rpl4\\r_00.rpl4_696", useNewest, StageDataOrg, cLoadContext{}), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(StageData->m_nFrameRate, 45);
+    EXPECT_EQ(StageData->m_PlacedBlocks.size(), 2u);
+  }
 }
 
 TEST_F(StageLoader, AFailedLoadLeavesTheStageInPlayWhole) {
