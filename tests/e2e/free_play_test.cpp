@@ -18,7 +18,7 @@ class FreePlayRun : public LiveXRun {
     fs::copy_file(fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696", project / "user_data/rpl4/Default.rpl4_696");
   }
   bool StageSetUp() {
-    return WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; }, Millis(15000));
+    return WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; }, kPlayerDeadline);
   }
 };
 
