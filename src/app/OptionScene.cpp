@@ -1,6 +1,7 @@
 #include "app/OptionScene.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "app/FrontEnd.h"
@@ -14,7 +15,9 @@
 #include "library/sound/Bgm.h"
 #include "library/sound/Sound.h"
 #include "library/text/Font.h"
+#include "library/util/FileFailure.h"
 #include "library/util/MainWindow.h"
+#include "library/util/MesBox.h"
 #include "library/util/Sjis.h"
 #include "platform/Clock.h"
 
@@ -52,6 +55,16 @@ void EnterRankingName() {
   bNameEntryDone = 0;
   SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, 0);
   while (!bNameEntryDone.load()) Sleep(1);
+}
+
+// Options that cannot be written stay in effect for this run; the user is
+// told, since the next start would otherwise bring back the old ones unseen.
+void SaveOptions() {
+  errno = 0;
+  if (OptionData->SaveToFile(PathTable[PATH_OPTION], PlayerContext())) return;
+  const int error = errno;
+  ErrMesBoxf(ShellText("オプションファイル %s に書き込めません！\n%s").c_str(), PathTable[PATH_OPTION],
+             WriteFailureReason(error).c_str());
 }
 
 }  // namespace
@@ -154,7 +167,7 @@ void cOptionScene::FadeIn() {
 void cOptionScene::Leave() {
   if (!CommonFadeOut(SCENE_OPTION, false)) return;
   ApplyMusicSwitch();
-  OptionData->SaveToFile(PathTable[PATH_OPTION], PlayerContext());
+  SaveOptions();
   MenuCursor.ResetCursor();
 }
 
