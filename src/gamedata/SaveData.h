@@ -113,7 +113,8 @@ class cSaveData : public cDataRecord {
   int SaveStory(int slot, const cLoadContext& ctx, int* error = nullptr);
   int LoadStory(int slot, const cLoadContext& ctx);
   int LoadChallenge(const cLoadContext& ctx);
-  int SaveChallenge(const cLoadContext& ctx);
+  // 0 when the challenge save cannot be written, with the reason as an errno value.
+  int SaveChallenge(const cLoadContext& ctx, int* error = nullptr);
 
   int bHeroCarried = 0;
   cCheckedVector<int> CarrySwitch;

@@ -90,11 +90,15 @@ int cSaveData::SaveStory(int slot, const cLoadContext& ctx, int* error) {
   return 1;
 }
 
-void ShowStorySaveFailure(int slot, int error) {
+void ShowSaveFailure(const std::string& path, int error) {
   static const std::string format = Sjis("セーブファイル %s に書き込めません！\n%s");
+  ErrMesBoxf(format.c_str(), path.c_str(), WriteFailureReason(error).c_str());
+}
+
+void ShowStorySaveFailure(int slot, int error) {
   std::string path;
   GetStoryPath(path, slot);
-  ErrMesBoxf(format.c_str(), path.c_str(), WriteFailureReason(error).c_str());
+  ShowSaveFailure(path, error);
 }
 
 // Lives as the mode's settings are now: unlimited lives override the stored
@@ -138,4 +142,9 @@ int cSaveData::LoadChallenge(const cLoadContext& ctx) {
   return 1;
 }
 
-int cSaveData::SaveChallenge(const cLoadContext& ctx) { return SaveToFile(PathTable[PATH_CHALLENGE_SAVE], ctx); }
+int cSaveData::SaveChallenge(const cLoadContext& ctx, int* error) {
+  errno = 0;
+  if (SaveToFile(PathTable[PATH_CHALLENGE_SAVE], ctx)) return 1;
+  if (error) *error = errno;
+  return 0;
+}

@@ -28,6 +28,7 @@ void ScanStorySlots(SaveSlotVector& slots, const cLoadContext& ctx);
 // The slot list entry a successful save refreshes (none when no list is set).
 void MarkSlotSaved(int slot, const SYSTEMTIME& time);
 SYSTEMTIME LocalTimeNow();
-// Tells the player that slot n could not be saved: its file and the reason
-// (an errno value as SaveStory reports it).
+// Tells the player that a save file could not be written: the file and the
+// reason (an errno value as SaveStory reports it).
+void ShowSaveFailure(const std::string& path, int error);
 void ShowStorySaveFailure(int slot, int error);

@@ -4,8 +4,10 @@
 #include <climits>
 
 #include "gamedata/OptionData.h"
+#include "gamedata/PathTable.h"
 #include "gamedata/Ranking.h"
 #include "gamedata/SaveData.h"
+#include "gamedata/SaveSlots.h"
 #include "gamedata/SystemData.h"
 #include "gamedata/WorldMap.h"
 #include "gamedata/panels/Panels.h"
@@ -145,7 +147,10 @@ int ProceedInChallenge(cStagePlayScene& scene, int seriesNo) {
     if (record.nStageNo >= record.nChallengeOpen)
       record.nChallengeOpen = std::min(record.nStageNo + 1, CurrentSystemData().m_nChallengeCount);
   }
-  record.SaveChallenge(scene.Hooks().LoadContext());
+  // Progress that cannot be saved stays for this run; the player is told.
+  int error = 0;
+  if (!record.SaveChallenge(scene.Hooks().LoadContext(), &error))
+    ShowSaveFailure(PathTable[PATH_CHALLENGE_SAVE], error);
   record.nSeriesNo = seriesNo;
   return kSceneChallengeSelect;
 }
