@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "PlayerRun.h"
+#include "library/util/Text.h"
 #include "platform/display/Bitmap.h"
 #include "support/Sanitizers.h"
 
@@ -167,6 +168,18 @@ class LiveXRun : public XPlayerRun {
     Type(text);
     std::this_thread::sleep_for(Millis(1000));
     Tap(XK_Return);
+  }
+
+  // Waits for an error box, keeps a screenshot of it in the tests' folder,
+  // dismisses it with Enter and waits for the game to hand frames over again.
+  bool DismissErrorBox(const std::string& shot) {
+    const std::string errorBox = "Dialog shown: " + Sjis("エラー");
+    if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000))) return false;
+    std::this_thread::sleep_for(Millis(500));
+    Shoot((fs::current_path() / shot).string());
+    Tap(XK_Return);
+    const long before = Frames();
+    return WaitUntil([&] { return Frames() > before + 60; }, Millis(10000));
   }
 
   Window GameWindow() { return child > 0 ? FindWindowOfProcess(x, child) : 0; }

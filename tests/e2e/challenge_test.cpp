@@ -3,7 +3,6 @@
 #include <string>
 
 #include "PlayerRun.h"
-#include "library/util/Text.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -28,12 +27,7 @@ TEST_F(ChallengeRun, AClearThatCannotBeSavedIsTold) {
       WaitUntil([this] { return Read("trace.txt").find("Stage end clear") != std::string::npos; }, kPlayerDeadline);
   KeyDown(XK_Right, false);
   ASSERT_TRUE(cleared) << Read("trace.txt");
-  const std::string errorBox = "Dialog shown: " + Sjis("エラー");
-  ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000)))
-      << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(500));
-  Shoot((fs::current_path() / "xvfb-challenge-save-failure.bmp").string());
-  Tap(XK_Return);
+  ASSERT_TRUE(DismissErrorBox("xvfb-challenge-save-failure.bmp")) << Read("trace.txt");
   EXPECT_TRUE(WaitUntil([this] { return Scene() == "challenge"; })) << Read("trace.txt");
 }
 

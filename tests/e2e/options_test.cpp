@@ -3,7 +3,6 @@
 #include <string>
 
 #include "PlayerRun.h"
-#include "library/util/Text.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -22,10 +21,7 @@ TEST_F(OptionsRun, OptionsThatCannotBeWrittenAreToldOnLeaving) {
   ASSERT_TRUE(MoveToTitleItem(5)) << Read("stderr.txt");
   ASSERT_TRUE(TapUntil(XK_z, [this] { return Scene() == "option"; })) << Read("stderr.txt");
   ASSERT_TRUE(TapUntilDialogShown(XK_x)) << Read("trace.txt");
-  EXPECT_NE(Read("trace.txt").find("Dialog shown: " + Sjis("エラー")), std::string::npos) << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(500));
-  Shoot((fs::current_path() / "xvfb-options-save-failure.bmp").string());
-  Tap(XK_Return);
+  ASSERT_TRUE(DismissErrorBox("xvfb-options-save-failure.bmp")) << Read("trace.txt");
   EXPECT_TRUE(WaitUntil([this] { return Scene() == "title"; })) << Read("trace.txt");
 }
 

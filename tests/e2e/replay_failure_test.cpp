@@ -142,20 +142,7 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
 // A person picks a damaged replay in the real dialog by typing its name: the
 // box tells them, Enter dismisses it, the title plays on, and the window's
 // close box still ends the program in order.
-class ReplayFailureLive : public LiveXRun {
- protected:
-  // Waits for the error box, keeps a screenshot of it, dismisses it with
-  // Enter and waits for the game to hand frames over again.
-  bool DismissErrorBox(const std::string& shot) {
-    const std::string errorBox = "Dialog shown: " + Sjis("エラー");
-    if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000))) return false;
-    std::this_thread::sleep_for(Millis(500));
-    Shoot((fs::current_path() / shot).string());
-    Tap(XK_Return);
-    const long before = Frames();
-    return WaitUntil([&] { return Frames() > before + 60; }, Millis(10000));
-  }
-};
+class ReplayFailureLive : public LiveXRun {};
 
 TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleStays) {
   fs::create_directories(project / "user_data/rpl4");
