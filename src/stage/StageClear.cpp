@@ -1,6 +1,7 @@
 #include "stage/StageClear.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "gamedata/OptionData.h"
@@ -14,8 +15,10 @@
 #include "library/draw/Draw.h"
 #include "library/input/KeyInput.h"
 #include "library/input/MenuCursor.h"
+#include "library/util/FileFailure.h"
 #include "library/util/FrameTiming.h"
 #include "library/util/Log.h"
+#include "library/util/MesBox.h"
 #include "library/util/Path.h"
 #include "library/util/Text.h"
 #include "platform/Clock.h"
@@ -171,6 +174,20 @@ bool AnyPlace(const cStagePlayScene& scene) {
   return std::any_of(scene.m_RankPos.begin(), scene.m_RankPos.end(), [](int place) { return place != -1; });
 }
 
+// A ranking that cannot be written stays in memory for this run; the report
+// says so and the player is told. Replays have no ranking folder: theirs is
+// only ever kept in memory, which needs no box.
+void SaveRegisteredRanking(int gameMode, const std::string& stageName) {
+  errno = 0;
+  if (SaveRanking(*RankingData, gameMode, stageName)) return;
+  const int error = errno;
+  ReportLogEc("ranking of %s cannot be saved; it is kept until the program ends", stageName.c_str());
+  std::string path;
+  if (!GetRankingPath(path, gameMode, stageName)) return;
+  static const std::string format = Sjis("ランキングファイル %s に書き込めません！\n%s");
+  ErrMesBoxf(format.c_str(), path.c_str(), WriteFailureReason(error).c_str());
+}
+
 }  // namespace
 
 void AddTotals(cStagePlayScene& scene) {
@@ -315,9 +332,7 @@ void RegisterRanking(cStagePlayScene& scene, cStageShell& shell) {
     if (scene.m_RankPos[at] != -1)
       InsertRanking(RankingData->Tables.VecAt(genre), scene.m_strRankName, scene.m_RankValue[at]);
   }
-  // A ranking that cannot be written stays in memory for this run; the report says so.
-  if (!SaveRanking(*RankingData, shell.GameMode(), record.StageName))
-    ReportLogEc("ranking of %s cannot be saved; it is kept until the program ends", record.StageName.c_str());
+  SaveRegisteredRanking(shell.GameMode(), record.StageName);
   scene.m_bRegistered = 1;
   shell.RunModalLoop(ModalLoop::Ranking);
 }
