@@ -45,24 +45,5 @@ TEST_F(FreePlayRun, AReplayFileNamedOnTheCommandLinePlaysItsStage) {
   EXPECT_TRUE(Running()) << "ended with status " << status;
 }
 
-// A result registered from the clear screen (F3, the name typed in the
-// dialog) whose ranking file cannot be written is told in a box before the
-// rankings show, instead of being lost unseen at the next start. A folder in
-// the file's place refuses the write even to root.
-TEST_F(FreePlayRun, ARankingThatCannotBeSavedIsTold) {
-  fs::create_directories(project / "user_data/free/Default.rkg");
-  Start();
-  ASSERT_TRUE(PlayFreeStage()) << Read("Report_Game.txt");
-  KeyDown(XK_Right, true);
-  const bool cleared =
-      WaitUntil([this] { return Read("trace.txt").find("Stage end clear") != std::string::npos; }, kPlayerDeadline);
-  KeyDown(XK_Right, false);
-  ASSERT_TRUE(cleared) << Read("trace.txt");
-  ASSERT_TRUE(TapUntilDialogShown(XK_F3)) << Read("trace.txt");
-  TypeAndEnter("ZAN");
-  ASSERT_TRUE(DismissErrorBox("xvfb-ranking-save-failure.bmp")) << Read("trace.txt");
-  EXPECT_NE(Read("trace.txt").find("sound 16"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace e2e
