@@ -166,8 +166,23 @@ void EndProcess(int exitCode) {
   std::exit(exitCode);
 }
 
+namespace {
+
+// A stream another thread holds, stuck in a read or write that never ends,
+// is left unflushed rather than waited for.
+void FlushUnlessHeld(std::FILE* stream) {
+  if (ftrylockfile(stream) != 0) return;
+  fflush_unlocked(stream);
+  funlockfile(stream);
+}
+
+}  // namespace
+
 void EndProcessNow(int exitCode) {
-  std::fflush(nullptr);
+  // Only the standard streams keep output back: the logs write each line
+  // through a file of its own.
+  FlushUnlessHeld(stdout);
+  FlushUnlessHeld(stderr);
   _exit(exitCode);
 }
 

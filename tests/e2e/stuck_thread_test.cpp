@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "LiveWindowRun.h"
@@ -35,7 +36,7 @@ TEST_F(LiveWindowRun, AGameThreadThatCannotEndIsLeftWithAllItUses) {
 
   // The stage named on the command line: its first frame loads its bitmaps.
   Start("data\\stg4\\s01-1.stg4");
-  ASSERT_TRUE(WaitUntil([&] { return WaitsForAPipesWriter(child); }, Millis(60000))) << Read("Report_Game.txt");
+  ASSERT_TRUE(WaitUntil([&] { return WaitsForAPipesWriter(child); }, Millis(30000))) << Read("Report_Game.txt");
   EXPECT_EQ(Frames(), 0);
 
   kill(child, SIGTERM);
@@ -43,11 +44,12 @@ TEST_F(LiveWindowRun, AGameThreadThatCannotEndIsLeftWithAllItUses) {
   const auto leftRunning = [&] {
     return Read("Report_Game.txt").find("did not end and is left running") != std::string::npos;
   };
-  WaitUntil(leftRunning, Millis(60000));
+  WaitUntil(leftRunning, Millis(30000));
   ASSERT_TRUE(leftRunning()) << Read("Report_Game.txt");
   // The bitmap arrives: the writer finds the player's reader while it still runs.
+  std::signal(SIGPIPE, SIG_IGN);  // the player may end between the open and the write
   if (const int writer = open(spark.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
-    EXPECT_EQ(write(writer, sparkBytes.data(), sparkBytes.size()), static_cast<ssize_t>(sparkBytes.size()));
+    [[maybe_unused]] const ssize_t written = write(writer, sparkBytes.data(), sparkBytes.size());
     close(writer);
   }
 

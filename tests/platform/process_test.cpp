@@ -5,20 +5,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/Harness.h"
+#include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
+#include "support/ChildProcess.h"
 #include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using platform::InstanceLock;
+
+// A thread left running may be stuck in a read of a file that never comes
+// (a share that hangs) and hold that stream's lock: ending the process at
+// once must not wait for it.
+TEST(EndProcessNowTest, EndsWhileAThreadLeftRunningHoldsAStream) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::FILE* stuck = std::tmpfile();
+    if (!stuck) _exit(2);
+    std::thread([stuck] {
+      flockfile(stuck);
+      for (;;) pause();
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    platform::EndProcessNow(7);
+  }
+  const int status = testsupport::WaitProgramWithin(child, std::chrono::seconds(10));
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  EXPECT_EQ(status, 7);
+}
 
 TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
   testsupport::TempDir dir;
