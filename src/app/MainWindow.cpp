@@ -240,8 +240,7 @@ void cMainWindow::SaveReplayFile(int slot) {
     const int error = errno;
     if (!saved) {
       ReportLogEc("replay %s cannot be written", path.c_str());
-      ErrMesBoxf(ShellText("リプレイファイル %s に書き込めません！\n%s").c_str(), path.c_str(),
-                 WriteFailureReason(error).c_str());
+      ShowWriteFailure("リプレイ", path, error);
     }
   }
   bFileDlgResult = saved ? 1 : 0;

@@ -17,7 +17,6 @@
 #include "library/text/Font.h"
 #include "library/util/FileFailure.h"
 #include "library/util/MainWindow.h"
-#include "library/util/MesBox.h"
 #include "library/util/Sjis.h"
 #include "platform/Clock.h"
 
@@ -63,8 +62,7 @@ void SaveOptions() {
   errno = 0;
   if (OptionData->SaveToFile(PathTable[PATH_OPTION], PlayerContext())) return;
   const int error = errno;
-  ErrMesBoxf(ShellText("オプションファイル %s に書き込めません！\n%s").c_str(), PathTable[PATH_OPTION],
-             WriteFailureReason(error).c_str());
+  ShowWriteFailure("オプション", PathTable[PATH_OPTION], error);
 }
 
 }  // namespace

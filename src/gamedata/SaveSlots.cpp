@@ -90,10 +90,7 @@ int cSaveData::SaveStory(int slot, const cLoadContext& ctx, int* error) {
   return 1;
 }
 
-void ShowSaveFailure(const std::string& path, int error) {
-  static const std::string format = Sjis("セーブファイル %s に書き込めません！\n%s");
-  ErrMesBoxf(format.c_str(), path.c_str(), WriteFailureReason(error).c_str());
-}
+void ShowSaveFailure(const std::string& path, int error) { ShowWriteFailure("セーブ", path, error); }
 
 void ShowStorySaveFailure(int slot, int error) {
   std::string path;

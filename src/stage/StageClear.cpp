@@ -18,7 +18,6 @@
 #include "library/util/FileFailure.h"
 #include "library/util/FrameTiming.h"
 #include "library/util/Log.h"
-#include "library/util/MesBox.h"
 #include "library/util/Path.h"
 #include "library/util/Text.h"
 #include "platform/Clock.h"
@@ -184,8 +183,7 @@ void SaveRegisteredRanking(int gameMode, const std::string& stageName) {
   ReportLogEc("ranking of %s cannot be saved; it is kept until the program ends", stageName.c_str());
   std::string path;
   if (!GetRankingPath(path, gameMode, stageName)) return;
-  static const std::string format = Sjis("ランキングファイル %s に書き込めません！\n%s");
-  ErrMesBoxf(format.c_str(), path.c_str(), WriteFailureReason(error).c_str());
+  ShowWriteFailure("ランキング", path, error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/util/MesBox.h"
 #include "library/util/Text.h"
 
 namespace {
@@ -45,4 +46,9 @@ std::string ReadFailureReason(int error) {
     default:
       return UnknownReason(error);
   }
+}
+
+void ShowWriteFailure(const char* fileKind, const std::string& path, int error) {
+  static const std::string format = Sjis("%sファイル %s に書き込めません！\n%s");
+  ErrMesBoxf(format.c_str(), Sjis(fileKind).c_str(), path.c_str(), WriteFailureReason(error).c_str());
 }

@@ -5,3 +5,6 @@
 
 std::string WriteFailureReason(int error);
 std::string ReadFailureReason(int error);
+// The box that tells the user a file of a kind ("セーブ", "リプレイ", in UTF-8)
+// could not be written: the file and the reason.
+void ShowWriteFailure(const char* fileKind, const std::string& path, int error);
