@@ -163,7 +163,6 @@ int PumpMessages() {
 // end releases: the process ends as it stands, its report written.
 [[noreturn]] void EndLeavingThreadsRunning(int code) {
   ReportLog("a thread is left running: the player ends without releasing what it may still use");
-  ReportLogWait();
   platform::EndProcessNow(code);
 }
 
@@ -181,7 +180,6 @@ int RunStarted(std::string_view commandLine, int showCommand) {
     return StartAbandoned() ? kExitAbandoned : kExitFailed;
   }
   bInitDone = 1;
-  ReportLogWait();  // the lines measured beside start-up are in, and their threads joined
   EcLog("I");
   thGame.Start(&GameLoop, nullptr);
   thGame.PostStart();
@@ -242,10 +240,6 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   }
   ReportLog("App : ver %s", "696");
   ReportSystemInfo();
-  // The report's lines measured beside start-up are written before any way out of here.
-  struct WaitForReport {
-    ~WaitForReport() { ReportLogWait(); }
-  } waitForReport;
   bTestPlay = showCommand == SW_TESTPLAY ? 1 : 0;
 
   std::string refusal;
@@ -274,7 +268,6 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   platform::display::FrameHandOver::Instance().SetSceneNameHook(nullptr);
   SceneManager.SetSceneFactory(nullptr);
   DestroyGlobalObjects();
-  ReportLogWait();  // before a process end that skips the scope's exit
   lock.Release();
   EcLog(ShellText("ReleaseMutex後"));
   if (platform::ThreadsAbandoned()) platform::EndProcess(code);

@@ -4,15 +4,10 @@
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 
 namespace platform {
 namespace {
@@ -77,6 +72,7 @@ CpuProbe ParseCpuInfo(std::string_view cpuinfo) {
     if (key.empty()) return false;  // the blank line after the first processor
     if (key == "vendor_id") cpu.vendor = value;
     if (key == "model name") cpu.brand = value;
+    if (key == "cpu MHz") cpu.clockHz = std::max(0.0, std::strtod(std::string(value).c_str(), nullptr) * 1e6);
     if (key == "flags") {
       cpu.mmx = HasWord(value, "mmx");
       cpu.sse = HasWord(value, "sse");
@@ -89,20 +85,21 @@ CpuProbe ParseCpuInfo(std::string_view cpuinfo) {
   return cpu;
 }
 
-CpuProbe ProbeCpu() { return ParseCpuInfo(ReadFile("/proc/cpuinfo")); }
+// The kernel knows the clock: reading it costs nothing, where measuring it
+// would hold start-up.
+CpuProbe ProbeCpu() {
+  CpuProbe cpu = ParseCpuInfo(ReadFile("/proc/cpuinfo"));
+  cpu.clockHz = RatedClockHz(ReadFile("/sys/devices/system/cpu/cpu0/cpufreq/base_frequency"),
+                             ReadFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"), cpu.clockHz);
+  return cpu;
+}
 
-double MeasureCpuClock() {
-#if defined(__x86_64__) || defined(__i386__)
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  unsigned long long ticks = __rdtsc();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ticks = __rdtsc() - ticks;
-  std::chrono::duration<double> elapsed = Clock::now() - start;
-  return elapsed.count() > 0 ? static_cast<double>(ticks) / elapsed.count() : 0.0;
-#else
-  return 0.0;
-#endif
+double RatedClockHz(std::string_view baseKhz, std::string_view maxKhz, double cpuinfoHz) {
+  for (std::string_view khz : {baseKhz, maxKhz}) {
+    const double value = std::strtod(std::string(khz).c_str(), nullptr);
+    if (value > 0) return value * 1000;
+  }
+  return cpuinfoHz;
 }
 
 MemoryProbe ParseMemory(std::string_view meminfo, std::string_view selfStatus, std::uint64_t addressSpace) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the system report tells about this machine, read from Linux: uname,
-// /proc/cpuinfo, /proc/meminfo, /proc/self/status and statvfs. The parsers
-// take the files' text so that they can be tried on any machine's.
+// /proc/cpuinfo, cpufreq, /proc/meminfo, /proc/self/status and statvfs. The
+// parsers take the files' text so that they can be tried on any machine's.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,13 +20,17 @@ struct CpuProbe {
   std::string vendor;  // "GenuineIntel", "AuthenticAMD"
   std::string brand;   // the model name; empty when the processor gives none
   bool mmx = false, sse = false, sse2 = false, amd3dnowExt = false, amd3dnow = false;
+  double clockHz = 0;  // the rated clock; 0 when the kernel does not tell it
 };
 // The first processor of a /proc/cpuinfo text.
 CpuProbe ParseCpuInfo(std::string_view cpuinfo);
+// The first processor, its clock from the frequency driver when there is one.
 CpuProbe ProbeCpu();
-// The processor clock in Hz, from the time-stamp counter over about 100 ms of
-// the real clock (sleeping, not spinning); 0 where it cannot be measured.
-double MeasureCpuClock();
+// The rated clock in Hz: the frequency driver's base frequency, else its
+// highest one (both in kHz, empty when the driver has none), else the "cpu MHz"
+// of /proc/cpuinfo, which without a frequency driver is the rate the kernel
+// measured at boot.
+double RatedClockHz(std::string_view baseKhz, std::string_view maxKhz, double cpuinfoHz);
 
 struct MemoryProbe {
   std::uint64_t totalPhysical = 0, availablePhysical = 0;

@@ -122,7 +122,6 @@ TEST(SystemReportTest, WritesThisMachinesReport) {
   testsupport::TempDir dir(true);
   ASSERT_EQ(ReportInit("Report_Game.txt"), 1);
   EXPECT_EQ(ReportSystemInfo(), 1);
-  ReportLogWait();  // the processor clock is measured beside the caller
   std::string report = dir.Read("Report_Game.txt");
   std::size_t last = 0;
   for (const char* prefix : {"OS : Linux ", "\r\nCPU : ", "\r\nMem Total : ", "\r\nMem Free : ", "\r\nVir Total : ",

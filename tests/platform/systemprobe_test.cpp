@@ -18,6 +18,18 @@ TEST(SystemProbeTest, ReadsTheFirstProcessor) {
   EXPECT_TRUE(bare.amd3dnow && bare.amd3dnowExt);
 }
 
+// The clock as the kernel gives it, in Hz: the frequency driver's base
+// frequency first, then its highest, then the "cpu MHz" of /proc/cpuinfo.
+TEST(SystemProbeTest, TakesTheRatedClockFromTheKernel) {
+  const auto cpu =
+      platform::ParseCpuInfo("processor\t: 0\ncpu MHz\t\t: 2593.906\n\nprocessor\t: 1\ncpu MHz : 800.000\n");
+  EXPECT_DOUBLE_EQ(cpu.clockHz, 2593.906e6);
+  EXPECT_DOUBLE_EQ(platform::RatedClockHz("2100000\n", "4700000\n", cpu.clockHz), 2100000e3);
+  EXPECT_DOUBLE_EQ(platform::RatedClockHz("", "3600000\n", cpu.clockHz), 3600000e3);
+  EXPECT_DOUBLE_EQ(platform::RatedClockHz("", "", cpu.clockHz), 2593.906e6);
+  EXPECT_EQ(platform::ParseCpuInfo("processor : 0\nvendor_id : ARM\n").clockHz, 0.0) << "no clock given";
+}
+
 TEST(SystemProbeTest, ReadsMemoryAndTheAddressSpace) {
   auto memory = platform::ParseMemory(
       "MemTotal:       8000 kB\nMemFree:   1000 kB\nMemAvailable:   3000 kB\nCommitLimit: 5000 kB\n"

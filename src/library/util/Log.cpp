@@ -1,12 +1,8 @@
 #include "library/util/Log.h"
 
 #include <cstdio>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/HostPath.h"
@@ -17,22 +13,7 @@ namespace {
 // Lines of different threads stay whole and in the order their writes ran.
 std::mutex logMutex;
 
-// A line of the report whose text is still being worked out holds back the
-// lines written after it, so that every line lands in the order it was written.
-struct HeldLine {
-  std::uint64_t id = 0;  // 0: an ordinary line, already known
-  std::optional<std::string> text;
-};
-
-struct ReportState {
-  std::string path;
-  std::deque<HeldLine> held;
-  std::uint64_t lastId = 0;
-  std::vector<std::thread> workers;
-  ~ReportState() {
-    for (std::thread& worker : workers) worker.join();
-  }
-} report;
+std::string reportPath;
 
 struct EcState {
   bool created = false;
@@ -79,52 +60,15 @@ int EcWrite(std::string_view text) {
   return 1;
 }
 
-// Writes the held lines whose text is known, up to the first that is not.
-void WriteHeldLines() {
-  while (!report.held.empty() && report.held.front().text) {
-    AppendToExisting(report.path, *report.held.front().text);
-    report.held.pop_front();
-  }
-}
-
-bool WriteReportLine(std::string_view text) {
-  if (report.held.empty()) return AppendToExisting(report.path, text);
-  report.held.push_back({0, std::string(text)});
-  return !report.path.empty();
-}
-
 }  // namespace
 
-void ReportLogLater(std::function<std::string()> work) {
-  std::lock_guard lock(logMutex);
-  const std::uint64_t id = ++report.lastId;
-  report.held.push_back({id, std::nullopt});
-  report.workers.emplace_back([id, work = std::move(work)] {
-    std::string text = work();
-    std::lock_guard lock(logMutex);
-    for (HeldLine& line : report.held)
-      if (line.id == id) line.text = std::move(text);
-    WriteHeldLines();
-  });
-}
-
-void ReportLogWait() {
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(logMutex);
-    workers.swap(report.workers);
-  }
-  for (std::thread& worker : workers) worker.join();
-}
-
 int ReportInit(std::string_view path) {
-  ReportLogWait();
   std::FILE* file = platform::OpenFile(path, "wb");
   if (!file) return 0;
   std::fclose(file);
   {
     std::lock_guard lock(logMutex);
-    report.path = path;
+    reportPath = path;
   }
   platform::SetDiagnosticSink([](std::string_view line) { ReportLogText(line); });
   return 1;
@@ -132,7 +76,7 @@ int ReportInit(std::string_view path) {
 
 int ReportLogText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  return WriteReportLine(text) ? 1 : 0;
+  return AppendToExisting(reportPath, text) ? 1 : 0;
 }
 
 int ReportLog(const char* format, ...) {
@@ -153,7 +97,7 @@ int ReportLogEc(const char* format, ...) {
 
 int ReportLogEcText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  if (!WriteReportLine(text)) return 0;
+  if (!AppendToExisting(reportPath, text)) return 0;
   EcWrite(text);
   return 1;
 }

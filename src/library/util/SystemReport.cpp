@@ -100,16 +100,8 @@ int ReportSystemInfo() {
   GetOsName(&facts.os, nullptr, nullptr);
   GetMemoryStatus(facts.memory);
   facts.diskFree = GetDiskFree(nullptr);
-  std::vector<std::string> lines = SystemReportLines(facts);
-  if (!ReportLogText(lines.front())) return 0;
-  // Measuring the processor clock takes a tenth of a second: it runs beside
-  // start-up, and its line keeps its place.
-  ReportLogLater([facts]() mutable {
-    GetCpuName(facts.cpu);
-    return SystemReportLines(facts)[1];
-  });
-  for (std::size_t i = 2; i < lines.size(); ++i) ReportLogText(lines[i]);
-  return 1;
+  GetCpuName(facts.cpu);
+  return WriteLines(SystemReportLines(facts));
 }
 
 int ReportDisplayInfo(int detail) { return WriteLines(DisplayReportLines(platform::ProbeDisplay(), detail != 0)); }
@@ -151,10 +143,10 @@ void GetMemoryStatus(MEMORYSTATUS& status) {
 
 void GetCpuName(CpuRecord& record) {
   platform::CpuProbe cpu = platform::ProbeCpu();
-  record = CpuRecord{cpu.brand, cpu.vendor, cpu.mmx, cpu.sse, cpu.sse2, cpu.amd3dnow, cpu.amd3dnowExt, GetCpuClock()};
+  record = CpuRecord{cpu.brand, cpu.vendor, cpu.mmx, cpu.sse, cpu.sse2, cpu.amd3dnow, cpu.amd3dnowExt, cpu.clockHz};
 }
 
-double GetCpuClock() { return platform::MeasureCpuClock(); }
+double GetCpuClock() { return platform::ProbeCpu().clockHz; }
 
 std::uint64_t GetDiskFree(const char* folder) {
   std::filesystem::path host = folder ? platform::ToHostPath(folder) : std::filesystem::path();
