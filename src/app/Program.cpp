@@ -127,10 +127,12 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
 }
 
 // The window's key message for Escape. The key is read from the input snapshot
-// once per frame on the game thread, right after the frame's input read, so a
-// scripted Escape reaches the window as surely as a pressed one. An Escape
-// still held when a box or dialog has ended since the last look was pressed
-// for it (cancelling a file dialog must not end the program).
+// once per frame, right after the frame's input read, by whichever thread runs
+// the frame (the game thread, or a pause or ranking loop while the game thread
+// waits for it), so a scripted Escape reaches the window as surely as a
+// pressed one. An Escape still held when a box or dialog has ended since the
+// last look was pressed for it (cancelling a file dialog must not end the
+// program).
 class EscapeForwarder {
  public:
   void Look() {
@@ -194,8 +196,14 @@ int RunStarted(std::string_view commandLine, int showCommand) {
 
 }  // namespace
 
+// One forwarder for every frame loop: they run one at a time, each started
+// and awaited by the one before it.
+void LookForEscape() {
+  static EscapeForwarder escape;
+  escape.Look();
+}
+
 unsigned GameLoop(void*) {
-  EscapeForwarder escape;
   try {
     for (;;) {
       MSG msg;
@@ -215,7 +223,7 @@ unsigned GameLoop(void*) {
         PostMessage(hMainWnd.load(), WM_CLOSE, 0, 0);
         return 1;
       }
-      escape.Look();
+      LookForEscape();
     }
   } catch (const platform::ThreadCancelled&) {
     throw;

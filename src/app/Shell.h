@@ -51,5 +51,9 @@ extern cThread thPause;
 extern cThread thRanking;
 extern cThread thLoadStage;
 
+// Posts the window's Escape when the key went down since the last look; every
+// frame loop calls it once per frame, after the frame's input read.
+void LookForEscape();
+
 // The CP932 form of a UTF-8 literal of the shell, converted once and kept.
 const std::string& ShellText(const char* utf8);

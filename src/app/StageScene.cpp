@@ -168,7 +168,12 @@ int cStageScene::RunModalLoop(ModalLoop loop) {
 void cStageScene::WaitNextFrame() { SceneManager.WaitNextFrame(); }
 bool cStageScene::RestoreLostSurfaces() { return SceneManager.RestoreLostSurfaces(); }
 void cStageScene::PresentFrame() { SceneManager.PresentFrame(); }
-void cStageScene::ReadInput(cCheckedVector<cKeyInput>& input) { ReadInputDevices(input); }
+// The pause and ranking loops read their frames' input here, while the game
+// thread that looks for Escape after its own frames waits for them.
+void cStageScene::ReadInput(cCheckedVector<cKeyInput>& input) {
+  ReadInputDevices(input);
+  LookForEscape();
+}
 bool cStageScene::AppActive() const { return bAppActive.load() != 0; }
 
 bool cStageScene::TakeQuitMessage() {

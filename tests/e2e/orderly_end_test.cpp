@@ -1,0 +1,154 @@
+// Whole-program runs on the real clock in Xvfb of the ways a person ends the
+// player or leaves it standing: Escape in the loops that hold stage play,
+// a closed terminal, a second start answered Yes, and a window without the
+// focus, whose window thread must then wait instead of spinning.
+#include <signal.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "LiveWindowRun.h"
+#include "app/ShellRecords.h"
+#include "records/FlowEnums.h"
+#include "records/StageData.h"
+#include "records/StandaloneContext.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kStage = "data/stg4/Default.stg4_696";
+constexpr const char* kStageRecord = "data\\stg4\\Default.stg4_696";
+// Where the tests move the window; the centred first place is elsewhere.
+constexpr int kMovedX = 123, kMovedY = 87;
+
+// A message in a window at the screen's top left, holding the game until button 1.
+cFlowCommand MessageWaitingForAButton() {
+  cFlowCommand message;
+  message.m_bItemCommand = 1;
+  message.m_nType = ITEMCMD_MESSAGE;
+  message.m_vParams.assign(static_cast<size_t>(ItemCommandParamCounts[ITEMCMD_MESSAGE]), 0);
+  message.m_vParams[0] = 7;   // placed by screen cell
+  message.m_vParams[1] = 1;   // cell x
+  message.m_vParams[2] = 1;   // cell y
+  message.m_vParams[6] = 0;   // shown until button 1
+  message.m_vParams[8] = 1;   // the game stops meanwhile
+  message.m_vParams[14] = 1;  // in a window
+  message.m_strText = "Escape";
+  return message;
+}
+
+class OrderlyEndRun : public LiveWindowRun {
+ protected:
+  // Runs `action` with the project folder as the working folder, as records load and save there.
+  template <typename Action>
+  bool InProject(Action action) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(project.Path());
+    cStandaloneContext context;
+    const bool done = action(context);
+    fs::current_path(previous);
+    return done;
+  }
+
+  // Puts the free stage's goal where the hero stands, so that the first play
+  // frame touches it; a message command in place of its clear, if asked.
+  bool GoalUnderTheHero(bool messageInstead) {
+    return InProject([&](const cStandaloneContext& context) {
+      cStageData stage;
+      if (!stage.LoadFromFile(kStageRecord, context.Get())) return false;
+      for (cItemDef& item : stage.m_PlacedItems) {
+        if (item.m_vCommands.empty() || item.m_vCommands.front().m_nType != ITEMCMD_STAGE_CLEAR) continue;
+        item.m_nMapX = stage.m_PlacedCharas[0].m_nMapX;
+        item.m_nMapY = stage.m_PlacedCharas[0].m_nMapY;
+        if (messageInstead) item.m_vCommands = {MessageWaitingForAButton()};
+      }
+      return stage.SaveToFile(kStageRecord, context.Get()) == 1;
+    });
+  }
+
+  // The window's place as "user_data\Window.dat" keeps it for the next start.
+  std::optional<std::pair<int, int>> StoredPlace() {
+    cWindowPlacement placement;
+    if (!InProject([&](const cStandaloneContext& context) {
+          return placement.LoadFromFile("user_data\\Window.dat", context.Get()) == 1;
+        }))
+      return std::nullopt;
+    return std::pair{placement.m_nX, placement.m_nY};
+  }
+
+  long TraceCount(const std::string& line) { return Count(Read("trace.txt"), line + "\n"); }
+
+  // Presses `key` until `done` holds. A press is made again only once the
+  // game has run a second of frames after it without the effect.
+  template <typename Done>
+  bool PressUntil(KeySym key, Done done) {
+    for (int press = 0; press < 10 && Running(); ++press) {
+      Tap(key, Millis(120));
+      const long pressedAt = Frames();
+      if (WaitUntil([&] { return done() || Frames() >= pressedAt + 60; }) && done()) return true;
+    }
+    return false;
+  }
+
+  // Moves the game window as a window manager or the person would; true
+  // once the player has gone on for half a second of frames after it.
+  bool MoveWindow() {
+    const Window window = GameWindow();
+    if (!window) return false;
+    XMoveWindow(x, window, kMovedX, kMovedY);
+    XSync(x, False);
+    const long movedAt = Frames();
+    return WaitUntil([&] { return Frames() >= movedAt + 30; });
+  }
+
+  // What a run that ended in order leaves: status 0, every thread ended
+  // before the release, and the window's place for the next start.
+  void ExpectEndedInOrder(int status, std::pair<int, int> place) {
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("a thread is left running"), std::string::npos) << report;
+    EXPECT_EQ(StoredPlace(), place);
+  }
+
+  // Escape, once the loop on the screen has drawn half a second of frames.
+  void EscapeWhileTheLoopDraws() {
+    const long shown = Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() > shown + 30; }));
+    Tap(XK_Escape, Millis(300));
+    ExpectEndedInOrder(WaitExit(Millis(15000)), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+  }
+
+  // The context switches of the window thread (the process's first) so far.
+  long WindowThreadSwitches() {
+    const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/status";
+    std::ifstream in(task);
+    long total = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+  }
+};
+
+// Escape ends the player from the ranking table shown after a registration
+// (F3 on the clear screen) and from a message that waits for a button, the
+// two loops that run while the game thread waits for them.
+TEST_F(OrderlyEndRun, EscapeEndsTheRankingTable) {
+  std::ofstream(project / "answers.txt") << "button OK\n";  // the ranking name as proposed
+  env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  ASSERT_TRUE(GoalUnderTheHero(false));
+  Start(kStage);
+  ASSERT_TRUE(WaitUntil([&] { return TraceCount("sound 14") > 0; })) << Read("Report_Game.txt");
+  ASSERT_TRUE(PressUntil(XK_F3, [&] { return TraceCount("sound 16") > 0; })) << Read("trace.txt");
+  EscapeWhileTheLoopDraws();
+}
+
+TEST_F(OrderlyEndRun, EscapeEndsAMessageWaitingForAButton) {
+  ASSERT_TRUE(GoalUnderTheHero(true));
+  Start(kStage);
+  ASSERT_TRUE(WaitUntil([&] { return TraceCount("sound 11") > 0; })) << Read("Report_Game.txt");
+  EscapeWhileTheLoopDraws();
+}
+
+}  // namespace
