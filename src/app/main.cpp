@@ -8,9 +8,11 @@
 #include "platform/SessionBus.h"
 #include "platform/TextCodec.h"
 #include "platform/glyphs/GlyphSource.h"
+#include "platform/process/HangUp.h"
 
 int main(int argc, char** argv) {
   platform::KeepSessionBusFromAutolaunching();
+  platform::CloseOnHangUp();
   // Big buffers freed during loading (decoded bitmaps, temporaries) stay in
   // the heap for the next ones: fresh pages from the system fault in dearly.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);

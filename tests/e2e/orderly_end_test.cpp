@@ -151,4 +151,13 @@ TEST_F(OrderlyEndRun, EscapeEndsAMessageWaitingForAButton) {
   EscapeWhileTheLoopDraws();
 }
 
+// The terminal the player was started from is closed (SIGHUP): the player
+// closes in order, as from its window's close, keeping where it was moved.
+TEST_F(OrderlyEndRun, HangUpClosesInOrder) {
+  ASSERT_TRUE(StartAndPlay(60));
+  ASSERT_TRUE(MoveWindow());
+  kill(child, SIGHUP);
+  ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
+}
+
 }  // namespace
