@@ -100,6 +100,11 @@ void TellReportRefused(const std::string& report, int error) {
 
 enum class SecondStart { Goes, Declined, Failed };
 
+// The running copy closes in order as from its window's close (saving what it
+// saves then); one that has not let the lock go by then is ended outright.
+constexpr int kRunningCopyCloseMs = 5000;
+constexpr int kRunningCopyEndMs = 500;
+
 // Second start: ask whether to end the running copy. Start-up goes on when the
 // running copy cannot be named or outlives the wait; a lock naming a process
 // that is not this program of this user is never acted on.
@@ -117,10 +122,20 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
   if (answer.unseen) return SecondStart::Failed;
   if (answer.id != IDYES) return SecondStart::Declined;
   std::string refusal;
-  if (!lock.EndHolder(500, &refusal)) {
-    ReportLogEc("%s: it is not ended", refusal.c_str());
-    MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
-    return SecondStart::Failed;
+  switch (lock.EndHolder(kRunningCopyCloseMs, kRunningCopyEndMs, &refusal)) {
+    case platform::InstanceLock::Ending::Refused:
+      ReportLogEc("%s: it is not ended", refusal.c_str());
+      MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
+      return SecondStart::Failed;
+    case platform::InstanceLock::Ending::Closed:
+      ReportLog("the running copy was asked to close and closed in order");
+      break;
+    case platform::InstanceLock::Ending::EndedOutright:
+      ReportLogEc("the running copy was asked to close and did not within %d s: it was ended outright",
+                  kRunningCopyCloseMs / 1000);
+      break;
+    case platform::InstanceLock::Ending::NoneRunning:
+      break;
   }
   lock.TryAcquire();
   return SecondStart::Goes;

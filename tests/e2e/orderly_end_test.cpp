@@ -160,4 +160,27 @@ TEST_F(OrderlyEndRun, HangUpClosesInOrder) {
   ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
 }
 
+// A second start answered Yes asks the running copy to close: it ends in
+// order, its moved window's place saved, and the second goes on to play.
+TEST_F(OrderlyEndRun, SecondStartAnsweredYesClosesTheRunningCopyInOrder) {
+  ASSERT_TRUE(StartAndPlay(60));
+  ASSERT_TRUE(MoveWindow());
+  TempDir second;
+  fs::remove_all(second.Path());
+  fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
+  std::ofstream(second / "answers.txt") << "button YES\n";
+  auto secondEnv = env;
+  secondEnv["ZANDREL_HEADLESS"] = "1";
+  secondEnv["ZANDREL_ANSWERS"] = (second / "answers.txt").string();
+  secondEnv["ZANDREL_FRAMES"] = "3";
+  secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
+  secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
+  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv), 0);
+  ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
+  EXPECT_NE(second.Read("Report_Game.txt").find("the running copy was asked to close and closed in order"),
+            std::string::npos)
+      << second.Read("Report_Game.txt");
+  EXPECT_EQ(Count(second.Read("frames.log"), "\n"), 3);
+}
+
 }  // namespace

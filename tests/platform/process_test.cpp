@@ -60,30 +60,42 @@ TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
   EXPECT_TRUE(second.TryAcquire());
 }
 
-TEST(InstanceLockTest, EndHolderEndsTheRunningCopy) {
-  testsupport::TempDir dir;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstanceLock held(dir / "zandrel.lock");
-    char ok = held.TryAcquire() ? '1' : '0';
-    [[maybe_unused]] ssize_t written = write(ready[1], &ok, 1);
-    for (;;) pause();
+// The running copy is asked to close (SIGTERM) and given time to let the
+// lock go; one that does not (here it ignores the request) is then ended
+// outright. Either way the lock is taken.
+TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
+  for (const bool closes : {true, false}) {
+    SCOPED_TRACE(closes ? "closes when asked" : "ignores the request");
+    testsupport::TempDir dir;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!closes) signal(SIGTERM, SIG_IGN);
+      InstanceLock held(dir / "zandrel.lock");
+      char ok = held.TryAcquire() ? '1' : '0';
+      [[maybe_unused]] ssize_t written = write(ready[1], &ok, 1);
+      for (;;) pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    InstanceLock second(dir / "zandrel.lock");
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_EQ(second.HolderPid(), child);
+    std::string refusal;
+    EXPECT_EQ(second.EndHolder(300, 2000, &refusal),
+              closes ? InstanceLock::Ending::Closed : InstanceLock::Ending::EndedOutright)
+        << refusal;
+    EXPECT_TRUE(second.Held());
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
+    close(ready[0]);
+    close(ready[1]);
   }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, '1');
-  InstanceLock second(dir / "zandrel.lock");
-  EXPECT_FALSE(second.TryAcquire());
-  EXPECT_EQ(second.HolderPid(), child);
-  std::string refusal;
-  EXPECT_TRUE(second.EndHolder(500, &refusal)) << refusal;
-  EXPECT_TRUE(second.Held());
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 // A symlink where the lock file should be, as another user could plant in a
@@ -121,7 +133,7 @@ TEST(InstanceLockTest, HolderThatIsNotThePlayerIsNotEnded) {
   InstanceLock second(dir / "zandrel.lock");
   EXPECT_FALSE(second.TryAcquire());
   std::string refusal;
-  EXPECT_FALSE(second.EndHolder(500, &refusal));
+  EXPECT_EQ(second.EndHolder(500, 500, &refusal), InstanceLock::Ending::Refused);
   EXPECT_NE(refusal.find(std::to_string(stranger)), std::string::npos) << refusal;
   EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was ended";
   kill(stranger, SIGKILL);

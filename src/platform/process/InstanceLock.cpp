@@ -86,19 +86,33 @@ pid_t InstanceLock::HolderPid() const {
   return pid > 0 ? pid : 0;
 }
 
-bool InstanceLock::EndHolder(int timeoutMs, std::string* refusal) {
-  pid_t pid = HolderPid();
-  if (pid == 0 || pid == getpid()) return true;
-  if (!IsThisProgramOfThisUser(pid)) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;  // nobody to end
-    if (refusal) *refusal = "process " + std::to_string(pid) + " named by the lock is not this program of this user";
-    return false;
+bool InstanceLock::AcquireWithin(int timeoutMs) {
+  // The lock falls free the moment the holder lets it go or has gone.
+  const DWORD start = timeGetTime();
+  while (!TryAcquire()) {
+    if (TimeReached(timeGetTime(), start + static_cast<DWORD>(timeoutMs))) return false;
+    Sleep(1);
   }
-  if (kill(pid, SIGKILL) != 0) return errno == ESRCH;
-  // The lock falls free the moment the process has gone.
-  DWORD start = timeGetTime();
-  while (!TryAcquire() && !TimeReached(timeGetTime(), start + static_cast<DWORD>(timeoutMs))) Sleep(1);
   return true;
+}
+
+InstanceLock::Ending InstanceLock::EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal) {
+  pid_t pid = HolderPid();
+  if (pid == 0 || pid == getpid()) return Ending::NoneRunning;
+  if (!IsThisProgramOfThisUser(pid)) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return Ending::NoneRunning;
+    if (refusal) *refusal = "process " + std::to_string(pid) + " named by the lock is not this program of this user";
+    return Ending::Refused;
+  }
+  if (kill(pid, SIGTERM) != 0) {
+    if (errno == ESRCH) return Ending::NoneRunning;
+    if (refusal)
+      *refusal = "process " + std::to_string(pid) + " cannot be asked to close (" + std::strerror(errno) + ")";
+    return Ending::Refused;
+  }
+  if (AcquireWithin(closeWaitMs)) return Ending::Closed;
+  if (kill(pid, SIGKILL) == 0) AcquireWithin(killWaitMs);
+  return Ending::EndedOutright;
 }
 
 void InstanceLock::Release() {

@@ -24,18 +24,24 @@ class InstanceLock {
   bool Held() const { return m_fd >= 0 && m_held; }
   // The process id the current holder wrote, or 0 when none is known.
   pid_t HolderPid() const;
-  // Ends the holding process and waits at most timeoutMs for it to go,
-  // taking the lock once it has. Only this program run by this user is ended:
-  // any other process named in the file is left alone and the result is false,
-  // with the reason in `refusal`. No known holder, or one that outlives the
-  // wait, gives true.
-  bool EndHolder(int timeoutMs, std::string* refusal);
+  enum class Ending { NoneRunning, Closed, EndedOutright, Refused };
+  // Ends the holding process, taking the lock once it has gone. It is first
+  // asked to close in order (SIGTERM, which the program takes as its window's
+  // close) and given closeWaitMs to let the lock go; only then is it ended
+  // outright (SIGKILL) and waited for at most killWaitMs. Only this program
+  // run by this user is ended: any other process named in the file is left
+  // alone (Refused, with the reason in `refusal`). A holder that outlives
+  // both waits counts as ended outright.
+  Ending EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal);
   void Release();
 
   // The lock file of the runtime folder; nothing when the folder is refused.
   static std::optional<std::filesystem::path> DefaultFile(std::string* refusal);
 
  private:
+  // Tries to take the lock for at most timeoutMs.
+  bool AcquireWithin(int timeoutMs);
+
   std::filesystem::path m_file;
   int m_fd = -1;
   bool m_held = false;
