@@ -172,6 +172,8 @@ int PumpMessages() {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       DispatchMessage(&msg);
     }
+    // While the game stands still nothing is due before the next message.
+    if (!bAppActive.load()) WaitMessage();
     Sleep(1);
   }
 }

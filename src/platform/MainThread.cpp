@@ -49,14 +49,22 @@ TurnRegistry& Registry() {
   return registry;
 }
 
+void HandEvent(const SDL_Event& event, const std::vector<std::shared_ptr<Entry>>& entries) {
+  for (const auto& entry : entries) {
+    if (entry->handler) entry->handler(event);
+  }
+}
+
 void DispatchSdlEvents(const std::vector<std::shared_ptr<Entry>>& entries) {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    for (const auto& entry : entries) {
-      if (entry->handler) entry->handler(event);
-    }
-  }
+  while (SDL_PollEvent(&event)) HandEvent(event, entries);
+}
+
+// The event that only ends a wait; no handler knows its type.
+Uint32 WakeEventType() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
 }
 
 // Marks a task as running for the scope of its call.
@@ -92,6 +100,20 @@ void ServiceTurn() {
   auto entries = Registry().Snapshot();
   DispatchSdlEvents(entries);
   RunTasks(entries);
+}
+
+void WaitForEvent() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  WakeEventType();  // registered before any thread can ask to wake this wait
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, kEventWaitMs)) HandEvent(event, Registry().Snapshot());
+}
+
+void WakeEventWait() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  SDL_Event wake{};
+  wake.type = WakeEventType();
+  if (wake.type != static_cast<Uint32>(-1)) SDL_PushEvent(&wake);
 }
 
 TurnRegistration::~TurnRegistration() {

@@ -21,6 +21,13 @@ bool IsMainThread();
 // may call ServiceTurn again; a task is never re-entered while it runs.
 void ServiceTurn();
 
+// On the main thread: waits for the next SDL event, at most kEventWaitMs, and
+// hands it to each registered handler; at once when SDL's events are not
+// initialised. WakeEventWait, from any thread, ends such a wait.
+constexpr int kEventWaitMs = 100;
+void WaitForEvent();
+void WakeEventWait();
+
 using SdlEventHandler = std::function<void(const SDL_Event&)>;
 using TurnTask = std::function<void()>;
 

@@ -29,10 +29,15 @@ bool TakeMatching(ThreadState& queue, MSG* msg, UINT filterMin, UINT filterMax, 
 }
 
 BOOL Enqueue(ThreadState& target, const MSG& msg, bool needsQueue) {
-  std::lock_guard lock(target.mutex);
-  if (target.ended || (needsQueue && !target.hasQueue)) return FALSE;
-  target.messages.push_back(msg);
-  target.wake.notify_all();
+  bool wakeEvents = false;
+  {
+    std::lock_guard lock(target.mutex);
+    if (target.ended || (needsQueue && !target.hasQueue)) return FALSE;
+    target.messages.push_back(msg);
+    target.wake.notify_all();
+    wakeEvents = target.waitsForEvents;
+  }
+  if (wakeEvents) platform::WakeEventWait();
   return TRUE;
 }
 
@@ -171,6 +176,26 @@ BOOL GetMessage(MSG* msg, HWND, UINT filterMin, UINT filterMax) {
   return taken.message == WM_QUIT ? FALSE : TRUE;
 }
 
+void WaitMessage() {
+  ThreadState& self = platform::detail::Current();
+  MarkQueueMade(self);
+  platform::CancellationPoint();
+  std::unique_lock lock(self.mutex);
+  auto ready = [&] { return !self.messages.empty() || !self.sends.empty() || self.cancelRequested.load(); };
+  if (ready()) return;
+  if (!platform::IsMainThread()) {
+    self.wake.wait(lock, ready);
+    return;
+  }
+  // The main thread's window events come through SDL: it waits there, and a
+  // post or send from another thread wakes that wait.
+  self.waitsForEvents = true;
+  lock.unlock();
+  platform::WaitForEvent();
+  lock.lock();
+  self.waitsForEvents = false;
+}
+
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   return msg->hwnd->Call(msg->message, msg->wParam, msg->lParam);
@@ -187,12 +212,15 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto request = std::make_shared<SendRequest>();
   request->msg = MSG{hwnd, message, wParam, lParam};
   request->sender = platform::detail::CurrentShared();
+  bool wakeEvents = false;
   {
     std::lock_guard lock(owner->mutex);
     if (owner->ended) return 0;
     owner->sends.push_back(request);
     owner->wake.notify_all();
+    wakeEvents = owner->waitsForEvents;
   }
+  if (wakeEvents) platform::WakeEventWait();
   WaitForReply(self, *owner, request);
   return request->result;
 }

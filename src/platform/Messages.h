@@ -72,6 +72,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 // Waits for a message, serving sends meanwhile (and, on the main thread, its
 // whole service turn); returns FALSE for WM_QUIT. A cancellation point.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Waits until a message or a send has come for the calling thread; on the
+// main thread also until a window event has come, which it hands to the event
+// handlers, and at most a tenth of a second, for its per-turn tasks. It takes
+// nothing from the queue. A cancellation point.
+void WaitMessage();
 LRESULT DispatchMessage(const MSG* msg);
 // Calls the window's procedure on its owner thread and returns its result.
 // From the owner thread itself the call is direct; from another thread it

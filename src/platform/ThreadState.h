@@ -35,6 +35,8 @@ struct ThreadState {
   bool hasQueue = false;
   // The thread has ended: sends to it are answered with 0 at once.
   bool ended = false;
+  // The main thread waits in SDL's event wait: a post or send must wake it there.
+  bool waitsForEvents = false;
   std::atomic<bool> cancelRequested{false};
   // Suspends not yet resumed: while above 0 the thread holds at its next wait.
   // Changed under the mutex, so a thread holding there never misses its resume.

@@ -183,4 +183,27 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesClosesTheRunningCopyInOrder) {
   EXPECT_EQ(Count(second.Read("frames.log"), "\n"), 3);
 }
 
+// Without the focus the game stands still, and so does its window thread:
+// it waits for the next message instead of waking a thousand times a second
+// (a spinning pump switches out at every 1 ms sleep). A close from the desktop
+// still ends it in order.
+TEST_F(OrderlyEndRun, WindowThreadWaitsWhileTheWindowHasNoFocus) {
+  ASSERT_TRUE(StartAndPlay(60));
+  const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+  XMapWindow(x, other);
+  XSync(x, False);
+  ASSERT_TRUE(WaitUntil([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x, other, &attributes) && attributes.map_state == IsViewable;
+  }));
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  XSync(x, False);
+  ASSERT_TRUE(FramesStandStill()) << "frames ran without the focus";
+  const long before = WindowThreadSwitches();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long switches = WindowThreadSwitches() - before;
+  EXPECT_LT(switches, 200) << "the window thread woke " << switches << " times in 2 s without the focus";
+  ExpectEndedInOrder(Close(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+}
+
 }  // namespace
