@@ -128,7 +128,7 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
       MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
       return SecondStart::Failed;
     case platform::InstanceLock::Ending::Closed:
-      ReportLog("the running copy was asked to close and closed in order");
+      ReportLog("the running copy was asked to close and has closed");
       break;
     case platform::InstanceLock::Ending::EndedOutright:
       ReportLogEc("the running copy was asked to close and did not within %d s: it was ended outright",

@@ -177,7 +177,7 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesClosesTheRunningCopyInOrder) {
   secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
   EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv), 0);
   ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
-  EXPECT_NE(second.Read("Report_Game.txt").find("the running copy was asked to close and closed in order"),
+  EXPECT_NE(second.Read("Report_Game.txt").find("the running copy was asked to close and has closed"),
             std::string::npos)
       << second.Read("Report_Game.txt");
   EXPECT_EQ(Count(second.Read("frames.log"), "\n"), 3);
