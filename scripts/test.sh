@@ -73,5 +73,5 @@ configure_and_test build/tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clan
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_BENCH=OFF
 # The library's tests that start threads: workers, the frame clock, music and sound.
 quietly build/tsan/ctest-threads.log ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 \
-  -L library -R '^(ThreadTest|FrameTimingTest|BgmTest|MidiPlayerTest|SoundEffects|LogTest)\.'
+  -L library -R '^(ThreadTest|FrameTimingTest|BgmTest|MidiPlayerTest|MidiFadeTest|SoundEffects|LogTest)\.'
 echo "== all tests passed"

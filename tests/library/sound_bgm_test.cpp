@@ -158,4 +158,41 @@ TEST_F(BgmTest, SoundRequestsAreTraced) {
   EXPECT_EQ(Trace(), "sound 3\n");
 }
 
+// A tune cut short or with damaged bytes is told of in one line naming the
+// file, plays as far as it can be decoded, and its loop goes round again
+// from the opening, however often it is asked for. The damage falls in the
+// first page of sound (after the pages of the three headers), where it left
+// the decoder unable to seek back for the loop.
+TEST_F(BgmTest, ADamagedOggIsToldOnceAndPlaysWhatCanBeDecoded) {
+  ASSERT_EQ(player.Init(1, ogg, midi, 5), 1);
+  const std::string longTone = EncodeOgg(22050, 1, 12 * 22050), shortTone = EncodeOgg(22050, 1, 4 * 22050);
+  const std::string cut = longTone.substr(0, longTone.size() * 3 / 4);
+  std::string damaged = shortTone;
+  const std::size_t firstSoundPage = damaged.find("OggS", damaged.find("OggS", 1) + 1);
+  ASSERT_NE(firstSoundPage, std::string::npos);
+  for (std::size_t i = 0; i < 40; ++i) damaged[firstSoundPage + 200 + i] ^= 0x5A;
+  struct Case {
+    std::string file, contents, problem;
+  } cases[] = {{"Cut.ogg", cut, ": cut short after byte "}, {"Damaged.ogg", damaged, ": damaged at byte "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir.Write("bgm/" + c.file, c.contents);
+    player.SetBgmFile(0, "bgm\\" + c.file);
+    for (int request = 0; request < 2; ++request) {
+      ASSERT_EQ(player.PlayBgm(0, 0, 1, 1), 1);
+      EXPECT_EQ(player.ChannelType(0), BGMTYPE_OGG);
+      // Two passes at least: no tenth of a second without the tone.
+      const auto passes = RenderLeft(250 * 4410);
+      for (std::size_t tenth = 0; tenth < 250; ++tenth)
+        ASSERT_GT(Loudest(passes, tenth * 4410, (tenth + 1) * 4410), 10000) << "at " << tenth << " tenths";
+    }
+    const std::string report = dir.Read("Report_Game.txt");
+    const std::string line = "Ogg bgm\\" + c.file + c.problem;
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    EXPECT_EQ(report.find(line), report.rfind("Ogg bgm\\" + c.file)) << "once";
+  }
+  player.StopBgm();
+  RenderStereo(platform::audio::kStopFadeFrames);
+}
+
 }  // namespace

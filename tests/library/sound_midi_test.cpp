@@ -307,10 +307,9 @@ TEST_F(MidiPlayerTest, AFileThatDidNotLoadPlaysNothing) {
 }
 
 TEST(MidiFluidSynth, PlaysATuneThroughTheSoundFont) {
-  const char* soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  if (!std::filesystem::exists(soundFont)) GTEST_SKIP() << "no SoundFont installed";
   std::string problem;
-  auto fluid = platform::audio::MakeFluidSynth(soundFont, problem);
+  auto fluid = SoundFontSynth(problem);
+  if (!fluid && problem.empty()) GTEST_SKIP() << "no SoundFont installed";
   ASSERT_TRUE(fluid) << problem;
   platform::audio::SetStreamSynthForTesting(fluid);
   testsupport::TempDir dir{true};

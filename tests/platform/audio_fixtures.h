@@ -148,4 +148,30 @@ inline int Loudest(const std::vector<std::int16_t>& left, size_t from, size_t to
   return loudest;
 }
 
+// The largest change between neighbouring samples, from the last one before.
+inline int SteepestStep(std::int16_t before, const std::vector<std::int16_t>& left) {
+  int steepest = 0;
+  for (std::int16_t sample : left) {
+    steepest = std::max(steepest, std::abs(sample - before));
+    before = sample;
+  }
+  return steepest;
+}
+
+}  // namespace audiotest
+
+#include <filesystem>
+
+#include "platform/audio/MidiSynth.h"
+
+namespace audiotest {
+
+// FluidSynth on the SoundFont the player uses; null without a problem where
+// none is installed.
+inline std::shared_ptr<platform::audio::MidiSynth> SoundFontSynth(std::string& problem) {
+  const char* soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(soundFont)) return nullptr;
+  return platform::audio::MakeFluidSynth(soundFont, problem);
+}
+
 }  // namespace audiotest

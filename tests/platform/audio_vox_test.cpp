@@ -51,16 +51,6 @@ TEST_F(VoxTest, RepeatsAsOftenAsSetAndStops) {
   EXPECT_FALSE(vox->IsPlaying()) << "nothing loaded";
 }
 
-// The largest change between neighbouring samples, from the last one before.
-int SteepestStep(std::int16_t before, const std::vector<std::int16_t>& left) {
-  int steepest = 0;
-  for (std::int16_t sample : left) {
-    steepest = std::max(steepest, std::abs(sample - before));
-    before = sample;
-  }
-  return steepest;
-}
-
 // Stopped at the crest of the tone (frame 2030 of 440 Hz at half scale), the
 // tune fades out over 5 ms instead of dropping 16384 at once: no step is
 // steeper than the tone's own (2 pi 440 / 44100 of half scale, 1027) plus

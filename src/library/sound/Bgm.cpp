@@ -42,8 +42,11 @@ int cVox::Play(int channel, const std::string& path, int loop) {
   if (!vox) return 0;
   vox->Release();
   std::string problem;
-  if (!vox->Load(path, problem)) {
-    if (!problem.empty()) ReportLog("Ogg %s: %s", path.c_str(), problem.c_str());
+  const bool loaded = vox->Load(path, problem);
+  // A damaged tune is played every time a scene asks for it, but told of once.
+  if (!problem.empty() && m_reported.insert(path + '\n' + problem).second)
+    ReportLog("Ogg %s: %s", path.c_str(), problem.c_str());
+  if (!loaded) {
     m_playing = -1;
     return 0;
   }

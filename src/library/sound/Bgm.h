@@ -4,6 +4,7 @@
 // a fallback from ogg to MIDI for entries of another extension.
 #include <array>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -30,6 +31,7 @@ class cVox {
   int m_channels = 0;
   int m_playing = -1;
   bool m_started = false;
+  std::set<std::string> m_reported;  // file and problem of each line written
 };
 
 class cMidiChannelSet {

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -61,7 +62,21 @@ struct Output {
   std::unique_ptr<SilentOutput> silent;
 } output;
 
+// Where there is no sound card, ALSA writes each step of its search for one
+// to stderr while SDL tries it; the report's line already says why the run is
+// silent. SDL opens the same library, so the handler set here is the one it meets.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaMessages() {
+  static void* alsa = dlopen("libasound.so.2", RTLD_LAZY);  // kept open for SDL's use
+  if (!alsa) return;
+  using SetHandler = int (*)(decltype(&IgnoreAlsaMessage));
+  if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    setHandler(IgnoreAlsaMessage);
+}
+
 std::string OpenDevice() {
+  SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
   SDL_AudioSpec want{};
   want.freq = kMixRate;

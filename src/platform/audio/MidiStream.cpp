@@ -20,9 +20,20 @@ class MidiStream final : public MixSource {
  public:
   MidiStream(std::shared_ptr<MidiSynth> synth, DWORD callbackThread)
       : m_synth(std::move(synth)), m_callbackThread(callbackThread) {
+    // The synth outlives its streams: what the last tune left sounding or set goes.
+    m_synth->Reset();
     TheMixer().Attach(this);
   }
-  ~MidiStream() override { TheMixer().Detach(this); }
+  // Closed while notes sound (another tune, music switched off), the stream
+  // fades them out rather than cut them mid-wave.
+  ~MidiStream() override {
+    TheMixer().Detach(this, [this] {
+      std::vector<float> fade(static_cast<std::size_t>(kStopFadeFrames) * kMixChannels, 0.0f);
+      m_synth->Render(fade.data(), kStopFadeFrames);
+      FadeOut(fade);
+      return fade;
+    });
+  }
 
   MMRESULT Property(void* property, DWORD flags);
   MMRESULT Out(MIDIHDR* header);

@@ -2,7 +2,9 @@
 // MIDI streams in the shape of the Windows stream calls the music player is
 // written against: buffers of timed events queued on a stream, played through
 // a synth in the mixer, with callbacks posted to a thread. The stream's clock
-// is the mix: its events fall on exact output frames.
+// is the mix: each event is handed to the synth at its exact output frame,
+// and the synth applies it at the start of its next block of 64 frames
+// (FluidSynth's own), so a note sounds up to 1.45 ms late, never drifting.
 #include <atomic>
 #include <cstdint>
 #include <string>

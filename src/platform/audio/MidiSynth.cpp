@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <future>
 #include <utility>
 
 #include "platform/Harness.h"
@@ -25,20 +26,24 @@ class FluidSynth final : public MidiSynth {
   FluidSynth() : m_settings(new_fluid_settings()) {
     fluid_settings_setnum(m_settings, "synth.sample-rate", kMixRate);
     fluid_settings_setnum(m_settings, "synth.gain", 0.5);
-    m_synth = new_fluid_synth(m_settings);
   }
   ~FluidSynth() override {
-    if (m_synth) delete_fluid_synth(m_synth);
+    if (m_spare.valid()) Delete(m_spare.get());
+    Delete(m_synth);
     delete_fluid_settings(m_settings);
   }
   FluidSynth(const FluidSynth&) = delete;
   FluidSynth& operator=(const FluidSynth&) = delete;
 
   bool Load(const std::string& soundFont) {
-    return m_synth && fluid_synth_sfload(m_synth, soundFont.c_str(), 1) != FLUID_FAILED;
+    m_soundFont = soundFont;
+    m_synth = MakeLoaded();
+    if (m_synth) PrepareSpare();
+    return m_synth != nullptr;
   }
 
   void ShortMessage(DWORD message) override {
+    m_used = true;
     const int channel = message & 0x0F, data1 = message >> 8 & 0x7F, data2 = message >> 16 & 0x7F;
     switch (message & 0xF0) {
       case 0x80:
@@ -68,21 +73,52 @@ class FluidSynth final : public MidiSynth {
   }
   void LongMessage(std::span<const std::uint8_t> message) override {
     if (message.size() < 2 || message[0] != 0xF0) return;
+    m_used = true;
     auto body = message.subspan(1);
     if (body.back() == 0xF7) body = body.first(body.size() - 1);
     fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr,
                       nullptr, nullptr, 0);
   }
   void AllNotesOff() override { fluid_synth_all_notes_off(m_synth, -1); }
+  // FluidSynth's own reset leaves its reverb and chorus ringing, and its
+  // blocks where they were: a used synth is swapped for a new one, loaded
+  // beforehand on a thread of its own so that a tune starts without delay.
+  void Reset() override {
+    if (!m_used) return;
+    fluid_synth_t* fresh = m_spare.valid() ? m_spare.get() : MakeLoaded();
+    if (!fresh) return;
+    Delete(std::exchange(m_synth, fresh));
+    m_used = false;
+    PrepareSpare();
+  }
   void Render(float* out, int frames) override {
+    m_used = true;
     m_scratch.assign(static_cast<size_t>(frames) * 2, 0.0f);
     fluid_synth_write_float(m_synth, frames, m_scratch.data(), 0, 2, m_scratch.data(), 1, 2);
     for (size_t i = 0; i < m_scratch.size(); ++i) out[i] += m_scratch[i];
   }
 
  private:
+  fluid_synth_t* MakeLoaded() const {
+    fluid_synth_t* synth = new_fluid_synth(m_settings);
+    if (synth && fluid_synth_sfload(synth, m_soundFont.c_str(), 1) == FLUID_FAILED) {
+      delete_fluid_synth(synth);
+      return nullptr;
+    }
+    return synth;
+  }
+  void PrepareSpare() {
+    m_spare = std::async(std::launch::async, [this] { return MakeLoaded(); });
+  }
+  static void Delete(fluid_synth_t* synth) {
+    if (synth) delete_fluid_synth(synth);
+  }
+
   fluid_settings_t* m_settings;
+  std::string m_soundFont;
   fluid_synth_t* m_synth = nullptr;
+  std::future<fluid_synth_t*> m_spare;
+  bool m_used = false;  // something was played or rendered since it was made
   std::vector<float> m_scratch;
 };
 

@@ -20,6 +20,9 @@ class MidiSynth {
   // A system-exclusive message with its F0 (or F7) status byte.
   virtual void LongMessage(std::span<const std::uint8_t> message) = 0;
   virtual void AllNotesOff() = 0;
+  // Silence at once, every channel's notes and controllers as at start: a
+  // tune played after this sounds as it does on a new synth.
+  virtual void Reset() = 0;
   // Adds `frames` interleaved stereo frames at the mix rate into out.
   virtual void Render(float* out, int frames) = 0;
 };
@@ -29,10 +32,12 @@ class SilentSynth final : public MidiSynth {
   void ShortMessage(DWORD) override {}
   void LongMessage(std::span<const std::uint8_t>) override {}
   void AllNotesOff() override {}
+  void Reset() override {}
   void Render(float*, int) override {}
 };
 
-// Records what it is told, stamped with the frame of the output it happened at.
+// Records what it is told, stamped with the frame of the output it happened
+// at; a reset between tunes is not among it.
 class RecordingSynth final : public MidiSynth {
  public:
   struct Event {
@@ -43,6 +48,7 @@ class RecordingSynth final : public MidiSynth {
   void ShortMessage(DWORD message) override;
   void LongMessage(std::span<const std::uint8_t> message) override;
   void AllNotesOff() override;
+  void Reset() override {}
   void Render(float* out, int frames) override;
   std::vector<Event> Events() const;
   std::int64_t Frame() const;

@@ -44,6 +44,14 @@ Mixer& TheMixer() {
   return mixer;
 }
 
+void FadeOut(std::span<float> interleaved) {
+  const std::size_t frames = interleaved.size() / kMixChannels;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float gain = static_cast<float>(frames - 1 - i) / static_cast<float>(frames);
+    for (int c = 0; c < kMixChannels; ++c) interleaved[i * kMixChannels + c] *= gain;
+  }
+}
+
 float VolumeToGain(LONG hundredthsOfDb) {
   if (hundredthsOfDb <= -10000) return 0.0f;
   if (hundredthsOfDb >= 0) return 1.0f;
@@ -54,19 +62,20 @@ void Resampler::SetRate(int sourceRate) {
   m_step = (static_cast<std::uint64_t>(sourceRate) << 32) / static_cast<std::uint64_t>(kMixRate);
 }
 
-int Resampler::MixInto(const PcmSamples& pcm, float* out, int frames, float gain, bool looping) {
+int Resampler::MixInto(const PcmSamples& pcm, float* out, int frames, float gain, AtEnd atEnd) {
   const std::int64_t total = pcm.Frames();
   if (total == 0) return 0;
   const int channels = pcm.channels;
   const float scale = gain / 32768.0f;
   for (int i = 0; i < frames; ++i) {
     std::int64_t frame = Frame();
+    if (atEnd == AtEnd::kAwaitMore && frame + 1 >= total) return i;
     if (frame >= total) {
-      if (!looping) return i;
+      if (atEnd != AtEnd::kWrap) return i;
       frame %= total;
       m_position = (static_cast<std::uint64_t>(frame) << 32) | (m_position & 0xFFFFFFFFu);
     }
-    std::int64_t next = frame + 1 < total ? frame + 1 : (looping ? 0 : frame);
+    std::int64_t next = frame + 1 < total ? frame + 1 : (atEnd == AtEnd::kWrap ? 0 : frame);
     float fraction = static_cast<float>(m_position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
     for (int c = 0; c < kMixChannels; ++c) {
       int channel = std::min(c, channels - 1);

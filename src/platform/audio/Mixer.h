@@ -53,6 +53,12 @@ class Mixer {
 // The mixer every part of the program plays into.
 Mixer& TheMixer();
 
+// A sound stopped mid-wave clicks: it fades out over this many frames (5 ms).
+constexpr int kStopFadeFrames = kMixRate / 200;
+
+// Scales interleaved stereo frames linearly from full to nothing at the last.
+void FadeOut(std::span<float> interleaved);
+
 // A volume in hundredths of a decibel (-10000 silent .. 0 full) as a factor.
 float VolumeToGain(LONG hundredthsOfDb);
 
@@ -69,6 +75,11 @@ struct PcmSamples {
 // the mix rate with linear interpolation; a voice of the mix rate copies exactly.
 class Resampler {
  public:
+  // What the voice does at the end of its samples: stop there (the last frame
+  // held), wrap round to the first frame, or wait before the last frame for
+  // the samples that follow it (a stream decoded block by block).
+  enum class AtEnd { kStop, kWrap, kAwaitMore };
+
   void SetRate(int sourceRate);
   void Seek(std::int64_t frame) { m_position = static_cast<std::uint64_t>(frame) << 32; }
   std::int64_t Frame() const { return static_cast<std::int64_t>(m_position >> 32); }
@@ -76,8 +87,8 @@ class Resampler {
   // samples that arrive block by block).
   void Rebase(std::int64_t frames) { m_position -= static_cast<std::uint64_t>(frames) << 32; }
   // Adds up to `frames` frames times gain; returns the frames produced before
-  // the samples ran out (looping wraps to the start instead).
-  int MixInto(const PcmSamples& pcm, float* out, int frames, float gain, bool looping);
+  // the samples ran out.
+  int MixInto(const PcmSamples& pcm, float* out, int frames, float gain, AtEnd atEnd);
 
  private:
   std::uint64_t m_position = 0;  // frames, 32.32 fixed point

@@ -80,7 +80,8 @@ bool SoundBuffer::IsPlaying() const {
 
 void SoundBuffer::MixInto(float* out, int frames) {
   if (!m_playing) return;
-  if (m_voice.MixInto(*m_pcm, out, frames, m_gain, m_looping) < frames) m_playing = false;
+  const auto atEnd = m_looping ? Resampler::AtEnd::kWrap : Resampler::AtEnd::kStop;
+  if (m_voice.MixInto(*m_pcm, out, frames, m_gain, atEnd) < frames) m_playing = false;
 }
 
 }  // namespace platform::audio

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/audio/Wave.h"
 
@@ -22,37 +23,67 @@ bool PlayableRate(long rate) { return rate >= 1000 && rate <= 192000; }
 
 }  // namespace
 
-// An open vorbisfile stream over the file's bytes in memory.
+// An open vorbisfile stream over the file's bytes in memory, read from the
+// start without seeking: a cut or damaged file plays as far as it can be
+// decoded, and a loop opens the bytes again rather than seek back.
 struct VoxObject::Decoder {
-  std::vector<std::uint8_t> bytes;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
   std::size_t at = 0;
   OggVorbis_File file{};
+  bool open = false;
 
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
-  explicit Decoder(std::vector<std::uint8_t> data) : bytes(std::move(data)) {}
-  ~Decoder() { ov_clear(&file); }
+  explicit Decoder(std::shared_ptr<const std::vector<std::uint8_t>> data) : bytes(std::move(data)) {
+    const ov_callbacks callbacks{Read, nullptr, nullptr, nullptr};
+    open = ov_open_callbacks(this, &file, nullptr, 0, callbacks) == 0;
+  }
+  ~Decoder() {
+    if (open) ov_clear(&file);
+  }
 
   static size_t Read(void* out, size_t size, size_t count, void* source) {
     auto* self = static_cast<Decoder*>(source);
-    const std::size_t wanted = size * count, left = self->bytes.size() - self->at;
+    const std::size_t wanted = size * count, left = self->bytes->size() - self->at;
     const std::size_t taken = std::min(wanted, left);
-    if (taken != 0) std::memcpy(out, self->bytes.data() + self->at, taken);
+    if (taken != 0) std::memcpy(out, self->bytes->data() + self->at, taken);
     self->at += taken;
     return size ? taken / size : 0;
   }
-  static int Seek(void* source, ogg_int64_t offset, int whence) {
-    auto* self = static_cast<Decoder*>(source);
-    const ogg_int64_t base = whence == SEEK_CUR   ? static_cast<ogg_int64_t>(self->at)
-                             : whence == SEEK_END ? static_cast<ogg_int64_t>(self->bytes.size())
-                                                  : 0;
-    const ogg_int64_t target = base + offset;
-    if (target < 0 || target > static_cast<ogg_int64_t>(self->bytes.size())) return -1;
-    self->at = static_cast<std::size_t>(target);
-    return 0;
-  }
-  static long Tell(void* source) { return static_cast<long>(static_cast<Decoder*>(source)->at); }
 };
+
+namespace {
+
+// Walks the file's Ogg pages by their checksums: what is wrong with a file
+// that opens (damaged pages, or an end cut off), empty when nothing is.
+// Bytes after the page that ends the stream are not looked at.
+std::string PageProblem(const std::vector<std::uint8_t>& bytes) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+  std::size_t at = 0, pagesEnd = 0;
+  std::optional<std::size_t> damagedAt;
+  bool ended = false;
+  ogg_page page;
+  for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+    if (step < 0) {
+      if (!damagedAt) damagedAt = at;
+      at += static_cast<std::size_t>(-step);
+      continue;
+    }
+    at += static_cast<std::size_t>(step);
+    pagesEnd = at;
+    ended = ogg_page_eos(&page) != 0;
+  }
+  ogg_sync_clear(&sync);
+  if (damagedAt && *damagedAt < pagesEnd) return "damaged at byte " + std::to_string(*damagedAt);
+  if (!ended) return "cut short after byte " + std::to_string(pagesEnd);
+  return {};
+}
+
+}  // namespace
 
 VoxObject::VoxObject() { TheMixer().Attach(this); }
 
@@ -77,10 +108,9 @@ bool VoxObject::Load(std::string_view storedPath, std::string& problem) {
 
 bool VoxObject::LoadFromMemory(std::vector<std::uint8_t> bytes, std::string& problem) {
   Release();
-  auto decoder = std::make_unique<Decoder>(std::move(bytes));
-  const ov_callbacks callbacks{Decoder::Read, Decoder::Seek, nullptr, Decoder::Tell};
-  if (ov_open_callbacks(decoder.get(), &decoder->file, nullptr, 0, callbacks) != 0) {
-    decoder->file = {};  // nothing of it is open, and ov_clear must find nothing
+  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  auto decoder = std::make_unique<Decoder>(shared);
+  if (!decoder->open) {
     problem = "not an Ogg Vorbis file";
     return false;
   }
@@ -89,8 +119,8 @@ bool VoxObject::LoadFromMemory(std::vector<std::uint8_t> bytes, std::string& pro
     problem = "unsupported channel count or rate";
     return false;
   }
-  // Opening a chained file leaves it past its first link: play from the start.
-  ov_raw_seek(&decoder->file, 0);
+  problem = PageProblem(*shared);
+  if (!problem.empty()) problem += "; it plays as far as it can be decoded";
   std::lock_guard lock(m_mutex);
   m_block = {std::min(info->channels, 2), static_cast<int>(info->rate), 0, {}};
   m_voice.SetRate(m_block.rate);
@@ -127,9 +157,15 @@ bool VoxObject::IsPlaying() const {
   return m_playing;
 }
 
+bool VoxObject::Rewind() {
+  if (m_loops == 0) return false;
+  m_decoder = std::make_unique<Decoder>(m_decoder->bytes);
+  if (!m_decoder->open) return false;
+  if (m_loops != kEndless) --m_loops;
+  return true;
+}
+
 bool VoxObject::DecodeBlock() {
-  m_voice.Rebase(m_block.Frames());
-  m_block.samples.clear();
   bool rewound = false;
   for (int holes = 0; holes < kMaxHoles;) {
     float** pcm = nullptr;
@@ -142,35 +178,43 @@ bool VoxObject::DecodeBlock() {
     if (frames < 0) return false;
     if (frames == 0) {
       // The end: round again while repeats remain, unless a pass holds nothing.
-      if (rewound || m_loops == 0 || ov_pcm_seek(&m_decoder->file, 0) != 0) return false;
-      if (m_loops != kEndless) --m_loops;
+      if (rewound || !Rewind()) return false;
       rewound = true;
       continue;
     }
     // A change of layout in a chained file is played in the first link's
     // layout, but each link at its own rate.
     const vorbis_info* link = ov_info(&m_decoder->file, -1);
-    const int channels = std::min(link->channels, m_block.channels);
     if (link->rate != m_block.rate && PlayableRate(link->rate)) {
       m_block.rate = static_cast<int>(link->rate);
       m_voice.SetRate(m_block.rate);
     }
-    for (long i = 0; i < frames; ++i) {
-      for (int c = 0; c < m_block.channels; ++c) {
-        float sample = std::clamp(pcm[std::min(c, channels - 1)][i], -1.0f, 1.0f);
-        m_block.samples.push_back(static_cast<std::int16_t>(std::lrint(sample * 32767.0f)));
-      }
-    }
+    KeepLastFrameBefore(pcm, frames, std::min(link->channels, m_block.channels));
     return true;
   }
   return false;
 }
 
+void VoxObject::KeepLastFrameBefore(float** pcm, long frames, int channels) {
+  const std::int64_t held = std::min<std::int64_t>(m_block.Frames(), 1);
+  m_voice.Rebase(m_block.Frames() - held);
+  m_block.samples.erase(m_block.samples.begin(), m_block.samples.end() - held * m_block.channels);
+  for (long i = 0; i < frames; ++i) {
+    for (int c = 0; c < m_block.channels; ++c) {
+      float sample = std::clamp(pcm[std::min(c, channels - 1)][i], -1.0f, 1.0f);
+      m_block.samples.push_back(static_cast<std::int16_t>(std::lrint(sample * 32767.0f)));
+    }
+  }
+}
+
 void VoxObject::MixTune(float* out, int frames) {
+  using AtEnd = Resampler::AtEnd;
   int done = 0;
   while (m_playing && done < frames) {
-    done += m_voice.MixInto(m_block, out + done * kMixChannels, frames - done, 1.0f, false);
-    if (done < frames && !DecodeBlock()) m_playing = false;
+    done += m_voice.MixInto(m_block, out + done * kMixChannels, frames - done, 1.0f, AtEnd::kAwaitMore);
+    if (done == frames || DecodeBlock()) continue;
+    done += m_voice.MixInto(m_block, out + done * kMixChannels, frames - done, 1.0f, AtEnd::kStop);
+    m_playing = false;
   }
 }
 
@@ -183,11 +227,8 @@ void VoxObject::FadeOut() {
   m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailAt));
   m_tailAt = 0;
   m_tail.resize(std::max(m_tail.size(), fade.size()), 0.0f);
-  for (int i = 0; i < kStopRampFrames; ++i) {
-    // Linear from full to nothing at the last frame.
-    const float gain = static_cast<float>(kStopRampFrames - 1 - i) / kStopRampFrames;
-    for (int c = 0; c < kMixChannels; ++c) m_tail[i * kMixChannels + c] += fade[i * kMixChannels + c] * gain;
-  }
+  platform::audio::FadeOut(fade);
+  for (std::size_t i = 0; i < fade.size(); ++i) m_tail[i] += fade[i];
 }
 
 void VoxObject::MixTail(float* out, int frames) {

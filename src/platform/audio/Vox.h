@@ -18,9 +18,8 @@ class VoxObject final : public MixSource {
   // How often a tune repeats after its first pass; this many means without end.
   static constexpr int kEndless = 0x7FFFFFFF;
 
-  // A stop fades the tune out over this many frames (5 ms) instead of
-  // cutting it mid-wave, which clicks.
-  static constexpr int kStopRampFrames = kMixRate / 200;
+  // A stop fades the tune out over this many frames.
+  static constexpr int kStopRampFrames = kStopFadeFrames;
 
   VoxObject();
   ~VoxObject() override;
@@ -28,7 +27,8 @@ class VoxObject final : public MixSource {
   VoxObject& operator=(const VoxObject&) = delete;
 
   // Loads the file at a stored path; false (with the reason, empty when the
-  // file cannot be opened) when it is not a playable Ogg Vorbis file.
+  // file cannot be opened) when it is not a playable Ogg Vorbis file. A file
+  // that loads but is cut short or damaged comes with what is wrong with it.
   bool Load(std::string_view storedPath, std::string& problem);
   bool LoadFromMemory(std::vector<std::uint8_t> bytes, std::string& problem);
   void Play();
@@ -46,6 +46,11 @@ class VoxObject final : public MixSource {
   struct Decoder;
   // Decodes the next block, going round to the start while repeats remain.
   bool DecodeBlock();
+  // Opens the file again from its start for the next pass, if one is left.
+  bool Rewind();
+  // The decoded frames become the block, after the last frame of the one
+  // before, so the voice interpolates from one block into the next.
+  void KeepLastFrameBefore(float** pcm, long frames, int channels);
   // Adds the next frames of the tune while it plays.
   void MixTune(float* out, int frames);
   // Takes the tune's next frames, faded to silence, into the tail and stops it.
