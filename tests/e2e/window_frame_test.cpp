@@ -41,17 +41,6 @@ class WindowFrame : public LiveXRun {
     return text;
   }
 
-  // The window manager's frame around the game window (the window itself without one).
-  Window Frame() {
-    Window window = GameWindow(), root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    while (window && XQueryTree(x, window, &root, &parent, &children, &count)) {
-      if (children) XFree(children);
-      if (parent == root) break;
-      window = parent;
-    }
-    return window;
-  }
   struct Box {
     int x = 0, y = 0;
     unsigned width = 0, height = 0;
@@ -81,7 +70,7 @@ TEST_F(WindowFrame, StoredNegativeYKeepsTheTitleBarOnTheScreen) {
     placement.write(reinterpret_cast<const char*>(&value), sizeof value);
   placement.close();
   ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
-  const Box frame = Geometry(Frame());
+  const Box frame = Geometry(TopLevelOf(x, GameWindow()));
   int clientX = 0, clientY = 0;
   ASSERT_TRUE(ToScreen(0, 0, clientX, clientY));
   EXPECT_LT(frame.y, clientY) << "no title bar above the client area: no frame to check";

@@ -28,6 +28,7 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/window/XWindow.h"
 
 namespace platform::overlay {
 namespace {
@@ -704,6 +705,7 @@ class EarlyScreen final : public Screen {
     drawOverlay(m_renderer);
     SDL_RenderPresent(m_renderer);
   }
+  bool OwnsWindow() const { return m_ownWindow != nullptr; }
   // The window it made, for the caller to keep (null on a lent window); its renderer is gone.
   SDL_Window* Release() {
     SDL_DestroyRenderer(m_renderer);
@@ -749,13 +751,16 @@ void MovePendingPointer(Screen& screen) {
   pendingPointer.reset();
 }
 
-// What the outermost modal sets up for every box shown over it.
+// What the outermost modal sets up for every box shown over it. A box on a
+// window of its own, before the game has one (the double-start question),
+// is kept in front of the windows that come up meanwhile.
 class ScreenSession {
  public:
   explicit ScreenSession(Screen& screen)
       : m_screen(screen), m_font(screen.Renderer()), m_events(RegisterSdlEventHandler(HandleEvent)) {
     ImGui_ImplSDL2_InitForSDLRenderer(screen.Window());
     MovePendingPointer(screen);
+    if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
   }
   ~ScreenSession() {
     ImGui_ImplSDL2_Shutdown();
@@ -770,6 +775,7 @@ class ScreenSession {
   Screen& m_screen;
   FontTexture m_font;
   TurnRegistration m_events;
+  std::optional<window::KeepInFront> m_inFront;
 };
 
 // Where the pointer rests as a box opens: a click there needs no motion before it.

@@ -3,6 +3,9 @@
 // leaves undone or wrong there. Main thread only; on any other video driver
 // these do nothing.
 #include <optional>
+#include <set>
+
+#include "platform/MainThread.h"
 
 struct SDL_Window;
 struct _XDisplay;
@@ -21,5 +24,30 @@ std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
 // Latin-1, which a window manager or tool that reads only WM_NAME shows as
 // garbage. _NET_WM_NAME, SDL's own, is right and stays.
 void WriteWindowName(SDL_Window* window);
+
+// While it lives, the window is kept in front of the windows mapped after it
+// (another copy's game window coming up while this one asks a question): it
+// stays above them (a window manager keeps it so), each is answered by
+// raising it again, and the focus such a window takes is taken back once.
+// Main thread only.
+class KeepInFront {
+ public:
+  explicit KeepInFront(SDL_Window* window);
+  ~KeepInFront();
+  KeepInFront(const KeepInFront&) = delete;
+  KeepInFront& operator=(const KeepInFront&) = delete;
+
+ private:
+  void Note(const SDL_Event& event);
+  void BringToFront();
+  unsigned long TopLevelOf(unsigned long window) const;
+
+  SDL_Window* m_window;
+  std::optional<XWindowHandles> m_x;
+  long m_rootEvents = 0;  // what this client asked of the root window before
+  int m_reportedXEvents = 0;
+  std::set<unsigned long> m_newcomers;  // windows mapped since, whose focus is taken back once
+  TurnRegistration m_events;
+};
 
 }  // namespace platform::window
