@@ -57,7 +57,8 @@ KeepInFront::~KeepInFront() {
 void KeepInFront::Note(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = event.syswm.msg->msg.x11.event;
-  if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) &&
+  // Menus and tooltips (override-redirect windows) come and go over any window: they are left alone.
+  if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) && !x.xmap.override_redirect &&
       x.xmap.window != TopLevelOf(m_x->window)) {
     m_newcomers.insert(x.xmap.window);
     BringToFront();
