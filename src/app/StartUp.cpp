@@ -120,13 +120,33 @@ void TakeCommandLine(std::string_view commandLine) {
   IniSettings.FreeStage = std::string(commandLine);
 }
 
+// The place of the client area whose frame, title bar included, stands on
+// the work area. Window.dat holds the client area's place, and the frame a
+// window manager puts around the window is known once it is shown.
+POINT HoldFrameToWorkArea(HWND window, POINT place) {
+  RECT borders, client;
+  MONITORINFO monitor;
+  if (!GetWindowFrameBorders(window, &borders) || !GetWindowRect(window, &client) ||
+      !GetWindowMonitorInfo(window, &monitor))
+    return place;
+  const RECT& work = monitor.rcWork;
+  const WindowRect frame =
+      HoldToDesktop({place.x - borders.left, place.y - borders.top, client.Width() + borders.left + borders.right,
+                     client.Height() + borders.top + borders.bottom},
+                    {work.left, work.top, work.Width(), work.Height()});
+  return POINT{frame.x + borders.left, frame.y + borders.top};
+}
+
 // The show command. A place given is taken again once the window is shown: a
 // window manager places a window as it maps it, frame and all.
 void ShowMainWindow(int showCommand, std::optional<POINT> place = std::nullopt) {
   if (showCommand == SW_HIDE) return;
   const HWND window = MainWindow.Handle();
   ShowWindow(window, SW_SHOWNORMAL);
-  if (place) SetWindowPos(window, nullptr, place->x, place->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (place) {
+    const POINT at = HoldFrameToWorkArea(window, *place);
+    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
   if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
 }
 

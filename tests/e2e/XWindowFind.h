@@ -40,4 +40,17 @@ inline Window FindWindowOfProcess(Display* x, pid_t pid) {
   return 0;
 }
 
+// The child of the root window that holds `window`: a window manager's frame
+// around it, or the window itself without one.
+inline Window TopLevelOf(Display* x, Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  while (window && XQueryTree(x, window, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    if (parent == root) break;
+    window = parent;
+  }
+  return window;
+}
+
 }  // namespace e2e

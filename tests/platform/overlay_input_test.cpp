@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/MessageBox.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/MessageBoxes.h"
@@ -102,6 +104,68 @@ TEST(OverlayInput, KeysAndCharactersBetweenTwoFramesActInTheirOrder) {
   EditDialog dialog;
   EXPECT_EQ(dialog.Run(), kOk);
   EXPECT_EQ(dialog.textOnOk, "dac");
+}
+
+// One key's press or release, with the modifiers held after it.
+void PushKeyEvent(Uint32 type, SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  event.key.keysym.mod = modifiers;
+  SDL_PushEvent(&event);
+}
+
+void PushTaps(SDL_Scancode scancode, int taps) {
+  for (int tap = 0; tap < taps; ++tap) OverlayScreen::PushKey(scancode);
+}
+
+// Taps of one key faster than frames each act, and a key pressed with Ctrl
+// acts as Ctrl+key though Ctrl is let go before the key, in the same frame.
+TEST(OverlayInput, QuickKeysBetweenTwoFramesEachAct) {
+  const struct {
+    const char* name;
+    std::function<void()> push;
+    const char* text;
+  } cases[] = {
+      {"BackSpace five times",
+       [] {
+         OverlayScreen::PushText("abcdefg");
+         PushTaps(SDL_SCANCODE_BACKSPACE, 5);
+       },
+       "ab"},
+      {"Left three times",
+       [] {
+         OverlayScreen::PushText("abcd");
+         PushTaps(SDL_SCANCODE_LEFT, 3);
+         OverlayScreen::PushText("x");
+       },
+       "axbcd"},
+      {"Ctrl+A, Ctrl let go first",
+       [] {
+         OverlayScreen::PushText("junk");
+         PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+         PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL);
+         PushKeyEvent(SDL_KEYUP, SDL_SCANCODE_LCTRL);
+         PushKeyEvent(SDL_KEYUP, SDL_SCANCODE_A);
+         OverlayScreen::PushText("z");
+       },
+       "z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayScreen screen([&c](int repaint, OverlayScreen&) {
+      if (repaint == 2) {
+        c.push();
+        OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+      }
+      if (repaint >= 300) OverlayScreen::PushKey(SDL_SCANCODE_ESCAPE);  // a miss fails instead of waiting
+    });
+    EditDialog dialog;
+    EXPECT_EQ(dialog.Run(), kOk);
+    EXPECT_EQ(dialog.textOnOk, c.text);
+  }
 }
 
 // Characters typed as the dialog comes up reach its edit box, though the

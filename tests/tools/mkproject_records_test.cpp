@@ -3,6 +3,7 @@
 // stages, world map and system data hold what the sample game needs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,8 @@
 #include "gamedata/WorldMap.h"
 #include "mkproject_support.h"
 #include "platform/HostPath.h"
+#include "platform/TextCodec.h"
+#include "platform/display/Bitmap.h"
 #include "records/FlowEnums.h"
 #include "records/Palette.h"
 #include "records/StageData.h"
@@ -152,6 +155,35 @@ TEST_F(MkProjectRecords, StagesHoldAPlayableHeroWalkingEnemiesItemsAndGround) {
                         block.m_nHitKind == kBlockHitSolid);
     EXPECT_TRUE(floor);
   }
+}
+
+// How far apart two colours (0xRRGGBB) are: the channels' differences summed.
+int ColourDistance(std::uint32_t a, std::uint32_t b) {
+  int distance = 0;
+  for (int shift : {0, 8, 16})
+    distance += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+  return distance;
+}
+
+// Every stage's icon on the world map, not yet cleared (column 0 of its row
+// in the icon sheet), stands out from the chip of the cell it stands on: its
+// disc's colour is at least three steps of the colour cube (0x33 each) away
+// from the chip's ground.
+TEST_F(MkProjectRecords, WorldIconsStandOutFromTheirCells) {
+  cWorldMap map;
+  ASSERT_EQ(map.LoadFromFile(PathTable[PATH_WORLD_MAP], m_context.Get()), 1);
+  const auto chips = platform::display::LoadBitmapFile("bmp\\WorldMapChip.bmp");
+  const auto icons = platform::display::LoadBitmapFile("bmp\\WorldEvent.bmp");
+  ASSERT_TRUE(chips && icons);
+  for (const cWorld& world : map.Worlds)
+    for (const cWorldStage& stage : world.StageList) {
+      if (stage.nKind != 0) continue;  // a wall shows no icon
+      SCOPED_TRACE(platform::Cp932ToUtf8(world.WorldName));
+      const int chip = map.MapChips.at(static_cast<std::size_t>(map.Cell(world.nWorldX, world.nWorldY))).nChipPicture;
+      const std::uint32_t ground = chips->Colour(chip % 5 * 32 + 4, chip / 5 * 32 + 4);
+      const std::uint32_t disc = icons->Colour(8, stage.nIcon * 32 + 16);  // left of the digit
+      EXPECT_GE(ColourDistance(ground, disc), 3 * 0x33) << std::hex << ground << " / " << disc;
+    }
 }
 
 TEST_F(MkProjectRecords, WorldMapAndSystemDataNameFilesThatExist) {

@@ -179,11 +179,13 @@ cCanvas PaintWorldMapChips() {
 }
 
 cCanvas PaintWorldEvents() {
-  // One row per world icon: column 0 not cleared, column 1 cleared.
+  // One row per world icon: column 0 not cleared, column 1 cleared. Icon 1
+  // stands on the path, whose green would hide it: it is purple.
+  const std::array<std::uint8_t, 4> notCleared = {PickColour(0), PickColour(5), PickColour(2), PickColour(3)};
   cCanvas c(64, 128);
   for (int row = 0; row < 4; ++row)
     for (int cleared = 0; cleared < 2; ++cleared) {
-      c.Disc(cleared * 32 + 16, row * 32 + 16, 12, cleared ? CubeColour(5, 5, 0) : PickColour(row));
+      c.Disc(cleared * 32 + 16, row * 32 + 16, 12, cleared ? CubeColour(5, 5, 0) : notCleared[row]);
       c.Text(cleared * 32 + 12, row * 32 + 11, std::to_string(row + 1), 2, kBlack);
     }
   return c;

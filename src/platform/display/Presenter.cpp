@@ -10,6 +10,7 @@
 #include "platform/display/Pointer.h"
 #include "platform/display/WindowReadBack.h"
 #include "platform/window/SdlWindow.h"
+#include "platform/window/XWindow.h"
 
 namespace platform::display {
 
@@ -21,6 +22,8 @@ std::unique_ptr<Presenter> Presenter::Open(SDL_Window* window, int width, int he
     if (why) *why = SDL_GetError();
     return nullptr;
   }
+  // A renderer that needs another kind of window makes the window anew, with SDL's own title.
+  window::WriteWindowName(window);
   SDL_RenderSetLogicalSize(renderer, width, height);  // letterboxed scaling in any window size
   SDL_Texture* texture =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);

@@ -28,6 +28,7 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/window/XWindow.h"
 
 namespace platform::overlay {
 namespace {
@@ -570,24 +571,51 @@ void FeedButton(DialogBox& box, const SDL_MouseButtonEvent& button) {
   view.buttons[kImGuiButton[button.button]] = down;
 }
 
-// Whether the event must wait for the next frame: each frame takes at most one
-// key press, character or click, and a key's release waits for a frame that saw
-// it down, so that a tap shorter than a frame counts and Enter acts after the
-// characters typed before it.
-bool WaitsForNextFrame(const SDL_Event& event, bool fedPress, const std::set<SDL_Scancode>& downInFrame) {
-  switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION:
-      return fedPress;
-    case SDL_KEYUP:
-      return downInFrame.contains(event.key.keysym.scancode);
-    default:
-      return false;
+constexpr Uint16 kModifierKeys = KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI;
+
+// What one frame has been given so far. ImGui sees each key as down or up
+// once a frame, with one set of modifiers: a frame that takes a key's release
+// and its next press sees no new press, and one that takes a press and then
+// a modifier's release sees the press without that modifier.
+struct FrameInput {
+  bool fedPress = false;
+  std::optional<Uint16> keyPressModifiers;  // those of the key press taken, when one was
+  std::set<SDL_Scancode> down, released;
+
+  // Whether the event must wait for the next frame: each frame takes at most
+  // one key press, character or click; a key's release waits for a frame
+  // that saw it down, so that a tap shorter than a frame counts and Enter
+  // acts after the characters typed before it; a press waits for a frame
+  // that did not see its key let go; and after a press, a release that
+  // changes the modifiers waits, so that the press keeps the ones it came with.
+  bool Waits(const SDL_Event& event) const {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+        return fedPress || released.contains(event.key.keysym.scancode);
+      case SDL_TEXTINPUT:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION:
+        return fedPress;
+      case SDL_KEYUP:
+        return down.contains(event.key.keysym.scancode) ||
+               (keyPressModifiers && (event.key.keysym.mod & kModifierKeys) != *keyPressModifiers);
+      default:
+        return false;
+    }
   }
-}
+  void Took(const SDL_Event& event) {
+    if (event.type == SDL_KEYUP) {
+      released.insert(event.key.keysym.scancode);
+      return;
+    }
+    if (event.type == SDL_KEYDOWN) {
+      down.insert(event.key.keysym.scancode);
+      keyPressModifiers = event.key.keysym.mod & kModifierKeys;
+    }
+    fedPress = true;
+  }
+};
 
 // Whether the box's focused item takes keys now; an edit box that cannot get
 // the keyboard (a disabled dialog's) is waited for a few frames only.
@@ -599,8 +627,7 @@ bool KeyboardReady(const DialogBox& box) {
 
 // Gives the box the input queued for it, in the order it came, as much as the next frame takes.
 void FeedInput(DialogBox& box) {
-  bool fedPress = false;
-  std::set<SDL_Scancode> downInFrame;
+  FrameInput frame;
   while (!view.input.empty() && !box.Ended() && TopDialog() == &box) {
     if (!KeyboardReady(box)) {
       ++view.framesWaited;
@@ -609,12 +636,10 @@ void FeedInput(DialogBox& box) {
     view.framesWaited = 0;
     const QueuedInput queued = view.input.front();
     const SDL_Event& event = queued.event;
-    if (WaitsForNextFrame(event, fedPress, downInFrame)) return;
+    if (frame.Waits(event)) return;
     view.input.pop_front();
     switch (event.type) {
       case SDL_KEYDOWN:
-        downInFrame.insert(event.key.keysym.scancode);
-        [[fallthrough]];
       case SDL_KEYUP:
         FeedKey(box, event, queued.composing);
         break;
@@ -632,7 +657,7 @@ void FeedInput(DialogBox& box) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         continue;
     }
-    fedPress = fedPress || event.type != SDL_KEYUP;
+    frame.Took(event);
   }
 }
 
@@ -680,6 +705,7 @@ class EarlyScreen final : public Screen {
     drawOverlay(m_renderer);
     SDL_RenderPresent(m_renderer);
   }
+  bool OwnsWindow() const { return m_ownWindow != nullptr; }
   // The window it made, for the caller to keep (null on a lent window); its renderer is gone.
   SDL_Window* Release() {
     SDL_DestroyRenderer(m_renderer);
@@ -725,13 +751,16 @@ void MovePendingPointer(Screen& screen) {
   pendingPointer.reset();
 }
 
-// What the outermost modal sets up for every box shown over it.
+// What the outermost modal sets up for every box shown over it. A box on a
+// window of its own, before the game has one (the double-start question),
+// is kept in front of the windows that come up meanwhile.
 class ScreenSession {
  public:
   explicit ScreenSession(Screen& screen)
       : m_screen(screen), m_font(screen.Renderer()), m_events(RegisterSdlEventHandler(HandleEvent)) {
     ImGui_ImplSDL2_InitForSDLRenderer(screen.Window());
     MovePendingPointer(screen);
+    if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
   }
   ~ScreenSession() {
     ImGui_ImplSDL2_Shutdown();
@@ -746,6 +775,7 @@ class ScreenSession {
   Screen& m_screen;
   FontTexture m_font;
   TurnRegistration m_events;
+  std::optional<window::KeepInFront> m_inFront;
 };
 
 // Where the pointer rests as a box opens: a click there needs no motion before it.

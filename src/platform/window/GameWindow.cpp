@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
+#include "platform/window/XWindow.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ BOOL SetGameWindowText(HWND window, const char* text) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl) return FALSE;
   SDL_SetWindowTitle(sdl, Cp932ToUtf8(text ? text : "").c_str());
+  window::WriteWindowName(sdl);
   return TRUE;
 }
 
@@ -84,6 +86,14 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   if (!sdl) return FALSE;
   if ((flags & SWP_NOMOVE) == 0) SDL_SetWindowPosition(sdl, x, y);
   if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
+  return TRUE;
+}
+
+BOOL GetWindowFrameBorders(HWND window, RECT* borders) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl || !borders) return FALSE;
+  *borders = RECT{};
+  SDL_GetWindowBordersSize(sdl, &borders->top, &borders->left, &borders->bottom, &borders->right);
   return TRUE;
 }
 

@@ -33,6 +33,10 @@ BOOL IsWindow(HWND window);
 // Moves and sizes the window (its client area); SWP_NOMOVE and SWP_NOSIZE
 // leave the place or the size. There is no Z order to set. Main thread only.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// The thickness of the frame a window manager puts around the window, title
+// bar included, on each side (all 0 without one, or before it is shown).
+// Main thread only.
+BOOL GetWindowFrameBorders(HWND window, RECT* borders);
 // Whether the window is minimised / maximised. Main thread only.
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);

@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <string_view>
 
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
+#include "platform/window/XWindow.h"
 
 namespace platform::window {
 namespace {
@@ -50,14 +50,9 @@ void InstallXErrorHandlers() {
 }
 
 void WatchXWindow(SDL_Window* window) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  // Other drivers would leave an error behind, which SDL's next failure should tell instead.
-  const bool x11 = window && driver && std::string_view(driver) == "x11" && SDL_GetWindowWMInfo(window, &info) &&
-                   info.subsystem == SDL_SYSWM_X11;
-  watchedWindow = x11 ? info.info.x11.window : 0;
-  if (x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  const auto x = XWindowOf(window);
+  watchedWindow = x ? x->window : 0;
+  if (x) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void NoteXEvent(const SDL_Event& event) {

@@ -1,0 +1,53 @@
+#pragma once
+// The X side of SDL's windows, where SDL drives them through X11: what SDL
+// leaves undone or wrong there. Main thread only; on any other video driver
+// these do nothing.
+#include <optional>
+#include <set>
+
+#include "platform/MainThread.h"
+
+struct SDL_Window;
+struct _XDisplay;
+
+namespace platform::window {
+
+struct XWindowHandles {
+  _XDisplay* display = nullptr;
+  unsigned long window = 0;
+};
+// The X display and window of an SDL window; none unless SDL drives it through X11.
+std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
+
+// Writes the window's title into WM_NAME as the old text conventions have
+// it (Latin-1, else compound text): SDL puts the UTF-8 bytes there marked as
+// Latin-1, which a window manager or tool that reads only WM_NAME shows as
+// garbage. _NET_WM_NAME, SDL's own, is right and stays.
+void WriteWindowName(SDL_Window* window);
+
+// While it lives, the window is kept in front of the windows mapped after it
+// (another copy's game window coming up while this one asks a question): it
+// stays above them (a window manager keeps it so), each is answered by
+// raising it again, and the focus such a window takes is taken back once.
+// Main thread only.
+class KeepInFront {
+ public:
+  explicit KeepInFront(SDL_Window* window);
+  ~KeepInFront();
+  KeepInFront(const KeepInFront&) = delete;
+  KeepInFront& operator=(const KeepInFront&) = delete;
+
+ private:
+  void Note(const SDL_Event& event);
+  void BringToFront();
+  unsigned long TopLevelOf(unsigned long window) const;
+
+  SDL_Window* m_window;
+  std::optional<XWindowHandles> m_x;
+  long m_rootEvents = 0;  // what this client asked of the root window before
+  int m_reportedXEvents = 0;
+  std::set<unsigned long> m_newcomers;  // windows mapped since, whose focus is taken back once
+  TurnRegistration m_events;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,120 @@
+// Two copies started at once in a real X server (Xvfb, no window manager,
+// where SDL gives every window it shows the focus): the second asks whether
+// to end the first while the first is still starting, and the first copy's
+// game window comes up after the question. The question stays in front,
+// with the focus, rather than hidden under the game.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/util/Text.h"
+#include "support/TempDir.h"
+
+// Last: it brings Xlib, whose macros other headers must not see.
+#include "LiveXRun.h"
+
+namespace e2e {
+namespace {
+
+class DoubleStartFront : public LiveXRun {
+ protected:
+  void TearDown() override {
+    if (m_second > 0) {
+      kill(m_second, SIGKILL);
+      waitpid(m_second, nullptr, 0);
+    }
+    LiveXRun::TearDown();
+  }
+
+  // The first copy stops at start-up where it reads the system data, until
+  // the test hands it over: its window is made but not yet shown.
+  void HoldFirstCopyAtStartUp() {
+    const fs::path systemData = project / "data" / "System.dat";
+    m_systemData = Read("data/System.dat");
+    fs::remove(systemData);
+    ASSERT_EQ(mkfifo(systemData.c_str(), 0600), 0);
+  }
+  void ReleaseFirstCopy() {
+    const int fifo = open((project / "data" / "System.dat").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    EXPECT_EQ(write(fifo, m_systemData.data(), m_systemData.size()), static_cast<ssize_t>(m_systemData.size()));
+    close(fifo);
+  }
+
+  // The second copy, in a folder of its own with its own trace, under the same runtime folder.
+  void StartSecondCopy() {
+    auto secondEnv = env;
+    secondEnv["ZANDREL_TRACE"] = (m_secondFolder.Path() / "trace.txt").string();
+    secondEnv.erase("ZANDREL_FRAME_LOG");
+    m_second = testsupport::StartProgram(program, "", m_secondFolder.Path(), secondEnv);
+  }
+  std::string LockHolder() {
+    std::ifstream lock(runtime.Path() / "zandrel.lock", std::ios::binary);
+    return {std::istreambuf_iterator<char>(lock), std::istreambuf_iterator<char>()};
+  }
+  bool QuestionShown() {
+    std::ifstream trace(m_secondFolder.Path() / "trace.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
+    return text.find("Dialog shown: " + Sjis("二重起動")) != std::string::npos;
+  }
+
+  bool GameWindowShown() {
+    XWindowAttributes attributes{};
+    const Window game = GameWindow();
+    return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
+  }
+  // Whether the question's window stands above the game window and has the focus.
+  bool QuestionInFront() {
+    const Window question = FindWindowOfProcess(x, m_second), game = GameWindow();
+    if (!question || !game) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) || !children) return false;
+    const std::vector<Window> stack(children, children + count);  // bottom first
+    XFree(children);
+    const auto place = [&](Window window) { return std::find(stack.begin(), stack.end(), TopLevelOf(x, window)); };
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return place(question) > place(game) && focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, question);
+  }
+
+  testsupport::TempDir m_secondFolder;
+  pid_t m_second = 0;
+  std::string m_systemData;
+};
+
+TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
+  env.erase("ZANDREL_FRAMES");
+  env.erase("ZANDREL_INPUT");
+  for (const bool windowManager : {false, true}) {
+    SCOPED_TRACE(windowManager ? "openbox" : "no window manager");
+    if (windowManager) {
+      ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+    }
+    UseSampleProject();
+    HoldFirstCopyAtStartUp();
+    Start();
+    // The first copy takes the single-instance lock (its number in the lock file) before it reads its data.
+    ASSERT_TRUE(WaitUntil([this] { return LockHolder() == std::to_string(child) + "\n"; }, kPlayerDeadline));
+    StartSecondCopy();
+    ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
+    ReleaseFirstCopy();
+    ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
+    EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }, Millis(10000)));
+    kill(m_second, SIGTERM);
+    EXPECT_EQ(waitpid(m_second, nullptr, 0), m_second);
+    m_second = 0;
+    ASSERT_TRUE(RequestClose());
+    EXPECT_EQ(WaitExit(kPlayerDeadline), 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
