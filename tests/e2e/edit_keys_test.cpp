@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "library/util/Text.h"
 
@@ -29,17 +28,22 @@ class EditKeys : public LiveXRun {
     env.erase("ZANDREL_FRAMES");
   }
 
+  // Makes `key` go down or up `after` the event before it, timed by the X
+  // server itself: a busy machine can delay the events but not bring them
+  // closer together than that.
+  void KeyAfter(KeySym key, bool down, Millis after) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), down ? True : False, after.count());
+  }
   // Taps `key` `taps` times, one press every `period`, each let go just
   // before the next press, so that the release and the press come in one
   // frame (a gap under 2 ms would read as the key's own autorepeat).
   void Taps(KeySym key, int taps, Millis period) {
     constexpr Millis kLetGoBefore{5};
     for (int tap = 0; tap < taps; ++tap) {
-      KeyDown(key, true);
-      std::this_thread::sleep_for(period - kLetGoBefore);
-      KeyDown(key, false);
-      std::this_thread::sleep_for(kLetGoBefore);
+      KeyAfter(key, true, tap == 0 ? Millis(0) : kLetGoBefore);
+      KeyAfter(key, false, period - kLetGoBefore);
     }
+    XSync(x, False);  // the server has made every event
   }
   // How FREE PLAY's dialog ended: "1 (user)" when it opened the file named,
   // "box" when a box came over it (the name named no file), "" on neither.
@@ -79,12 +83,11 @@ TEST_F(EditKeys, QuickTapsInTheNameBoxEachAct) {
       {"Ctrl+A with Ctrl let go as A goes down, 7 ms before A",
        [this] {
          Type("junk");
-         KeyDown(XK_Control_L, true);
-         std::this_thread::sleep_for(30ms);
-         KeyDown(XK_a, true);
-         KeyDown(XK_Control_L, false);
-         std::this_thread::sleep_for(7ms);
-         KeyDown(XK_a, false);
+         KeyAfter(XK_Control_L, true, 0ms);
+         KeyAfter(XK_a, true, 30ms);
+         KeyAfter(XK_Control_L, false, 0ms);
+         KeyAfter(XK_a, false, 7ms);
+         XSync(x, False);
          Type("s01-1.stg4_696");
        }},
   };
