@@ -49,7 +49,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // The whole file, or none when it cannot be opened, read or is over-large.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
   FilePtr file(platform::OpenFile(path, "rb"));
-  if (!file) return std::nullopt;
+  if (!file) {
+    // A missing file is the caller's to tell; a folder in its place is told here.
+    if (errno == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[65536];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
