@@ -45,6 +45,7 @@
 #include "platform/window/GameWindow.h"
 #include "records/Palette.h"
 #include "records/RecordHooks.h"
+#include "records/RecordIo.h"
 #include "stage/StageRules.h"
 
 namespace {
@@ -409,6 +410,8 @@ bool InitGame(std::string_view commandLine, int showCommand) {
     return false;
   }
   CreateFolderList();
+  // Saves of an earlier run cut short (killed in mid-write) leave their temporary files.
+  RemoveAbandonedTempFiles(FolderList.front());
   if (!LoadDatabases() || !LoadSystemData()) return false;
   // The start-up dialog is drawn in this window: it bears the game's name from then on.
   SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());
