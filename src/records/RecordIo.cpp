@@ -248,9 +248,11 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 }
 
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes) {
-  if (WriteThroughLinks(path.empty() ? std::string_view("err") : path, bytes)) return true;
+  // An empty path names the file "err", as it always has.
+  const std::string name = path.empty() ? std::string("err") : std::string(path);
+  if (WriteThroughLinks(name, bytes)) return true;
   const int why = errno;
-  RecordLog(StrFormatted("%.*s: cannot be written: %s", static_cast<int>(path.size()), path.data(), std::strerror(why)));
+  RecordLog(StrFormatted("%s: cannot be written: %s", name.c_str(), std::strerror(why)));
   errno = why;
   return false;
 }
@@ -258,8 +260,10 @@ bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>&
 void RemoveAbandonedTempFiles(std::string_view folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(platform::ToHostPath(folder), fs::directory_options::skip_permission_denied, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::recursive_directory_iterator
+           it(platform::ToHostPath(folder), fs::directory_options::skip_permission_denied, error),
+       end;
+       !error && it != end; it.increment(error)) {
     const std::optional<pid_t> writer = TempFileWriter(it->path().filename().string());
     if (!writer || ProcessRuns(*writer) || !it->is_regular_file(error)) continue;
     if (fs::remove(it->path(), error))

@@ -53,12 +53,11 @@ TEST_F(FrontEndRun, EveryFailedSaveIsLoggedWithTheFileAndTheReason) {
     const char* file;
     std::string script;
   } cases[] = {
-      {"user_data\\story\\Story06.dat", ChooseTitleRow(kRowContinue) + Wait(5) + Presses("DOWN", 2) +
-                                            Presses("Z", 1) + Wait(40) + SaveFromTheMap(3) + Wait(20)},
+      {"user_data\\story\\Story06.dat", ChooseTitleRow(kRowContinue) + Wait(5) + Presses("DOWN", 2) + Presses("Z", 1) +
+                                            Wait(40) + SaveFromTheMap(3) + Wait(20)},
       {"user_data\\Option.dat", MusicOffInTheOptions()},
-      {"user_data\\challenge\\Challenge.dat",
-       ChooseTitleRow(kRowChallenge) + Wait(30) + Presses("Z", 1) + Wait(400) + Hold("RIGHT", 900) + Wait(60) +
-           Presses("Z", 1) + Wait(60)},
+      {"user_data\\challenge\\Challenge.dat", ChooseTitleRow(kRowChallenge) + Wait(30) + Presses("Z", 1) + Wait(400) +
+                                                  Hold("RIGHT", 900) + Wait(60) + Presses("Z", 1) + Wait(60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -69,8 +68,7 @@ TEST_F(FrontEndRun, EveryFailedSaveIsLoggedWithTheFileAndTheReason) {
     env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(c.script));
     ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
     const std::string report = Read("Report_Game.txt");
-    EXPECT_NE(report.find(std::string(c.file) + ": cannot be written: Is a directory"), std::string::npos)
-        << report;
+    EXPECT_NE(report.find(std::string(c.file) + ": cannot be written: Is a directory"), std::string::npos) << report;
     EXPECT_NE(report.find(Sjis("に書き込めません！")), std::string::npos) << report;  // the box
     fs::remove(blocked);
   }

@@ -1,5 +1,6 @@
 // The one writer of record files: saves through symbolic links, failures in
 // the log, and the temporary files of saves cut short.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "RecordTestSupport.h"
 #include "records/RecordIo.h"
@@ -41,7 +40,7 @@ TEST_F(AtomicWrite, ALinkedFileIsReplacedWhereTheLinkLeads) {
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link, what it names
-    const char* target;                                       // where the bytes land
+    const char* target;                                      // where the bytes land
     bool targetThere;
   } cases[] = {
       {"one link to another folder", {{"save/Option.dat", "../kept/real.dat"}}, "kept/real.dat", true},
