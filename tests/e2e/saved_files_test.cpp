@@ -1,6 +1,5 @@
 // The player's own files as users keep them: linked elsewhere, left half
 // written by a save cut short, or impossible to write.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -74,18 +73,10 @@ TEST_F(FrontEndRun, EveryFailedSaveIsLoggedWithTheFileAndTheReason) {
   }
 }
 
-// A process id that no process has any more: a child that has ended.
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
-
 // Temporary files of saves whose player was killed are removed at start, in
 // user_data and its folders; one of a player still running is kept.
 TEST_F(PlayerRun, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
-  const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getpid());
+  const std::string ended = std::to_string(testsupport::EndedProcessId()), running = std::to_string(getpid());
   const fs::path left = project / ("user_data/.zandrel-tmp-" + ended + "-1a2b3c4d.tmp");
   const fs::path leftDeeper = project / ("user_data/story/.zandrel-tmp-" + ended + "-5e6f7a8b.tmp");
   const fs::path kept = project / ("user_data/rpl4/.zandrel-tmp-" + running + "-9c0d1e2f.tmp");

@@ -1,7 +1,6 @@
 // The one writer of record files: saves through symbolic links, failures in
 // the log, and the temporary files of saves cut short.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "RecordTestSupport.h"
 #include "records/RecordIo.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -93,14 +93,6 @@ TEST_F(AtomicWrite, AFailedWriteIsLoggedWithTheFileAndTheReason) {
   EXPECT_EQ(Names(""), (std::vector<std::string>{"a.dat", "b.dat", "taken.dat"}));
 }
 
-// A process id that no process has any more: a child that has ended.
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
-
 std::string TempName(pid_t writer, const char* salt) {
   return ".zandrel-tmp-" + std::to_string(writer) + "-" + salt + ".tmp";
 }
@@ -108,7 +100,7 @@ std::string TempName(pid_t writer, const char* salt) {
 // Temporary files of a writer that has ended go, in the folder and the
 // folders in it; those of a running writer, and names only alike, stay.
 TEST_F(AtomicWrite, TemporaryFilesOfEndedWritersAreRemoved) {
-  const pid_t ended = EndedProcess();
+  const pid_t ended = testsupport::EndedProcessId();
   const std::string left = TempName(ended, "0badf00d"), leftDeeper = "story/" + TempName(ended, "00c0ffee");
   const std::vector<std::string> kept{TempName(getpid(), "12345678"), TempName(ended, "xyz"),
                                       TempName(ended, "0badf00d") + ".bak", "Option.dat"};
