@@ -238,10 +238,7 @@ void cMainWindow::SaveReplayFile(int slot) {
     errno = 0;
     saved = ::SaveReplayFile(path, *replay, *StageData, *StageDataOrg, *start, PlayerContext());
     const int error = errno;
-    if (!saved) {
-      ReportLogEc("replay %s cannot be written", path.c_str());
-      ShowWriteFailure("リプレイ", path, error);
-    }
+    if (!saved) ShowWriteFailure("リプレイ", path, error);
   }
   bFileDlgResult = saved ? 1 : 0;
   bFileDlgDone = 1;

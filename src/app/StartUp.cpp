@@ -45,6 +45,7 @@
 #include "platform/window/GameWindow.h"
 #include "records/Palette.h"
 #include "records/RecordHooks.h"
+#include "records/RecordIo.h"
 #include "stage/StageRules.h"
 
 namespace {
@@ -342,7 +343,7 @@ bool StartFreeStage() {
   if (IniSettings.FreeStage.empty()) return true;
   // The name stays as asked when no numbered version of it exists.
   std::string name = IniSettings.FreeStage;
-  FindLatestVersionFileStr(name, IniSettings.FreeStage, ExtensionTable[EXT_STAGE]);
+  const bool numbered = FindLatestVersionFileStr(name, IniSettings.FreeStage, ExtensionTable[EXT_STAGE]);
   // A name that cannot be looked at (a link that loops) counts as not there.
   std::error_code unreadable;
   if (!std::filesystem::exists(platform::ToHostPath(name), unreadable)) {
@@ -351,7 +352,9 @@ bool StartFreeStage() {
     return true;
   }
   bFreeStageStart = 1;
-  if (!StartStageFromFile(name, 1)) return false;
+  // Without a numbered version, what is there under the name itself (a folder,
+  // a file named in full) goes to the loader, which tells why it cannot play it.
+  if (!StartStageFromFile(name, numbered ? 1 : 0)) return false;
   PlayData->bSeriesStart = 0;
   SceneManager.GameMode = GAMEMODE_FREE;
   SceneManager.m_bRanking = 1;
@@ -427,6 +430,8 @@ bool InitGame(std::string_view commandLine, int showCommand) {
     return false;
   }
   CreateFolderList();
+  // Saves of an earlier run cut short (killed in mid-write) leave their temporary files.
+  RemoveAbandonedTempFiles(FolderList.front());
   if (!LoadDatabases() || !LoadSystemData()) return false;
   // The start-up dialog is drawn in this window: it bears the game's name from then on.
   SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());

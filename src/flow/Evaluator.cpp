@@ -349,10 +349,12 @@ bool cEvaluator::Apply(const TOKENDATA& l, int op, const TOKENDATA& r, const std
         return false;
       }
       // The one quotient that does not fit saturates; its remainder is 0.
-      if (b == -1)
-        h = op == kDivide ? Saturate(a == std::numeric_limits<long long>::min(), -a, true) : 0;
-      else
+      if (b == -1) {
+        overflow = __builtin_sub_overflow(0LL, a, &h);
+        h = op == kDivide ? Saturate(overflow, h, true) : 0;
+      } else {
         h = op == kDivide ? a / b : a % b;
+      }
       return true;
     default:
       if (l.nKind == kNumber) {

@@ -125,7 +125,12 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 // Atomically replaces the file at a stored path with `bytes`, keeping its
 // permissions; a file this user may not write is left as it is (EACCES). On
 // failure errno holds the reason the first failing step gave.
+// A path that is a symbolic link stays one: the file it leads to is replaced.
+// A failure is logged with the file and the reason.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
+// Removes, from a stored folder and the folders in it, the temporary files of
+// saves whose writer no longer runs (ended in mid-save); each is logged.
+void RemoveAbandonedTempFiles(std::string_view folder);
 
 // Where the record files' failure lines go: the report log unless a tool or a
 // test installs its own sink (null restores the report log).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "library/util/MainWindow.h"
 #include "library/util/MesBox.h"
 #include "library/util/Path.h"
+#include "platform/HostPath.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -105,6 +107,9 @@ bool IsReplayFile(std::string_view path) {
 }  // namespace
 
 bool CheckStageEndMark(std::string_view path) {
+  // A folder is left to the loader, which tells once what is wrong with it.
+  std::error_code unreadable;
+  if (std::filesystem::is_directory(platform::ToHostPath(path), unreadable)) return true;
   auto in = cRecordReader::Open(path);
   if (!in || in->Size() < 4) return true;
   std::int32_t version = in->ReadI32();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -10,8 +11,10 @@
 
 #include "gamedata/SaveData.h"
 #include "library/util/Path.h"
+#include "library/util/Sjis.h"
 #include "library/util/Text.h"
 #include "platform/HostPath.h"
+#include "platform/TextCodec.h"
 #include "records/StageData.h"
 
 cReplayData* ReplayData = nullptr;
@@ -222,17 +225,43 @@ std::string ReplayExtension() {
   return extension;
 }
 
+namespace {
+
+// Whether a replay name ("stage.rpl4_696"), once numbered ("_00"), fits where
+// it goes: the save dialog hands it back in its 260-byte buffer as
+// ".\user_data\rpl4\NAME" with a NUL, and a host file name holds at most
+// NAME_MAX bytes of UTF-8.
+bool NumberedReplayNameFits(std::string_view name) {
+  constexpr size_t kNumberBytes = 3;
+  constexpr std::string_view kHandedBack = ".\\user_data\\rpl4\\";
+  return kHandedBack.size() + name.size() + kNumberBytes < MAX_PATH &&
+         platform::Cp932ToUtf8(name).size() + kNumberBytes <= NAME_MAX;
+}
+
+// The stage's part of a replay name cut, between characters, until it fits.
+std::string FittingReplayName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || NumberedReplayNameFits(name)) return name;
+  const std::string stage = name.substr(0, dot), extension = name.substr(dot);
+  for (int chars = CountSjisChars(stage.c_str()); chars > 0; --chars) {
+    std::string cut = stage.substr(0, SjisHeadBytes(stage, chars)) + extension;
+    if (NumberedReplayNameFits(cut)) return cut;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string DefaultReplayName(std::string_view stageName) {
   if (stageName.empty()) return {};
   std::string name;
   ChangeExtensionStr(name, stageName, ReplayExtension().c_str());
   StripDirectoryStr(name);
-  const std::string path = "user_data\\rpl4\\" + name;
+  const std::string path = "user_data\\rpl4\\" + FittingReplayName(name);
   std::string candidate;
   for (int n = 0; n <= 8; ++n) {
     for (int m = 0; m <= 8; ++m) {
       InsertNumberBeforeExtStr(candidate, path, n, m);
-      // A name the system refuses (too long) is free too: saving it says why.
       std::error_code error;
       if (!std::filesystem::exists(platform::ToHostPath(candidate), error)) {
         StripDirectoryStr(candidate);

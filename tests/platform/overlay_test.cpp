@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -287,9 +288,16 @@ TEST(OverlayFileChooser, ShownWithItsFolderAndCancelledByEscape) {
   dir.Write("data/stg4/two.rpl4_100", "x");
   dir.Write("data/stg4/skip.txt", "x");
   dir.Write("data/stg4/sub/three.stg4_100", "x");
-  OverlayScreen screen([](int repaint, OverlayScreen& self) {
+  // The folder line separates as the entries end, with the backslash.
+  std::string folderLine = (dir.Path() / "data/stg4").string();
+  std::replace(folderLine.begin(), folderLine.end(), '/', '\\');
+  OverlayScreen screen([&](int repaint, OverlayScreen& self) {
     if (repaint == 3) {
       ExpectDialogDrawn(self, "filechooser");
+      platform::overlay::DialogBox* box = platform::overlay::TopDialog();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->ItemText(100), folderLine);
+      EXPECT_EQ(box->Item(101)->entries.at(1), "sub\\");
       OverlayScreen::PushKey(SDL_SCANCODE_ESCAPE);
     }
   });

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "TinyStage.h"
 #include "gamedata/SaveData.h"
+#include "library/util/Text.h"
+#include "records/RecordIo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -220,11 +223,40 @@ TEST(ReplayNameTest, TheFirstFreeNumberedNameIsProposed) {
     for (int m = 0; m <= 8; ++m)
       std::ofstream("user_data/rpl4/s01_" + std::to_string(n) + std::to_string(m) + ".rpl4_696") << "x";
   EXPECT_EQ(DefaultReplayName("data\\stg4\\s01."), "s01_88.rpl4_696");
-  // A stage whose name leaves no room for the number in a file name: its
-  // first name is proposed, and the save then tells the person it is too long.
-  const std::string longName(250, 'a');
-  EXPECT_EQ(DefaultReplayName("data\\stg4\\" + longName + ".stg4_696"), longName + "_00.rpl4_696");
   fs::current_path(previous);
+}
+
+// A stage name too long for a replay name is cut, between characters, to a
+// proposal that the save dialog's 260-byte buffer holds as
+// ".\user_data\rpl4\NAME" with its NUL (17 + name < 260) and that the host,
+// whose file names hold 255 bytes of UTF-8, accepts; the proposal saves.
+TEST(ReplayNameTest, ALongStageNameIsCutToAProposalThatFits) {
+  testsupport::TempDir dir(true);
+  fs::create_directories("user_data/rpl4");
+  const std::string a = Sjis("あ");  // two bytes of CP932, three of UTF-8
+  auto times = [](const std::string& text, int n) {
+    std::string repeated;
+    for (int i = 0; i < n; ++i) repeated += text;
+    return repeated;
+  };
+  const struct {
+    const char* name;
+    std::string stage, proposed;
+  } cases[] = {
+      // 17 + k + 12 < 260: k = 230; its UTF-8 k + 12 <= 255 allows more.
+      {"245 bytes of letters", std::string(245, 'a'), std::string(230, 'a')},
+      // UTF-8: 3k + 12 <= 255, k = 81; the buffer would hold 115.
+      {"120 Japanese characters", times(a, 120), times(a, 81)},
+      // UTF-8: 1 + 3k + 12 <= 255, k = 80: the cut falls between characters.
+      {"a letter and 120 Japanese characters", "b" + times(a, 120), "b" + times(a, 80)},
+      {"a name that fits stays whole", std::string(100, 'a'), std::string(100, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string proposal = DefaultReplayName("data\\stg4\\" + c.stage + ".stg4_696");
+    EXPECT_EQ(proposal, c.proposed + "_00.rpl4_696");
+    EXPECT_TRUE(WriteFileAtomically("user_data\\rpl4\\" + proposal, {1, 2, 3})) << std::strerror(errno);
+  }
 }
 
 }  // namespace

@@ -83,4 +83,12 @@ inline int RunProgram(const std::string& program, const std::string& argument, c
   return WaitProgram(StartProgram(program, argument, folder, env, errors));
 }
 
+// A process id that no process has any more: that of a child that has ended.
+inline pid_t EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 namespace {
 
 std::string UnknownReason(int error) { return error ? std::strerror(error) : Sjis("原因は分かりません"); }
+std::string NameTooLong() { return Sjis("ファイル名が長すぎます"); }
 
 }  // namespace
 
@@ -28,6 +29,8 @@ std::string WriteFailureReason(int error) {
     case ENOENT:
     case ENOTDIR:
       return Sjis("保存先のフォルダがありません");
+    case ENAMETOOLONG:
+      return NameTooLong();
     default:
       return UnknownReason(error);
   }
@@ -43,6 +46,8 @@ std::string ReadFailureReason(int error) {
       return Sjis("ファイルがありません");
     case EISDIR:
       return Sjis("フォルダです");
+    case ENAMETOOLONG:
+      return NameTooLong();
     default:
       return UnknownReason(error);
   }

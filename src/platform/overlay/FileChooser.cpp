@@ -31,6 +31,14 @@ std::string Shown(const fs::path& path) {
   return HostNameToCp932(path.string()).value_or(Utf8ToCp932Lossy(path.string()));
 }
 
+// The folder line with the separator the entries end in, the backslash (a
+// '/' is never the second byte of a CP932 character).
+std::string ShownFolder(const fs::path& folder) {
+  std::string shown = Shown(folder);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
 // A folder without the separator it may end in, so that its parent is the folder above it.
 fs::path FolderOf(const fs::path& path) {
   const fs::path folder = path.lexically_normal();
@@ -248,7 +256,7 @@ class Chooser {
     list->entries.clear();
     for (const Entry& entry : m_entries) list->entries.push_back(entry.shown);
     list->selectedEntry = list->caretEntry = -1;
-    m_box->SetItemText(kFolderText, Shown(m_folder));
+    m_box->SetItemText(kFolderText, ShownFolder(m_folder));
   }
 
   const FileChooserRequest& m_request;

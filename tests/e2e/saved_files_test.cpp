@@ -1,0 +1,97 @@
+// The player's own files as users keep them: linked elsewhere, left half
+// written by a save cut short, or impossible to write.
+#include <unistd.h>
+
+#include <string>
+
+#include "FrontEndScript.h"
+#include "PlayerRun.h"
+#include "library/util/Text.h"
+
+namespace e2e {
+namespace {
+
+// Version 696, four ints (variant 0, music, volume 5, mode 1), the name "ZAN".
+std::string OptionBytes(bool musicOn) {
+  return std::string("\xB8\x02\0\0\x04\0\0\0\0\0\0\0", 12) + (musicOn ? '\x01' : '\0') +
+         std::string("\0\0\0\x05\0\0\0\x01\0\0\0\x01\0\0\0\x04\0\0\0ZAN\0", 23);
+}
+
+// From the title to the options screen, the music switched off, and back.
+std::string MusicOffInTheOptions() {
+  return ChooseTitleRow(kRowOptions) + Wait(30) + Presses("DOWN", 1) + Presses("Z", 1) + Presses("UP", 1) +
+         Presses("Z", 1) + Wait(10) + Presses("X", 1) + Wait(40);
+}
+
+// Option.dat kept elsewhere through a link: the options are saved into the
+// file the link leads to, and the link stays.
+TEST_F(FrontEndRun, OptionsSavedThroughALinkReachItsTarget) {
+  fs::create_directories(project / "shared");
+  std::ofstream(project / "shared/options.dat", std::ios::binary) << OptionBytes(true);
+  fs::create_symlink("../shared/options.dat", project / "user_data/Option.dat");
+  const std::string script = MusicOffInTheOptions();
+  UseInput(script);
+  env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(script));
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  EXPECT_TRUE(fs::is_symlink(project / "user_data/Option.dat"));
+  EXPECT_EQ(fs::read_symlink(project / "user_data/Option.dat"), "../shared/options.dat");
+  EXPECT_EQ(Read("shared/options.dat"), OptionBytes(false));
+}
+
+// A story save, the options and the challenge save that cannot be written
+// (a folder stands in the file's place) each leave a line in the report
+// naming the file and the reason, beside the box that tells the user.
+TEST_F(FrontEndRun, EveryFailedSaveIsLoggedWithTheFileAndTheReason) {
+  cStageData first;
+  LoadProjectRecord(project.Path(), "data\\stg4\\c01-1.stg4_696", first);
+  first.m_bQuickClear = 0;
+  SaveProjectRecord(project.Path(), "data\\stg4\\c01-1.stg4_696", first);
+  cSaveData story = SampleStory(2, 9, 7);
+  SaveProjectRecord(project.Path(), "user_data\\story\\Story03.dat", story);
+  const struct {
+    const char* file;
+    std::string script;
+  } cases[] = {
+      {"user_data\\story\\Story06.dat", ChooseTitleRow(kRowContinue) + Wait(5) + Presses("DOWN", 2) + Presses("Z", 1) +
+                                            Wait(40) + SaveFromTheMap(3) + Wait(20)},
+      {"user_data\\Option.dat", MusicOffInTheOptions()},
+      {"user_data\\challenge\\Challenge.dat", ChooseTitleRow(kRowChallenge) + Wait(30) + Presses("Z", 1) + Wait(400) +
+                                                  Hold("RIGHT", 900) + Wait(60) + Presses("Z", 1) + Wait(60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path blocked = project / platform::ToHostPath(c.file);
+    fs::create_directories(blocked);
+    fs::remove(project / "Report_Game.txt");
+    UseInput(c.script);
+    env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(c.script));
+    ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_NE(report.find(std::string(c.file) + ": cannot be written: Is a directory"), std::string::npos) << report;
+    EXPECT_NE(report.find(Sjis("に書き込めません！")), std::string::npos) << report;  // the box
+    fs::remove(blocked);
+  }
+}
+
+// Temporary files of saves whose player was killed are removed at start, in
+// user_data and its folders; one of a player still running is kept.
+TEST_F(PlayerRun, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+  const std::string ended = std::to_string(testsupport::EndedProcessId()), running = std::to_string(getpid());
+  const fs::path left = project / ("user_data/.zandrel-tmp-" + ended + "-1a2b3c4d.tmp");
+  const fs::path leftDeeper = project / ("user_data/story/.zandrel-tmp-" + ended + "-5e6f7a8b.tmp");
+  const fs::path kept = project / ("user_data/rpl4/.zandrel-tmp-" + running + "-9c0d1e2f.tmp");
+  for (const fs::path& file : {left, leftDeeper, kept}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "half a save";
+  }
+  env["ZANDREL_FRAMES"] = "3";
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(leftDeeper));
+  EXPECT_TRUE(fs::exists(kept));
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace e2e
