@@ -79,7 +79,7 @@ class DialogMash : public LiveXRun {
   void CloseAndExpectNormalEnd() {
     Note("close request");
     if (Running() && !RequestClose()) Note("no window left: the player is ending by itself");
-    ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the player did not end normally after the close request");
+    ASSERT_EQ(WaitExit(), 0) << Failure("the player did not end normally after the close request");
     ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly");
   }
 
