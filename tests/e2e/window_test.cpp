@@ -486,7 +486,7 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
     other.TakeFocus();
     // A loaded machine takes its time to tell the game; then 0.45 s go by without a frame.
     bool stoodStill = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     auto lastFrameSeen = std::chrono::steady_clock::now();
     for (long last = frames(); !stoodStill && std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -499,9 +499,10 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
     other.Focus(game);
     const long resumed = frames();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // 120 frames in two seconds; making up for the half second stood still adds 30 more.
+    // 120 frames in two seconds at most, however busy the machine; making up
+    // for the half second stood still adds 30 more.
     EXPECT_LE(frames() - resumed, 135);
-    EXPECT_GT(frames() - resumed, 0) << "the game did not go on with the focus back";
+    EXPECT_TRUE(WaitUntil([&] { return frames() > resumed; })) << "the game did not go on with the focus back";
   }
   XCloseDisplay(x);
   EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
