@@ -1,5 +1,6 @@
 #include "platform/Harness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -45,6 +46,7 @@ HarnessSettings ParseHarnessSettings(const std::function<std::string(const char*
   s.frameLog = lookup("ZANDREL_FRAME_LOG");
   s.trace = lookup("ZANDREL_TRACE");
   s.failStep = lookup("ZANDREL_FAIL");
+  s.dialogDelayMs = std::max(0L, ParseLong(lookup("ZANDREL_DIALOG_DELAY")).value_or(0));
   s.runtimeDir = lookup("ZANDREL_RUNTIME_DIR");
   if (s.runtimeDir.empty()) s.runtimeDir = lookup("XDG_RUNTIME_DIR");
   if (auto show = ParseLong(lookup("ZANDREL_SHOW"))) s.showCommand = static_cast<int>(*show);

@@ -19,15 +19,15 @@ class LiveWindowRun : public LiveXRun {
   }
 
   // Starts the player; true once it has handed `frames` frames over (the
-  // window is shown by then), within a minute.
+  // window is shown by then), within the player's deadline.
   bool StartAndPlay(long frames) {
     Start();
-    return WaitUntil([&] { return Frames() >= frames; }, Millis(60000));
+    return WaitUntil([&] { return Frames() >= frames; });
   }
 
-  // True once no frame has been handed over for half a second, within ten seconds.
+  // True once no frame has been handed over for half a second, within the player's deadline.
   bool FramesStandStill() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     auto lastChange = std::chrono::steady_clock::now();
     for (long last = Frames(); std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(Millis(20));
@@ -41,8 +41,8 @@ class LiveWindowRun : public LiveXRun {
   }
 
   // The player's exit status once it has ended, 128 + the signal that ended
-  // it, or -1 when it has not ended within 30 seconds.
-  int WaitForEnd() { return WaitExit(Millis(30000)); }
+  // it, or -1 when it has not ended within the player's deadline.
+  int WaitForEnd() { return WaitExit(); }
 
   // A close from the desktop (SIGTERM, which SDL turns into a quit request).
   int Close() {

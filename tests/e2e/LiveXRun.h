@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,7 @@ class LiveXRun : public XPlayerRun {
   void SetUp() override {
     XPlayerRun::SetUp();
     env.erase("ZANDREL_FAST");
+    SlowDialogOpening(env);
     x = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(x, nullptr);
   }
@@ -71,16 +73,15 @@ class LiveXRun : public XPlayerRun {
     return child > 0;
   }
 
-  // True once `reached` holds with the player running, within `limit` (longer
-  // in a sanitizer's build).
+  // True once `reached` holds with the player running: within the player's
+  // deadline, or within `limit` (longer in a sanitizer's build).
   template <typename Reached>
-  bool WaitUntil(Reached reached, Millis limit = Millis(30000)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit * testsupport::kSanitizerSlowdown;
-    while (Running() && std::chrono::steady_clock::now() < deadline) {
-      if (reached()) return true;
-      std::this_thread::sleep_for(Millis(20));
-    }
-    return false;
+  bool WaitUntil(Reached reached) {
+    return WaitWithin(reached, kPlayerDeadline);
+  }
+  template <typename Reached>
+  bool WaitUntil(Reached reached, Millis limit) {
+    return WaitWithin(reached, limit * testsupport::kSanitizerSlowdown);
   }
 
   static long Count(const std::string& text, const std::string& what) {
@@ -99,23 +100,47 @@ class LiveXRun : public XPlayerRun {
     last >> frame >> scene;
     return scene;
   }
+  // True once the game has handed `frames` more frames over: a sign that it
+  // went on past whatever came before, however slowly it runs.
+  bool FramesGoOn(long frames = 60) {
+    const long from = Frames();
+    return WaitUntil([&] { return Frames() >= from + frames; });
+  }
 
+  // A key pressed or let go. A press comes at least 40 ms after the same
+  // key's release: SDL's X11 driver takes a release followed at once by a
+  // press as the key's own repeat, and two taps would merge into a hold.
   void KeyDown(KeySym key, bool down) {
     const KeyCode code = XKeysymToKeycode(x, key);
-    if (code) XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
+    if (!code) return;
+    if (down) std::this_thread::sleep_until(released[code] + Millis(40));
+    XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
     XFlush(x);
+    if (!down) released[code] = std::chrono::steady_clock::now();
   }
-  void Tap(KeySym key, Millis hold = Millis(60)) {
+  // A short tap: the player keeps a tap that no frame saw down for the next
+  // frame, and a hold shorter than the menus' key repeat (18 frames) even at
+  // the 3 ms frames of a limiter catching up moves a cursor once.
+  void Tap(KeySym key, Millis hold = Millis(30)) {
     KeyDown(key, true);
     std::this_thread::sleep_for(hold);
     KeyDown(key, false);
   }
-  // Taps `key` until `done` holds: a tap that a slow frame missed is made again.
+  // Taps `key` until `done` holds. A tap is made again only once the game has
+  // run about a second of frames after it without the effect (the scene was
+  // not taking keys yet); frames stop while a dialog opens or waits, so no tap
+  // lands in one, and a busy machine's slow frames are waited for.
   template <typename Done>
   bool TapUntil(KeySym key, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     for (int tap = 0; tap < 10 && Running(); ++tap) {
-      Tap(key, Millis(100));
-      if (WaitUntil(done, Millis(1000))) return true;
+      const long tappedAt = Frames();
+      Tap(key);
+      while (!done() && Frames() < tappedAt + 60) {
+        if (!Running() || std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(Millis(20));
+      }
+      if (done()) return true;
     }
     return false;
   }
@@ -125,13 +150,12 @@ class LiveXRun : public XPlayerRun {
     const long before = DialogsShown();
     return TapUntil(key, [&] { return DialogsShown() > before; });
   }
-  // Moves the cursor of a menu `downs` items down, each move heard as sound 0.
-  bool MoveDown(int downs) {
-    const long before = Count(Read("trace.txt"), "sound 0\n");
-    for (int move = 1; move <= downs; ++move)
-      if (!TapUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= before + move; })) return false;
-    return true;
-  }
+  long MovesHeard() { return Count(Read("trace.txt"), "sound 0\n"); }
+  // Moves the cursor of a menu `downs` items down, each move heard as sound 0;
+  // true when it went exactly that far, counted once no more moves come for
+  // longer than the menus' key repeat takes.
+  bool MoveDown(int downs) { return Move(XK_Down, downs); }
+  bool MoveUp(int ups) { return Move(XK_Up, ups); }
   // From a fresh start: waits for the title's fade-in (40 frames), then moves
   // to its item `downs` below the first.
   bool MoveToTitleItem(int downs) {
@@ -143,30 +167,27 @@ class LiveXRun : public XPlayerRun {
   // so that F1 then asks to save it.
   bool PlayFreeStage() {
     if (!MoveToTitleItem(3) || !TapUntilDialogShown(XK_z)) return false;
-    std::this_thread::sleep_for(Millis(500));
     TypeAndEnter("Default.stg4_696");
-    if (!WaitUntil([this] { return Scene() == "stage"; }, Millis(10000))) return false;
-    const long start = Frames();
-    return WaitUntil([&] { return Frames() > start + 260; });
+    if (!WaitUntil([this] { return Scene() == "stage"; })) return false;
+    return FramesGoOn(260);
   }
 
   // Types ASCII text key by key, with Shift for the characters that need it.
-  void Type(const std::string& text, Millis gap = Millis(80)) {
+  void Type(const std::string& text, Millis gap = Millis(40)) {
     for (char c : text) {
       const bool shifted = (c >= 'A' && c <= 'Z') || c == '_';
       const KeySym key = c == '.' ? XK_period : c == '_' ? XK_underscore : static_cast<KeySym>(c);
       if (shifted) KeyDown(XK_Shift_L, true);
-      Tap(key, Millis(30));
+      Tap(key);
       if (shifted) KeyDown(XK_Shift_L, false);
       std::this_thread::sleep_for(gap);
     }
   }
 
-  // Types a name and presses Enter once the characters have had time to
-  // reach the dialog, even at a slow frame rate.
+  // Types a name and presses Enter: the dialog takes its input in order,
+  // however slowly it reads it.
   void TypeAndEnter(const std::string& text) {
     Type(text);
-    std::this_thread::sleep_for(Millis(1000));
     Tap(XK_Return);
   }
 
@@ -174,12 +195,10 @@ class LiveXRun : public XPlayerRun {
   // dismisses it with Enter and waits for the game to hand frames over again.
   bool DismissErrorBox(const std::string& shot) {
     const std::string errorBox = "Dialog shown: " + Sjis("エラー");
-    if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; }, Millis(10000))) return false;
-    std::this_thread::sleep_for(Millis(500));
+    if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; })) return false;
     Shoot((fs::current_path() / shot).string());
     Tap(XK_Return);
-    const long before = Frames();
-    return WaitUntil([&] { return Frames() > before + 60; }, Millis(10000));
+    return FramesGoOn();
   }
 
   Window GameWindow() { return child > 0 ? FindWindowOfProcess(x, child) : 0; }
@@ -221,15 +240,15 @@ class LiveXRun : public XPlayerRun {
     XFlush(x);
     return true;
   }
-  // The exit status once the player has ended within `limit` (longer in a
-  // sanitizer's build), else -1.
+  // The exit status once the player has ended within the player's deadline,
+  // or within `limit` (longer in a sanitizer's build); else -1.
+  int WaitExit() {
+    WaitUntil([] { return false; });  // a wait for nothing ends with the player
+    return Running() ? -1 : status;
+  }
   int WaitExit(Millis limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit * testsupport::kSanitizerSlowdown;
-    while (Running()) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(Millis(20));
-    }
-    return status;
+    WaitUntil([] { return false; }, limit);
+    return Running() ? -1 : status;
   }
 
   // The game window as the screen shows it, written to the tests' folder.
@@ -247,6 +266,26 @@ class LiveXRun : public XPlayerRun {
   }
 
   int status = -1;
+
+ private:
+  template <typename Reached>
+  bool WaitWithin(Reached reached, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline) {
+      if (reached()) return true;
+      std::this_thread::sleep_for(Millis(20));
+    }
+    return false;
+  }
+  bool Move(KeySym key, int moves) {
+    const long before = MovesHeard();
+    for (int move = 1; move <= moves; ++move)
+      if (!TapUntil(key, [&] { return MovesHeard() >= before + move; })) return false;
+    for (long heard = MovesHeard(); FramesGoOn(30) && MovesHeard() != heard;) heard = MovesHeard();
+    return MovesHeard() == before + moves;
+  }
+
+  std::map<KeyCode, std::chrono::steady_clock::time_point> released;
 };
 
 }  // namespace e2e

@@ -116,4 +116,12 @@ inline void ShowOnXServer(std::map<std::string, std::string>& env, const std::st
   if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
 }
 
+// Dialogs open a second late, as the set-up of their screen takes on a busy
+// machine: a test that only holds when dialogs open at once fails at every
+// run. ZANDREL_DIALOG_DELAY in the tests' own environment sets another delay.
+inline void SlowDialogOpening(std::map<std::string, std::string>& env) {
+  const char* delay = std::getenv("ZANDREL_DIALOG_DELAY");
+  env["ZANDREL_DIALOG_DELAY"] = delay ? delay : "1000";
+}
+
 }  // namespace e2e

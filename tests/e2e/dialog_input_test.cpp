@@ -133,6 +133,7 @@ class DialogInput : public XPlayerRun {
     // The real clock, and no end but the test's.
     env.erase("ZANDREL_FAST");
     env.erase("ZANDREL_FRAMES");
+    SlowDialogOpening(env);
   }
   void TearDown() override { Kill(); }
   void Kill() {
@@ -150,19 +151,16 @@ class DialogInput : public XPlayerRun {
     return WaitFor([this] { return Shown() >= 1; });
   }
 
-  // True once `reached` holds, the player still running, within 30 s; then a
-  // moment for the screen to show it.
+  // True once `reached` holds, the player still running, within the player's deadline.
   bool WaitFor(const std::function<bool()>& reached) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
-      if (reached()) {
-        std::this_thread::sleep_for(300ms);
-        return true;
-      }
+      if (reached()) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
   }
+  long Frames() { return Count(Read("frames.log"), "\n"); }
 
   bool Running() {
     if (m_child > 0 && waitpid(m_child, &m_status, WNOHANG) == m_child) m_child = 0;
@@ -171,11 +169,11 @@ class DialogInput : public XPlayerRun {
   // How the player ended: its status, or 128 + the signal.
   int ExitStatus() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status); }
 
-  // SIGTERM, as the desktop's close: true when the player closes with status 0 within 10 s.
+  // SIGTERM, as the desktop's close: true when the player closes with status 0 in time.
   bool Close() {
     if (!Running()) return false;
     kill(m_child, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
     return !Running() && ExitStatus() == 0;
   }
@@ -282,7 +280,8 @@ TEST_F(DialogInput, BoxesOpenedByAClickAreShownOverTheirDialog) {
 }
 
 // A box is modal over its dialog: a click on the dialog's Cancel behind the
-// box does nothing; the box answered, the dialog is there and takes clicks.
+// box does nothing; the box answered, the dialog is there, takes Enter on the
+// name again (the box shows once more) and takes clicks.
 TEST_F(DialogInput, AClickOnTheDialogUnderABoxChangesNothing) {
   ASSERT_TRUE(StartAtDialog(kToFreePlay)) << Logs();
   Desk desk(server.Name());
@@ -291,11 +290,12 @@ TEST_F(DialogInput, AClickOnTheDialogUnderABoxChangesNothing) {
   desk.Tap(XK_Return);
   ASSERT_TRUE(WaitFor([this] { return Shown() == 2; })) << Logs();
   desk.Click(kCancelButton);
-  std::this_thread::sleep_for(500ms);
   Shoot("xvfb-box-over-dialog-after-click-behind.bmp");
   desk.Tap(XK_Return);
-  std::this_thread::sleep_for(500ms);
+  desk.Tap(XK_Return);
+  ASSERT_TRUE(WaitFor([this] { return Shown() == 3; })) << "the dialog under the box ended\n" << Logs();
   EXPECT_EQ(Ended(kFreePlayTitle, " -> "), 0) << "the dialog under the box ended\n" << Logs();
+  desk.Tap(XK_Return);
   desk.Click(kCancelButton);
   EXPECT_TRUE(WaitFor([this] { return Ended(kFreePlayTitle, " -> 0 (user)") == 1; })) << Logs();
   EXPECT_TRUE(Close()) << Logs();
@@ -372,11 +372,18 @@ TEST_F(DialogInput, AKeyHeldWhenTheDialogOpensTypesNothing) {
   Desk desk(server.Name());
   ASSERT_TRUE(desk.Open());
   // The title takes keys once it has faded in (40 frames); each move of its cursor sounds.
-  ASSERT_TRUE(WaitFor([this] { return Count(Read("frames.log"), "\n") > 60; })) << Logs();
-  for (int moves = 1; moves <= 3; ++moves) {
-    desk.Tap(XK_Down, 120ms);
-    ASSERT_TRUE(WaitFor([&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; })) << Logs();
+  // A tap no frame saw down is read once at the next frame; held shorter than
+  // the title's key repeat (18 frames) even at the quick frames of a limiter
+  // catching up, each moves the cursor once, and none moves it further.
+  ASSERT_TRUE(WaitFor([this] { return Frames() > 60; })) << Logs();
+  const auto moves = [this] { return Count(Read("trace.txt"), "sound 0\n"); };
+  for (int down = 1; down <= 3; ++down) {
+    desk.Tap(XK_Down, 30ms);
+    ASSERT_TRUE(WaitFor([&] { return moves() >= down; })) << Logs();
   }
+  const long moved = Frames();
+  ASSERT_TRUE(WaitFor([&] { return Frames() > moved + 30; })) << Logs();
+  ASSERT_EQ(moves(), 3) << Logs();
   desk.Key(XK_z, true);
   ASSERT_TRUE(WaitFor([this] { return Shown() == 1; })) << Logs();
   std::this_thread::sleep_for(1s);  // the key repeats meanwhile

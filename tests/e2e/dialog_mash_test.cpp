@@ -2,7 +2,7 @@
 // (FREE PLAY's stage, the replay to load, the replay to save), the ranking-name
 // dialog and a stage, on the real clock in a real X server. Every run of the
 // player must end normally: by a close it was asked for (Escape, the title's
-// exit) or by the close request that ends each episode, within a few seconds.
+// exit) or by the close request that ends each episode, in time.
 // No crash, no sanitizer report, no hang.
 //
 // The actions are fixed by the seed. The suite runs a few seconds of a few
@@ -73,13 +73,13 @@ class DialogMash : public LiveXRun {
     }
   }
 
-  // Asks the window to close and expects a normal end within five seconds. A
+  // Asks the window to close and expects a normal end in time. A
   // player already ending by itself (Escape on the title a moment ago) may
   // have no window left to ask; it must end normally all the same.
   void CloseAndExpectNormalEnd() {
     Note("close request");
     if (Running() && !RequestClose()) Note("no window left: the player is ending by itself");
-    ASSERT_EQ(WaitExit(Millis(5000)), 0) << Failure("the player did not end normally after the close request");
+    ASSERT_EQ(WaitExit(), 0) << Failure("the player did not end normally after the close request");
     ASSERT_TRUE(EndedNormally()) << Failure("the player ended badly");
   }
 

@@ -1,23 +1,14 @@
 // FREE PLAY's file dialog driven from the keyboard alone, as a player
 // without a mouse drives it: the player in a real X server (Xvfb, SDL's X11
 // driver), keys made on the server's keyboard (XTest), the real clock.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "PlayerRun.h"
 #include "platform/display/Bitmap.h"
 #include "platform/overlay/DialogTemplate.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include "XServer.h"
+#include "LiveXRun.h"
 
 namespace e2e {
 namespace {
@@ -41,89 +32,29 @@ Area ChooserItem(int x, int y, int w, int h) {
 const Area kFolderLine = ChooserItem(10, 6, 240, 10);
 const Area kEntryList = ChooserItem(10, 18, 240, 110);
 
-class FileDialogKeys : public PlayerRun {
+class FileDialogKeys : public LiveXRun {
  protected:
-  XServer server;
-  Display* m_x = nullptr;
-  pid_t m_child = 0;
-
   void SetUp() override {
-    PlayerRun::SetUp();
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
-    UseSampleProject();
-    // The real keyboard on the real clock, in the server's window, drawn by SDL's own renderer.
-    for (const char* name : {"ZANDREL_HEADLESS", "ZANDREL_FAST", "ZANDREL_FRAMES", "ZANDREL_INPUT"}) env.erase(name);
-    ShowOnXServer(env, server.Name());
+    LiveXRun::SetUp();
     // More stages than the list shows at once, so that the page keys have a page to move by.
     for (int i = 0; i < 12; ++i) {
       const std::string name = "x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".stg4_696";
       fs::copy_file(project / "data/stg4/s01-1.stg4_696", project / "data/stg4" / name);
     }
-    m_x = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(m_x, nullptr);
-  }
-  void TearDown() override {
-    if (m_child > 0) {
-      kill(m_child, SIGTERM);
-      for (int i = 0; i < 250 && waitpid(m_child, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      kill(m_child, SIGKILL);
-      waitpid(m_child, nullptr, 0);
-    }
-    if (m_x) XCloseDisplay(m_x);
   }
 
-  bool Running() {
-    if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child) m_child = 0;
-    return m_child > 0;
-  }
-
-  // True once `reached` holds, the player still running, within the time given.
-  template <typename Reached>
-  bool WaitUntil(Reached reached, std::chrono::milliseconds within = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (Running() && std::chrono::steady_clock::now() < deadline) {
-      if (reached()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  long Count(const std::string& what, const std::string& file = "trace.txt") {
-    const std::string trace = Read(file);
-    long count = 0;
-    for (size_t at = trace.find(what); at != std::string::npos; at = trace.find(what, at + what.size())) ++count;
-    return count;
-  }
-
-  // A key pressed and let go on the server's keyboard, then a pause as a person's.
-  void Press(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(m_x, key);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XFlush(m_x);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
-  // Lower-case letters, digits, '.', '-' and '_' (Shift and '-').
-  void Type(const std::string& text) {
-    const KeyCode shift = XKeysymToKeycode(m_x, XK_Shift_L);
-    for (const char c : text) {
-      if (c == '_') XTestFakeKeyEvent(m_x, shift, True, CurrentTime);
-      Press(c == '.' ? XK_period : c == '-' || c == '_' ? XK_minus : static_cast<KeySym>(c));
-      if (c == '_') XTestFakeKeyEvent(m_x, shift, False, CurrentTime);
-    }
-  }
+  // A key pressed and let go on the server's keyboard.
+  void Press(KeySym key) { Tap(key, std::chrono::milliseconds(40)); }
 
   // The game area's pixels (0xRRGGBB) as the server shows them: the window is
   // centred on a screen without a window manager.
   std::vector<std::uint32_t> GameArea() {
     std::vector<std::uint32_t> pixels;
     const int left = (kScreenWidth - 640) / 2, top = (kScreenHeight - 480) / 2;
-    if (XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), left, top, 640, 480, AllPlanes, ZPixmap)) {
+    if (XImage* image = XGetImage(x, DefaultRootWindow(x), left, top, 640, 480, AllPlanes, ZPixmap)) {
       for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        for (int column = 0; column < 640; ++column)
+          pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, y)) & 0xFFFFFF);
       XDestroyImage(image);
     }
     return pixels;
@@ -148,24 +79,9 @@ class FileDialogKeys : public PlayerRun {
 
   // Starts the player and opens FREE PLAY's dialog from the title (the fourth item).
   void OpenFreePlayDialog() {
-    m_child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
-    // The title takes keys once it has faded in (40 frames).
-    ASSERT_TRUE(WaitUntil([this] { return Count("\n", "frames.log") > 60; })) << Read("Report_Game.txt");
-    for (int moves = 1; moves <= 3; ++moves) {
-      for (int press = 0; press < 10 && Count("sound 0\n") < moves; ++press) {
-        Press(XK_Down);
-        // A tap the title's frame missed is made again.
-        WaitUntil([&] { return Count("sound 0\n") >= moves; }, std::chrono::seconds(2));
-      }
-      ASSERT_EQ(Count("sound 0\n"), moves) << Read("trace.txt");
-    }
-    for (int press = 0; press < 10 && Count("Dialog shown:") == 0; ++press) {
-      Press(XK_z);
-      WaitUntil([&] { return Count("Dialog shown:") == 1; }, std::chrono::seconds(2));
-    }
-    ASSERT_EQ(Count("Dialog shown:"), 1) << Read("trace.txt");
-    // Until the dialog has drawn itself a few times.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Start();
+    ASSERT_TRUE(MoveToTitleItem(3)) << Read("trace.txt");
+    ASSERT_TRUE(TapUntilDialogShown(XK_z)) << Read("trace.txt");
   }
 
   bool StageStartedFrom(const std::string& file) {
@@ -217,20 +133,15 @@ TEST_F(FileDialogKeys, ListDrivenByKeysOpensTheStageTheKeysChose) {
 // then replaces it and opens the stage.
 TEST_F(FileDialogKeys, AfterTheNotFoundBoxTypingReplacesTheName) {
   ASSERT_NO_FATAL_FAILURE(OpenFreePlayDialog());
-  Type("nothere");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Press(XK_Return);
-  ASSERT_TRUE(WaitUntil([this] { return Count("Dialog shown:") == 2; })) << Read("trace.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  TypeAndEnter("nothere");
+  ASSERT_TRUE(WaitUntil([this] { return DialogsShown() == 2; })) << Read("trace.txt");
   Shoot("xvfb-chooser-not-found.bmp");
   Press(XK_Return);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Type("s01-2.stg4_696");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shoot("xvfb-chooser-name-retyped.bmp");
   Press(XK_Return);
   EXPECT_TRUE(StageStartedFrom("s01-2.stg4_696")) << Read("trace.txt");
-  EXPECT_EQ(Count("Dialog shown:"), 2) << "the name was not replaced";
+  EXPECT_EQ(DialogsShown(), 2) << "the name was not replaced";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class FreePlayRun : public LiveXRun {
     fs::copy_file(fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696", project / "user_data/rpl4/Default.rpl4_696");
   }
   bool StageSetUp() {
-    return WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; }, kPlayerDeadline);
+    return WaitUntil([this] { return Read("trace.txt").find("Out SetStage") != std::string::npos; });
   }
 };
 
@@ -29,7 +29,6 @@ TEST_F(FreePlayRun, AReplayFileChosenInTheStageDialogPlaysItsStage) {
   Start();
   ASSERT_TRUE(MoveToTitleItem(3)) << Read("stderr.txt");
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << Read("stderr.txt");
-  std::this_thread::sleep_for(Millis(500));
   TypeAndEnter("../../user_data/rpl4/Default.rpl4_696");
   EXPECT_TRUE(StageSetUp()) << Read("Report_Game.txt");
   EXPECT_TRUE(Running());

@@ -149,12 +149,11 @@ TEST_F(ReplayFailureLive, ADamagedReplayPickedInTheDialogShowsABoxAndTheTitleSta
   std::ofstream(project / "user_data/rpl4/broken.rpl4_696", std::ios::binary) << std::string(64, '\x5a');
   Start();
   ASSERT_TRUE(MoveToTitleItem(4) && TapUntilDialogShown(XK_z)) << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(500));
   TypeAndEnter("broken.rpl4_696");
   ASSERT_TRUE(DismissErrorBox("xvfb-replay-load-failure.bmp")) << Read("trace.txt") << Read("Report_Game.txt");
   EXPECT_EQ(Scene(), "title");
   ASSERT_TRUE(RequestClose());
-  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_EQ(WaitExit(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
 }
 
 // A person presses F1 in a stage and Enter on the proposed name, in a replay
@@ -168,13 +167,12 @@ TEST_F(ReplayFailureLive, AReplaySavedWhereItCannotBeWrittenShowsABoxAndPlayGoes
   Start();
   ASSERT_TRUE(PlayFreeStage()) << Read("Report_Game.txt");
   ASSERT_TRUE(TapUntilDialogShown(XK_F1)) << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(500));
   Tap(XK_Return);
   ASSERT_TRUE(DismissErrorBox("xvfb-replay-save-failure.bmp")) << Read("trace.txt") << Read("Report_Game.txt");
   EXPECT_EQ(Scene(), "stage");
   EXPECT_TRUE(fs::is_empty(folder));
   ASSERT_TRUE(RequestClose());
-  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_EQ(WaitExit(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
   fs::permissions(folder, fs::perms::owner_all);
 }
 

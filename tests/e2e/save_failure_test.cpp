@@ -23,7 +23,7 @@ class SaveFailureRun : public LiveXRun {
   bool WalkToTheClear() {
     KeyDown(XK_Right, true);
     const bool cleared =
-        WaitUntil([this] { return Read("trace.txt").find("Stage end clear") != std::string::npos; }, kPlayerDeadline);
+        WaitUntil([this] { return Read("trace.txt").find("Stage end clear") != std::string::npos; });
     KeyDown(XK_Right, false);
     return cleared;
   }

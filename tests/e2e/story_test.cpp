@@ -22,9 +22,6 @@ class StoryRun : public LiveXRun {
     const long before = Heard(line);
     return TapUntil(key, [&] { return Heard(line) > before; });
   }
-  // Moves a menu's cursor one row up, heard as sound 0.
-  bool MoveUp() { return TapUntilHeard(XK_Up, "sound 0"); }
-
   // From a fresh start: the title's continue list, the slot `downs` rows
   // below the first continued, and the world map shown.
   bool ContinueSlot(int downs) {
@@ -45,14 +42,14 @@ TEST_F(StoryRun, AContinuedCopyOfASaveSavesIntoItsOwnSlot) {
   Start();
   ASSERT_TRUE(ContinueSlot(4)) << Read("trace.txt");
   // The save menu after the map's fade-in, its auto-save item, and "ON".
-  std::this_thread::sleep_for(Millis(1000));
+  ASSERT_TRUE(FramesGoOn());
   ASSERT_TRUE(TapUntilHeard(XK_x, "scene 1 2")) << Read("trace.txt");
-  std::this_thread::sleep_for(Millis(1000));
-  ASSERT_TRUE(MoveDown(1) && TapUntilHeard(XK_z, "sound 1") && MoveUp()) << Read("trace.txt");
+  ASSERT_TRUE(FramesGoOn());
+  ASSERT_TRUE(MoveDown(1) && TapUntilHeard(XK_z, "sound 1") && MoveUp(1)) << Read("trace.txt");
   const long confirmed = Heard("sound 1");
   ASSERT_TRUE(TapUntil(XK_z, [&] { return Heard("sound 1") > confirmed; })) << Read("trace.txt");
   ASSERT_TRUE(RequestClose());
-  ASSERT_EQ(WaitExit(Millis(10000)), 0) << Read("stderr.txt");
+  ASSERT_EQ(WaitExit(), 0) << Read("stderr.txt");
 
   EXPECT_TRUE(Read("user_data/story/Story01.dat") == original) << "slot 1 was written over";
   cSaveData saved;

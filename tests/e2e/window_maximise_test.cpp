@@ -103,10 +103,11 @@ TEST_F(LiveWindowRun, TheDirect3DWindowMaximisesWithThePictureScaledAndStaysSo) 
   const Size grown = WaitUntilGrown(x, game);
   ASSERT_GT(grown.width, 640);
   ASSERT_GT(grown.height, 480);
-  // Within ten seconds a frame is presented in the new size.
+  // Within the player's deadline a frame is presented in the new size.
   double shownScaled = 0;
   std::vector<std::uint32_t> after;
-  for (int look = 0; look < 50 && shownScaled <= 0.95; ++look) {
+  for (const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+       shownScaled <= 0.95 && std::chrono::steady_clock::now() < deadline;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     after = PixelsOf(x, game, grown);
     if (after.size() == static_cast<size_t>(grown.width) * grown.height)

@@ -242,6 +242,7 @@ class DialogRun : public WindowRun {
   void SetUp() override {
     WindowRun::SetUp();
     env.erase("ZANDREL_WINDOW_SHOT");  // the game stops handing frames over while a dialog waits
+    SlowDialogOpening(env);
   }
   void TearDown() override {
     if (m_child > 0) {
@@ -275,14 +276,15 @@ class DialogRun : public WindowRun {
   // Presses `key` until `done` holds. A press is made again only once the
   // game has run a second of frames after it without the effect (the press
   // was missed); a busy machine's slow frames are waited for, so one press is
-  // never taken twice.
+  // never taken twice. The press is short, so that even the quick frames of a
+  // limiter catching up do not see it held for the menus' key repeat.
   template <typename Done>
   bool PressUntil(KeySym key, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     for (int press = 0; press < 10 && Running(); ++press) {
-      PressKey(server.Name(), key, std::chrono::milliseconds(120));
-      const long pressedAt = Count(Read("frames.log"), "\n");
-      while (!done() && Count(Read("frames.log"), "\n") < pressedAt + 60) {
+      const long pressedAt = Frames();
+      PressKey(server.Name(), key, std::chrono::milliseconds(30));
+      while (!done() && Frames() < pressedAt + 60) {
         if (!Running() || std::chrono::steady_clock::now() >= deadline) return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
@@ -296,6 +298,7 @@ class DialogRun : public WindowRun {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
     return count;
   }
+  long Frames() { return Count(Read("frames.log"), "\n"); }
 
   bool Running() {
     if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == m_child) m_child = 0;
@@ -371,15 +374,24 @@ TEST_F(DialogRun, EscapeThatCancelsADialogDoesNotEndTheProgram) {
     fs::remove(project / "trace.txt");
     fs::remove(project / "frames.log");
     m_child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
-    // The title takes keys once it has faded in (40 frames).
-    ASSERT_TRUE(WaitUntil([this] { return Count(Read("frames.log"), "\n") > 60; }));
-    for (int moves = 1; moves <= 3; ++moves)
-      ASSERT_TRUE(PressUntil(XK_Down, [&] { return Count(Read("trace.txt"), "sound 0\n") >= moves; }));
+    // The title takes keys once it has faded in (40 frames); FREE PLAY is
+    // three moves down, each heard, and no more once the key repeat's time is past.
+    ASSERT_TRUE(WaitUntil([this] { return Frames() > 60; }));
+    const auto moves = [this] { return Count(Read("trace.txt"), "sound 0\n"); };
+    for (int down = 1; down <= 3; ++down) ASSERT_TRUE(PressUntil(XK_Down, [&] { return moves() >= down; }));
+    const long moved = Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() > moved + 30; }));
+    ASSERT_EQ(moves(), 3) << Read("trace.txt");
     ASSERT_TRUE(PressUntil(XK_z, [this] { return Read("trace.txt").find("Dialog shown:") != std::string::npos; }))
         << Read("trace.txt");
     PressKey(server.Name(), XK_Escape, std::chrono::milliseconds(holdMs));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    ASSERT_TRUE(Running()) << Read("Report_Game.txt");
+    // The dialog ended as cancelled, and the title has run a second of frames
+    // since the key was let go: Escape did not reach it.
+    const std::string cancelled = "Dialog : " + Sjis("ステージファイルの読み込み") + " -> 0 (user)";
+    ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(cancelled) != std::string::npos; }))
+        << Read("Report_Game.txt");
+    const long cancelledAt = Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() > cancelledAt + 60; })) << Read("Report_Game.txt");
     EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
   }
 }
@@ -474,7 +486,7 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
     other.TakeFocus();
     // A loaded machine takes its time to tell the game; then 0.45 s go by without a frame.
     bool stoodStill = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     auto lastFrameSeen = std::chrono::steady_clock::now();
     for (long last = frames(); !stoodStill && std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -487,9 +499,10 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
     other.Focus(game);
     const long resumed = frames();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // 120 frames in two seconds; making up for the half second stood still adds 30 more.
+    // 120 frames in two seconds at most, however busy the machine; making up
+    // for the half second stood still adds 30 more.
     EXPECT_LE(frames() - resumed, 135);
-    EXPECT_GT(frames() - resumed, 0) << "the game did not go on with the focus back";
+    EXPECT_TRUE(WaitUntil([&] { return frames() > resumed; })) << "the game did not go on with the focus back";
   }
   XCloseDisplay(x);
   EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");

@@ -21,6 +21,7 @@ TEST(HarnessTest, NothingSetChangesNothing) {
   EXPECT_FALSE(settings.shotFrame);
   EXPECT_FALSE(settings.showCommand);
   EXPECT_TRUE(settings.answerScript.empty());
+  EXPECT_EQ(settings.dialogDelayMs, 0);
   EXPECT_EQ(settings.runtimeDir, "");  // the private fallback folder is RuntimeFolder's
 }
 
@@ -34,6 +35,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
                          {"ZANDREL_FRAME_LOG", "frames.txt"},
                          {"ZANDREL_TRACE", "trace.txt"},
                          {"ZANDREL_FAIL", "sound"},
+                         {"ZANDREL_DIALOG_DELAY", "1500"},
                          {"XDG_RUNTIME_DIR", "/run/user/1"},
                          {"ZANDREL_SHOW", "5"},
                          {"ZANDREL_SOUNDFONT", "gm.sf2"}});
@@ -47,6 +49,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
   EXPECT_EQ(settings.frameLog, "frames.txt");
   EXPECT_EQ(settings.trace, "trace.txt");
   EXPECT_EQ(settings.failStep, "sound");
+  EXPECT_EQ(settings.dialogDelayMs, 1500);
   EXPECT_EQ(settings.runtimeDir, "/run/user/1");
   EXPECT_EQ(settings.showCommand, 5);
   EXPECT_EQ(settings.soundFont, "gm.sf2");
@@ -54,8 +57,12 @@ TEST(HarnessTest, ReadsEveryVariable) {
 }
 
 TEST(HarnessTest, MalformedNumbersAreIgnored) {
-  auto settings = Parse({{"ZANDREL_FRAMES", "12x"}, {"ZANDREL_SHOT", "frame.bmp"}, {"ZANDREL_HEADLESS", "yes"}});
+  auto settings = Parse({{"ZANDREL_FRAMES", "12x"},
+                         {"ZANDREL_SHOT", "frame.bmp"},
+                         {"ZANDREL_HEADLESS", "yes"},
+                         {"ZANDREL_DIALOG_DELAY", "-5"}});
   EXPECT_FALSE(settings.frameLimit);
+  EXPECT_EQ(settings.dialogDelayMs, 0);
   EXPECT_FALSE(settings.shotFrame);
   EXPECT_FALSE(settings.headless);
 }

@@ -10,17 +10,20 @@
 #include <array>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Harness.h"
 #include "platform/MainThread.h"
 #include "platform/TextCodec.h"
 #include "platform/Trace.h"
@@ -758,6 +761,9 @@ class ScreenSession {
  public:
   explicit ScreenSession(Screen& screen)
       : m_screen(screen), m_font(screen.Renderer()), m_events(RegisterSdlEventHandler(HandleEvent)) {
+    // Tests make the set-up as slow as a busy machine makes it; keys pressed
+    // meanwhile wait in the queue for the dialog.
+    if (const long delay = Harness().dialogDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ImGui_ImplSDL2_InitForSDLRenderer(screen.Window());
     MovePendingPointer(screen);
     if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
