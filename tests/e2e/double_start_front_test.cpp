@@ -107,7 +107,7 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
     ReleaseFirstCopy();
     ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
-    EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }, Millis(10000)));
+    EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
     kill(m_second, SIGTERM);
     EXPECT_EQ(waitpid(m_second, nullptr, 0), m_second);
     m_second = 0;

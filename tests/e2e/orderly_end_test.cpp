@@ -80,18 +80,6 @@ class OrderlyEndRun : public LiveWindowRun {
 
   long TraceCount(const std::string& line) { return Count(Read("trace.txt"), line + "\n"); }
 
-  // Presses `key` until `done` holds. A press is made again only once the
-  // game has run a second of frames after it without the effect.
-  template <typename Done>
-  bool PressUntil(KeySym key, Done done) {
-    for (int press = 0; press < 10 && Running(); ++press) {
-      Tap(key, Millis(120));
-      const long pressedAt = Frames();
-      if (WaitUntil([&] { return done() || Frames() >= pressedAt + 60; }) && done()) return true;
-    }
-    return false;
-  }
-
   // Moves the game window as a window manager or the person would; true
   // once the player has gone on for half a second of frames after it.
   bool MoveWindow() {
@@ -140,7 +128,7 @@ TEST_F(OrderlyEndRun, EscapeEndsTheRankingTable) {
   ASSERT_TRUE(GoalUnderTheHero(false));
   Start(kStage);
   ASSERT_TRUE(WaitUntil([&] { return TraceCount("sound 14") > 0; })) << Read("Report_Game.txt");
-  ASSERT_TRUE(PressUntil(XK_F3, [&] { return TraceCount("sound 16") > 0; })) << Read("trace.txt");
+  ASSERT_TRUE(TapUntil(XK_F3, [&] { return TraceCount("sound 16") > 0; })) << Read("trace.txt");
   EscapeWhileTheLoopDraws();
 }
 

@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 
 #include <future>
+#include <thread>
 #include <utility>
 
 #include "platform/Harness.h"
@@ -107,8 +108,12 @@ class FluidSynth final : public MidiSynth {
     }
     return synth;
   }
+  // Detached, so that a player ending at once (its display lost) leaves no
+  // thread unjoined; the destructor still waits for the spare through its future.
   void PrepareSpare() {
-    m_spare = std::async(std::launch::async, [this] { return MakeLoaded(); });
+    std::promise<fluid_synth_t*> loaded;
+    m_spare = loaded.get_future();
+    std::thread([this, loaded = std::move(loaded)]() mutable { loaded.set_value(MakeLoaded()); }).detach();
   }
   static void Delete(fluid_synth_t* synth) {
     if (synth) delete_fluid_synth(synth);
