@@ -4,9 +4,13 @@
 
 #include <string_view>
 
+#include "platform/window/XErrors.h"
+
 namespace platform::display {
 
 bool StartVideo() {
+  // Every window the player shows, the early boxes' too, answers X errors its own way.
+  window::InstallXErrorHandlers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();
   const bool unseen = driver == "offscreen" || driver == "dummy";

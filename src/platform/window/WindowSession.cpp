@@ -34,7 +34,6 @@ bool WindowSession::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }
-  window::InstallXErrorHandlers();
   if (!display::StartVideo()) return false;
   // A box shown before (the double-start question) opened the window early: it becomes the game's.
   m_window = overlay::TakeEarlyWindow();
