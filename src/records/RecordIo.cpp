@@ -264,9 +264,11 @@ void RemoveAbandonedTempFiles(std::string_view folder) {
            it(platform::ToHostPath(folder), fs::directory_options::skip_permission_denied, error),
        end;
        !error && it != end; it.increment(error)) {
+    // A file that cannot be looked at or removed is passed over; the walk goes on.
+    std::error_code entryError;
     const std::optional<pid_t> writer = TempFileWriter(it->path().filename().string());
-    if (!writer || ProcessRuns(*writer) || !it->is_regular_file(error)) continue;
-    if (fs::remove(it->path(), error))
+    if (!writer || ProcessRuns(*writer) || !it->is_regular_file(entryError)) continue;
+    if (fs::remove(it->path(), entryError))
       RecordLog(StrFormatted("%s: removed, left by a save that was cut short", it->path().c_str()));
   }
 }

@@ -143,7 +143,7 @@ void GetMemoryStatus(MEMORYSTATUS& status) {
 
 void GetCpuName(CpuRecord& record) {
   platform::CpuProbe cpu = platform::ProbeCpu();
-  record = CpuRecord{cpu.brand, cpu.vendor, cpu.mmx, cpu.sse, cpu.sse2, cpu.amd3dnow, cpu.amd3dnowExt, cpu.clockHz};
+  record = CpuRecord{cpu.brand, cpu.vendor, cpu.mmx, cpu.sse, cpu.sse2, cpu.amd3dnow, cpu.amd3dnowExt, GetCpuClock()};
 }
 
 double GetCpuClock() { return platform::ProbeCpu().clockHz; }
