@@ -191,8 +191,8 @@ void AddFoldersOfLink(const fs::path& link, std::set<fs::path>& folders) {
   if (fs::is_directory(*target, error)) folders.insert(target->lexically_normal());
 }
 
-// Visits every entry the iterator reaches; one that cannot be looked at is
-// passed over and the walk goes on.
+// Visits every entry the iterator reaches, as far as the folders can be read;
+// `visit` passes over an entry it cannot look at or remove.
 template <typename Iterator, typename Visit>
 void VisitEntries(const fs::path& folder, Visit visit) {
   std::error_code error;
