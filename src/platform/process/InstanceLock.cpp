@@ -102,7 +102,7 @@ InstanceLock::Ending InstanceLock::EndHolder(int closeWaitMs, int killWaitMs, st
   // The id was read before the wait: by now it may name another process.
   if (HolderPid() != pid || !IsThisProgramOfThisUser(pid)) {
     if (TryAcquire()) return Ending::Closed;
-    return refuse("named by the lock is no longer this program of this user");
+    return refuse("no longer holds the lock as this program of this user");
   }
   if (kill(pid, SIGKILL) == 0) AcquireWithin(killWaitMs);
   return Ending::EndedOutright;
