@@ -126,10 +126,16 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 // permissions; a file this user may not write is left as it is (EACCES). On
 // failure errno holds the reason the first failing step gave.
 // A path that is a symbolic link stays one: the file it leads to is replaced.
+// Only a plain file is ever replaced: a character device there is written in
+// place without waiting (a save linked to /dev/null is thrown away), and a
+// folder, FIFO, socket or block device is refused (EISDIR, kErrIsFifo,
+// kErrIsSocket, kErrIsBlockDevice of FileFailure.h).
 // A failure is logged with the file and the reason.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
-// Removes, from a stored folder and the folders in it, the temporary files of
-// saves whose writer no longer runs (ended in mid-save); each is logged.
+// Removes the temporary files of saves whose writer no longer runs (ended in
+// mid-save) from a stored folder and the folders in it, and from beside the
+// file each symbolic link there leads to (inside it, for a folder); each is
+// logged.
 void RemoveAbandonedTempFiles(std::string_view folder);
 
 // Where the record files' failure lines go: the report log unless a tool or a

@@ -134,6 +134,22 @@ TEST_F(PlayerRun, SecondStartFindsTheFirstAndAsks) {
   EXPECT_FALSE(fs::exists(project / "frames.log"));
 }
 
+// A second start with no display and no XDG_RUNTIME_DIR (a remote shell as
+// root, say): the terminal holds the question alone, no word of the display
+// libraries that were tried in vain.
+TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
+  if (std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "SDL_VIDEODRIVER names a driver for every run here";
+  platform::InstanceLock first(runtime / "zandrel.lock");
+  ASSERT_TRUE(first.TryAcquire());
+  env.erase("ZANDREL_HEADLESS");
+  env.erase("SDL_VIDEODRIVER");
+  for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) env[unset] = "";
+  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt"), 1);
+  EXPECT_EQ(Read("stderr.txt"),
+            "二重起動: 既に起動しています。 実行中のプログラムを閉じて再起動しますか？  Running this program "
+            "now. Restart?\n");
+}
+
 // Answered Yes: a lock naming a process that is not the player (here this
 // test) is not acted on; one that names no process lets start-up go on.
 TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {

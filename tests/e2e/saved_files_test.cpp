@@ -1,7 +1,14 @@
 // The player's own files as users keep them: linked elsewhere, left half
 // written by a save cut short, or impossible to write.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "FrontEndScript.h"
@@ -36,6 +43,76 @@ TEST_F(FrontEndRun, OptionsSavedThroughALinkReachItsTarget) {
   EXPECT_TRUE(fs::is_symlink(project / "user_data/Option.dat"));
   EXPECT_EQ(fs::read_symlink(project / "user_data/Option.dat"), "../shared/options.dat");
   EXPECT_EQ(Read("shared/options.dat"), OptionBytes(false));
+}
+
+class FifoRun : public FrontEndRun {
+ protected:
+  // Runs the player as Run does while standing ready to write to a FIFO, so
+  // that a read of it (the options are read at start) finds it empty instead
+  // of waiting for a writer.
+  int RunBesideFifo(const fs::path& fifo) {
+    const pid_t player = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int status = -1;
+    while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(10))) == -1 &&
+           std::chrono::steady_clock::now() < deadline) {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+    }
+    if (status == -1) {
+      kill(player, SIGKILL);
+      testsupport::WaitProgram(player);
+    }
+    return status;
+  }
+};
+
+// Option.dat as a FIFO, or linked to one, where a plain write would wait for
+// a reader: saving the options is refused at once, in the log and a box that
+// say what is there, and the FIFO stays one.
+TEST_F(FifoRun, OptionsAreNotSavedOntoAFifo) {
+  fs::create_directories(project / "shared");
+  for (const char* fifo : {"user_data/Option.dat", "shared/pipe"}) {
+    SCOPED_TRACE(fifo);
+    fs::remove(project / "user_data/Option.dat");
+    fs::remove(project / "Report_Game.txt");
+    ASSERT_EQ(mkfifo((project / fifo).c_str(), 0600), 0) << std::strerror(errno);
+    if (!fs::exists(project / "user_data/Option.dat"))
+      fs::create_symlink("../shared/pipe", project / "user_data/Option.dat");
+    const std::string script = MusicOffInTheOptions();
+    UseInput(script);
+    env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(script));
+    ASSERT_EQ(RunBesideFifo(project / fifo), 0) << Read("Report_Game.txt");
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_NE(report.find("user_data\\Option.dat: cannot be written: Is a named pipe (FIFO)"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(Sjis("保存先が名前付きパイプ（FIFO）です")), std::string::npos) << report;  // the box
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(project / fifo)));
+    fs::remove(project / fifo);
+  }
+}
+
+// Option.dat linked to a character device made here with the null device's
+// number, as a user throws a save away: the options are written into the
+// device without a failure, and the node stays that device.
+TEST_F(FrontEndRun, OptionsSavedThroughALinkToACharacterDeviceAreWrittenIntoIt) {
+  const fs::path device = project / "shared/null";
+  fs::create_directories(device.parent_path());
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+  fs::create_symlink("../shared/null", project / "user_data/Option.dat");
+  const std::string script = MusicOffInTheOptions();
+  UseInput(script);
+  env["ZANDREL_FRAMES"] = std::to_string(ScriptFrames(script));
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  struct stat node {};
+  ASSERT_EQ(lstat(device.c_str(), &node), 0);
+  EXPECT_TRUE(S_ISCHR(node.st_mode));
+  EXPECT_EQ(node.st_rdev, makedev(1, 3));
+  EXPECT_TRUE(fs::is_symlink(project / "user_data/Option.dat"));
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_EQ(report.find("cannot be written"), std::string::npos) << report;
+  EXPECT_EQ(report.find(Sjis("に書き込めません！")), std::string::npos) << report;
 }
 
 // A story save, the options and the challenge save that cannot be written
@@ -89,6 +166,28 @@ TEST_F(PlayerRun, TemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
   EXPECT_FALSE(fs::exists(left));
   EXPECT_FALSE(fs::exists(leftDeeper));
   EXPECT_TRUE(fs::exists(kept));
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
+}
+
+// A save through a link cut short leaves its temporary file beside the file
+// the link leads to: the next start removes it there too, and keeps one of a
+// player still running and a name only alike.
+TEST_F(PlayerRun, TemporaryFilesBesideWhereALinkLeadsAreRemovedAtStart) {
+  const std::string ended = std::to_string(testsupport::EndedProcessId()), running = std::to_string(getpid());
+  for (const char* folder : {"shared", "user_data"}) fs::create_directories(project / folder);
+  std::ofstream(project / "shared/options.dat", std::ios::binary) << OptionBytes(true);
+  fs::create_symlink("../shared/options.dat", project / "user_data/Option.dat");
+  const fs::path left = project / ("shared/.zandrel-tmp-" + ended + "-1a2b3c4d.tmp");
+  const fs::path keptRunning = project / ("shared/.zandrel-tmp-" + running + "-9c0d1e2f.tmp");
+  const fs::path keptAlike = project / ("shared/.zandrel-tmp-" + ended + "-1a2b3c4d.tmp.bak");
+  for (const fs::path& file : {left, keptRunning, keptAlike}) std::ofstream(file, std::ios::binary) << "half a save";
+  env["ZANDREL_FRAMES"] = "3";
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(keptRunning));
+  EXPECT_TRUE(fs::exists(keptAlike));
+  EXPECT_EQ(Read("shared/options.dat"), OptionBytes(true));
   const std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
 }

@@ -140,6 +140,41 @@ TEST(InstanceLockTest, HolderThatIsNotThePlayerIsNotEnded) {
   waitpid(stranger, nullptr, 0);
 }
 
+// The holder's id is read before the wait for it to close; a process that is
+// no longer this program by the end of the wait (here the copy, asked to
+// close, turns into a sleep of the system's) is not ended outright.
+TEST(InstanceLockTest, HolderThatStopsBeingThePlayerDuringTheWaitIsNotEnded) {
+  testsupport::TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t copy = fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    signal(SIGTERM, [](int) {
+      static char sleep[] = "sleep", seconds[] = "30";
+      static char* const argv[] = {sleep, seconds, nullptr};
+      execve("/bin/sleep", argv, environ);
+    });
+    [[maybe_unused]] ssize_t written = write(ready[1], "1", 1);
+    for (;;) pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  InstanceLock first(dir / "zandrel.lock");
+  ASSERT_TRUE(first.TryAcquire());
+  std::ofstream(dir / "zandrel.lock", std::ios::trunc) << copy << "\n";
+  InstanceLock second(dir / "zandrel.lock");
+  std::string refusal;
+  EXPECT_EQ(second.EndHolder(2000, 500, &refusal), InstanceLock::Ending::Refused);
+  EXPECT_NE(refusal.find(std::to_string(copy)), std::string::npos) << refusal;
+  EXPECT_FALSE(platform::IsThisProgramOfThisUser(copy)) << "the copy did not become a sleep in time";
+  EXPECT_EQ(waitpid(copy, nullptr, WNOHANG), 0) << "the process was ended";
+  kill(copy, SIGKILL);
+  waitpid(copy, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
 // The fallback runtime folder: made private when missing, refused when it is
 // anything but this user's own closed folder.
 TEST(RuntimeFolderTest, OnlyThisUsersClosedFolderIsAccepted) {

@@ -1,17 +1,24 @@
 // The one writer of record files: saves through symbolic links, failures in
 // the log, and the temporary files of saves cut short.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RecordTestSupport.h"
+#include "library/util/FileFailure.h"
 #include "records/RecordIo.h"
 #include "support/ChildProcess.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -93,6 +100,111 @@ TEST_F(AtomicWrite, AFailedWriteIsLoggedWithTheFileAndTheReason) {
   EXPECT_EQ(Names(""), (std::vector<std::string>{"a.dat", "b.dat", "taken.dat"}));
 }
 
+// What stands at a path, told by its type, and the device it is if it is one.
+struct Node {
+  fs::file_type type;
+  dev_t device;
+  bool operator==(const Node&) const = default;
+};
+void PrintTo(const Node& node, std::ostream* out) {
+  *out << "type " << static_cast<int>(node.type) << ", device " << node.device;
+}
+Node NodeAt(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {fs::file_type::not_found, 0};
+  return {fs::symlink_status(path).type(), S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? info.st_rdev : 0};
+}
+
+// A unix socket bound at a path, for as long as the test needs it there.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const fs::path& path) : m_fd(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  }
+  ~BoundSocket() { close(m_fd); }
+
+ private:
+  int m_fd;
+};
+
+// A node no save may replace or write into (a FIFO would wait for a reader,
+// a socket takes no file), itself or at the end of a link: the write is
+// refused at once with its kind as the reason, and the node stays what it was.
+TEST_F(AtomicWrite, ANodeThatIsNeitherAFileNorACharacterDeviceIsRefusedAndKept) {
+  fs::create_directories(dir / "nodes");
+  ASSERT_EQ(mkfifo((dir / "nodes/pipe").c_str(), 0600), 0);
+  BoundSocket socket(dir / "nodes/socket");
+  fs::create_symlink("nodes/pipe", dir / "ToPipe.dat");
+  fs::create_symlink("nodes/socket", dir / "ToSocket.dat");
+  const struct {
+    const char* path;
+    const char* node;
+    int reason;
+    const char* line;
+  } cases[] = {
+      {"nodes\\pipe", "nodes/pipe", kErrIsFifo, "nodes\\pipe: cannot be written: Is a named pipe (FIFO)"},
+      {"ToPipe.dat", "nodes/pipe", kErrIsFifo, "ToPipe.dat: cannot be written: Is a named pipe (FIFO)"},
+      {"nodes\\socket", "nodes/socket", kErrIsSocket, "nodes\\socket: cannot be written: Is a socket"},
+      {"ToSocket.dat", "nodes/socket", kErrIsSocket, "ToSocket.dat: cannot be written: Is a socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Node before = NodeAt(dir / c.node);
+    log.Clear();
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(c.path, kNew));
+    EXPECT_EQ(errno, c.reason);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(NodeAt(dir / c.node), before);
+  }
+  EXPECT_EQ(Names("nodes"), (std::vector<std::string>{"pipe", "socket"}));
+  EXPECT_EQ(WriteFailureReason(kErrIsFifo), Sjis("保存先が名前付きパイプ（FIFO）です"));
+}
+
+// A character device, itself or at the end of a link, takes the bytes in
+// place, as a plain write would, and stays the device it was.
+TEST_F(AtomicWrite, ACharacterDeviceTakesTheBytesInPlace) {
+  testsupport::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Opened()) << std::strerror(errno);
+  const std::string device = terminal.Path();
+  fs::create_symlink(device, dir / "ToTty.dat");
+  const Node before = NodeAt(device);
+  for (const std::string& path : {device, std::string("ToTty.dat")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(WriteFileAtomically(path, kNew)) << std::strerror(errno);
+    EXPECT_EQ(terminal.Received(kNew.size()), "new");
+    EXPECT_EQ(NodeAt(device), before);
+  }
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// Device nodes made here with mknod (a right the test may not have), as a
+// user makes one to throw saves away: the null device's number is written to
+// and stays a device, a block device is refused and kept.
+TEST_F(AtomicWrite, DeviceNodesMadeHereAreWrittenToOrRefused) {
+  fs::create_directories(dir / "nodes");
+  if (mknod((dir / "nodes/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "device nodes cannot be made here: " << std::strerror(errno);
+  ASSERT_EQ(mknod((dir / "nodes/disk").c_str(), S_IFBLK | 0600, makedev(7, 0)), 0) << std::strerror(errno);
+  fs::create_symlink("nodes/null", dir / "ToNull.dat");
+  fs::create_symlink("nodes/disk", dir / "ToDisk.dat");
+  const Node null = NodeAt(dir / "nodes/null"), disk = NodeAt(dir / "nodes/disk");
+  for (const char* path : {"nodes\\null", "ToNull.dat"}) EXPECT_TRUE(WriteFileAtomically(path, kNew)) << path;
+  for (const char* path : {"nodes\\disk", "ToDisk.dat"}) {
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(path, kNew)) << path;
+    EXPECT_EQ(errno, kErrIsBlockDevice) << path;
+  }
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"nodes\\disk: cannot be written: Is a block device",
+                                                   "ToDisk.dat: cannot be written: Is a block device"}));
+  EXPECT_EQ(NodeAt(dir / "nodes/null"), null);
+  EXPECT_EQ(NodeAt(dir / "nodes/disk"), disk);
+  EXPECT_EQ(Names("nodes"), (std::vector<std::string>{"disk", "null"}));
+}
+
 std::string TempName(pid_t writer, const char* salt) {
   return ".zandrel-tmp-" + std::to_string(writer) + "-" + salt + ".tmp";
 }
@@ -102,8 +214,13 @@ std::string TempName(pid_t writer, const char* salt) {
 TEST_F(AtomicWrite, TemporaryFilesOfEndedWritersAreRemoved) {
   const pid_t ended = testsupport::EndedProcessId();
   const std::string left = TempName(ended, "0badf00d"), leftDeeper = "story/" + TempName(ended, "00c0ffee");
-  const std::vector<std::string> kept{TempName(getpid(), "12345678"), TempName(ended, "xyz"),
-                                      TempName(ended, "0badf00d") + ".bak", "Option.dat"};
+  // Process ids beyond any int, as a hostile name may hold, name no writer.
+  const std::vector<std::string> kept{TempName(getpid(), "12345678"),
+                                      TempName(ended, "xyz"),
+                                      TempName(ended, "0badf00d") + ".bak",
+                                      "Option.dat",
+                                      ".zandrel-tmp-99999999999999999999999-0badf00d.tmp",
+                                      ".zandrel-tmp-4294967297-0badf00d.tmp"};
   for (const std::string& name : kept) dir.Write("user_data/" + name, "kept");
   dir.Write("user_data/" + left, "half a save");
   dir.Write("user_data/" + leftDeeper, "half a save");
@@ -111,6 +228,28 @@ TEST_F(AtomicWrite, TemporaryFilesOfEndedWritersAreRemoved) {
   EXPECT_FALSE(fs::exists(dir / "user_data" / left));
   EXPECT_FALSE(fs::exists(dir / "user_data" / leftDeeper));
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / "user_data" / name)) << name;
+  EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+// A save through a link writes its temporary file where the link leads: the
+// sweep looks beside the file a link leads to, and inside a folder a link
+// leads to, with the same care for running writers and names only alike.
+TEST_F(AtomicWrite, TemporaryFilesWhereLinksLeadAreRemoved) {
+  const pid_t ended = testsupport::EndedProcessId();
+  dir.Write("shared/options.dat", "options");
+  fs::create_directories(dir / "replays");
+  fs::create_directories(dir / "user_data");
+  fs::create_symlink("../shared/options.dat", dir / "user_data/Option.dat");
+  fs::create_symlink(dir / "replays", dir / "user_data/rpl4");
+  const std::vector<std::string> left{"shared/" + TempName(ended, "0badf00d"),
+                                      "replays/" + TempName(ended, "00c0ffee")};
+  const std::vector<std::string> kept{"shared/" + TempName(getpid(), "12345678"),
+                                      "shared/" + TempName(ended, "0badf00d") + ".bak", "shared/options.dat"};
+  for (const std::string& name : left) dir.Write(name, "half a save");
+  for (const std::string& name : kept) dir.Write(name, "kept");
+  RemoveAbandonedTempFiles("user_data");
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_EQ(log.Lines().size(), 2u);
 }
 

@@ -11,9 +11,33 @@ namespace {
 std::string UnknownReason(int error) { return error ? std::strerror(error) : Sjis("原因は分かりません"); }
 std::string NameTooLong() { return Sjis("ファイル名が長すぎます"); }
 
+// The nodes a save refuses, with the words of the log and of the box.
+struct NodeRefusalWords {
+  int error;
+  const char* log;
+  const char* box;
+};
+constexpr NodeRefusalWords kNodeRefusals[] = {
+    {kErrIsFifo, "Is a named pipe (FIFO)", "保存先が名前付きパイプ（FIFO）です"},
+    {kErrIsSocket, "Is a socket", "保存先がソケットです"},
+    {kErrIsBlockDevice, "Is a block device", "保存先がブロックデバイスです"},
+};
+
+const NodeRefusalWords* FindNodeRefusal(int error) {
+  for (const NodeRefusalWords& refusal : kNodeRefusals)
+    if (refusal.error == error) return &refusal;
+  return nullptr;
+}
+
 }  // namespace
 
+std::string WriteFailureText(int error) {
+  const NodeRefusalWords* refusal = FindNodeRefusal(error);
+  return refusal ? refusal->log : std::strerror(error);
+}
+
 std::string WriteFailureReason(int error) {
+  if (const NodeRefusalWords* refusal = FindNodeRefusal(error)) return Sjis(refusal->box);
   switch (error) {
     case EACCES:
     case EPERM:
@@ -26,6 +50,8 @@ std::string WriteFailureReason(int error) {
       return Sjis("ファイルの大きさの上限を超えました");
     case EISDIR:
       return Sjis("同じ名前のフォルダがあります");
+    case EAGAIN:
+      return Sjis("保存先のデバイスが書き込みを受け付けません");
     case ENOENT:
     case ENOTDIR:
       return Sjis("保存先のフォルダがありません");

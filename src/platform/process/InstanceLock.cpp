@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/process/Process.h"
 #include "platform/process/RuntimeFolder.h"
 
 namespace platform {
@@ -36,25 +37,11 @@ int OpenPlainFile(const std::filesystem::path& file, int flags) {
   return fd;
 }
 
-bool SameFile(const char* a, const char* b) {
-  struct stat first {
-  }, second{};
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 }  // namespace
 
 InstanceLock::InstanceLock(std::filesystem::path file) : m_file(std::move(file)) {}
 
 InstanceLock::~InstanceLock() { Release(); }
-
-bool IsThisProgramOfThisUser(pid_t pid) {
-  const std::string process = "/proc/" + std::to_string(pid);
-  struct stat info {};
-  return stat(process.c_str(), &info) == 0 && info.st_uid == getuid() &&
-         SameFile((process + "/exe").c_str(), "/proc/self/exe");
-}
 
 std::optional<std::filesystem::path> InstanceLock::DefaultFile(std::string* refusal) {
   auto folder = RuntimeFolder(refusal);
@@ -97,20 +84,26 @@ bool InstanceLock::AcquireWithin(int timeoutMs) {
 }
 
 InstanceLock::Ending InstanceLock::EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal) {
-  pid_t pid = HolderPid();
+  const pid_t pid = HolderPid();
   if (pid == 0 || pid == getpid()) return Ending::NoneRunning;
-  if (!IsThisProgramOfThisUser(pid)) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return Ending::NoneRunning;
-    if (refusal) *refusal = "process " + std::to_string(pid) + " named by the lock is not this program of this user";
+  auto refuse = [&](const std::string& why) {
+    if (refusal) *refusal = "process " + std::to_string(pid) + " " + why;
     return Ending::Refused;
+  };
+  if (!IsThisProgramOfThisUser(pid)) {
+    if (!ProcessExists(pid)) return Ending::NoneRunning;
+    return refuse("named by the lock is not this program of this user");
   }
   if (kill(pid, SIGTERM) != 0) {
     if (errno == ESRCH) return Ending::NoneRunning;
-    if (refusal)
-      *refusal = "process " + std::to_string(pid) + " cannot be asked to close (" + std::strerror(errno) + ")";
-    return Ending::Refused;
+    return refuse(std::string("cannot be asked to close (") + std::strerror(errno) + ")");
   }
   if (AcquireWithin(closeWaitMs)) return Ending::Closed;
+  // The id was read before the wait: by now it may name another process.
+  if (HolderPid() != pid || !IsThisProgramOfThisUser(pid)) {
+    if (TryAcquire()) return Ending::Closed;
+    return refuse("no longer holds the lock as this program of this user");
+  }
   if (kill(pid, SIGKILL) == 0) AcquireWithin(killWaitMs);
   return Ending::EndedOutright;
 }

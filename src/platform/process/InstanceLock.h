@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/process/Process.h"
+
 namespace platform {
 
 class InstanceLock {
@@ -30,8 +32,9 @@ class InstanceLock {
   // close) and given closeWaitMs to let the lock go; only then is it ended
   // outright (SIGKILL) and waited for at most killWaitMs. Only this program
   // run by this user is ended: any other process named in the file is left
-  // alone (Refused, with the reason in `refusal`). A holder that outlives
-  // both waits counts as ended outright.
+  // alone (Refused, with the reason in `refusal`), and so is one that the id
+  // names by the time of the SIGKILL. A holder that outlives both waits
+  // counts as ended outright.
   Ending EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal);
   void Release();
 
@@ -46,8 +49,5 @@ class InstanceLock {
   int m_fd = -1;
   bool m_held = false;
 };
-
-// True when the process runs the same executable as this one, for this user.
-bool IsThisProgramOfThisUser(pid_t pid);
 
 }  // namespace platform
