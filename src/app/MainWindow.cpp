@@ -24,6 +24,7 @@
 #include "library/util/Path.h"
 #include "library/util/Text.h"
 #include "library/window/FileDialog.h"
+#include "platform/HostPath.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/process/EditorLink.h"
 #include "platform/window/GameWindow.h"
@@ -156,9 +157,10 @@ void cMainWindow::LoadStageFile() {
       "data\\stg4\\", IniSettings.English ? "Load stage file" : ShellText("ステージファイルの読み込み").c_str(),
       kStageFileFilter);
   // A stage that fails to load is reported to the sender as a failure (the
-  // title stays), and the program closes in order.
+  // title stays), and the program closes in order; one refused unread (no
+  // plain file: a FIFO, a device) changed nothing, and the game goes on.
   const bool loaded = !path.empty() && StartStageFromFile(path, 0);
-  if (!path.empty() && !loaded) PostMessage(Handle(), WM_CLOSE, 0, 0);
+  if (!path.empty() && !loaded && platform::IsRegularFile(path)) PostMessage(Handle(), WM_CLOSE, 0, 0);
   bFileDlgResult = loaded ? 1 : 0;
   bFileDlgDone = 1;
 }

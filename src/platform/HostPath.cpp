@@ -1,6 +1,8 @@
 #include "platform/HostPath.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,9 +94,9 @@ std::string ComparablePath(std::string_view stored) {
   return text;
 }
 
-bool OpenFailureInjected(std::string_view stored) {
+// Whether ZANDREL_FAIL names this stored path after the prefix ("file:", "hang:").
+bool InjectedFor(std::string_view prefix, std::string_view stored) {
   const std::string& step = Harness().failStep;
-  constexpr std::string_view prefix = "file:";
   if (!step.starts_with(prefix)) return false;
   return ComparablePath(std::string_view(step).substr(prefix.size())) == ComparablePath(stored);
 }
@@ -111,16 +113,24 @@ std::optional<std::string> HeldInCp932(const fs::path& host) {
   return converted;
 }
 
-}  // namespace
+// Whether a directory entry's name holds a '\', which a stored path would take
+// for a separator.
+bool HoldsBackslash(const std::string& entry) { return HostNameAsUtf8(entry).find('\\') != std::string::npos; }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+// The stored path's part that names the working folder (as FromHostPath holds
+// it) with the separators after it: none when the path is not under it.
+std::optional<size_t> WorkingFolderLength(std::string_view stored) {
+  if (!stored.starts_with('/')) return std::nullopt;
+  std::error_code error;
+  const std::optional<std::string> working = HeldInCp932(fs::current_path(error));
+  if (error || !working || !stored.starts_with(*working)) return std::nullopt;
+  size_t length = working->size();
+  if (length < stored.size() && stored[length] != '/' && stored[length] != '\\') return std::nullopt;
+  while (length < stored.size() && (stored[length] == '/' || stored[length] == '\\')) ++length;
+  return length;
 }
 
-std::string HostNameAsUtf8(const std::string& entry) { return IsCp932HostName(entry) ? Cp932ToUtf8(entry) : entry; }
-
-fs::path ToHostPath(std::string_view stored, const fs::path& base) {
+fs::path ResolveUnder(const fs::path& base, std::string_view stored) {
   std::vector<std::string> parts = SplitComponents(Cp932ToUtf8(stored));
   bool absolute = parts.size() > 1 && parts.front().empty();
   fs::path result = absolute ? fs::path("/") : base;
@@ -140,6 +150,77 @@ fs::path ToHostPath(std::string_view stored, const fs::path& base) {
   return result;
 }
 
+struct OpenMode {
+  int flags = 0;
+  bool truncate = false;
+};
+
+bool ReadsOnly(std::string_view mode) { return mode.starts_with('r') && mode.find('+') == std::string_view::npos; }
+
+// The open(2) flags of an fopen mode. A file opened to be written anew is
+// emptied only once it is known to be a plain file.
+std::optional<OpenMode> ParseOpenMode(std::string_view mode) {
+  const bool update = mode.find('+') != std::string_view::npos;
+  const int access = update ? O_RDWR : O_WRONLY;
+  switch (mode.empty() ? '\0' : mode.front()) {
+    case 'r':
+      return OpenMode{update ? O_RDWR : O_RDONLY, false};
+    case 'w':
+      return OpenMode{access | O_CREAT, true};
+    case 'a':
+      return OpenMode{access | O_CREAT | O_APPEND, false};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Why an open file is no plain file to read or write; 0 when it is one.
+int NotPlainFileReason(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
+}
+
+// Opens without blocking, as a FIFO waits in open() for its other end, and
+// refuses what is no plain file before a byte of it is read.
+std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
+  const std::optional<OpenMode> parsed = ParseOpenMode(mode);
+  if (!parsed) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int descriptor = open(host.c_str(), parsed->flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  int failure = NotPlainFileReason(descriptor);
+  if (!failure && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
+  if (!failure && parsed->truncate && ftruncate(descriptor, 0) != 0) failure = errno;
+  std::FILE* file = failure ? nullptr : fdopen(descriptor, mode);
+  if (!file) {
+    if (!failure) failure = errno;
+    close(descriptor);
+    errno = failure;
+  }
+  return file;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+std::string HostNameAsUtf8(const std::string& entry) { return IsCp932HostName(entry) ? Cp932ToUtf8(entry) : entry; }
+
+fs::path ToHostPath(std::string_view stored, const fs::path& base) {
+  if (const std::optional<size_t> working = WorkingFolderLength(stored)) {
+    std::error_code error;
+    return ResolveUnder(fs::current_path(error), stored.substr(*working));
+  }
+  return ResolveUnder(base, stored);
+}
+
 std::optional<std::string> FromHostPath(const fs::path& host) {
   std::optional<std::string> converted = HeldInCp932(host);
   if (!converted) Diagnostic("path skipped: CP932 cannot hold the name " + Utf8ToCp932Lossy(host.string()));
@@ -157,28 +238,44 @@ std::vector<std::string> ListDirectory(std::string_view storedFolder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(ToHostPath(storedFolder), ec), end; !ec && it != end; it.increment(ec)) {
-    if (auto name = FromHostPath(it->path().filename())) names.push_back(std::move(*name));
+    const fs::path entry = it->path().filename();
+    if (HoldsBackslash(entry.string())) {
+      Diagnostic("path skipped: a stored path cannot name " + Utf8ToCp932Lossy(entry.string()));
+    } else if (auto name = FromHostPath(entry)) {
+      names.push_back(std::move(*name));
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+std::optional<std::string> StoredEntryName(const std::string& entry) {
+  if (HoldsBackslash(entry)) return std::nullopt;
+  return HostNameToCp932(entry);
+}
+
 std::FILE* OpenFile(std::string_view stored, const char* mode) {
-  if (OpenFailureInjected(stored)) {
+  if (InjectedFor("file:", stored)) {
     Diagnostic("ZANDREL_FAIL: the open of " + std::string(stored) + " fails");
     errno = ENOENT;
     return nullptr;
   }
-  std::FILE* file = std::fopen(ToHostPath(stored).c_str(), mode);
-  // Linux opens a folder for reading; the data's own system never did, and a
-  // loader must take its missing-file road rather than read nothing from it.
-  struct stat status;
-  if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
+  // A file on a share that does not answer, as the tests make one: opened as
+  // the host opens any file, a FIFO there holds its reader until a writer comes.
+  if (InjectedFor("hang:", stored)) return std::fopen(ToHostPath(stored).c_str(), mode);
+  std::FILE* file = OpenPlainFile(ToHostPath(stored), mode);
+  // Only a read is told here: the logs write through this same open.
+  const int failure = errno;
+  if (!file && failure == kNotRegularFile && ReadsOnly(mode)) {
+    Diagnostic(std::string(stored) + ": is not a regular file");
+    errno = failure;
   }
   return file;
+}
+
+bool IsRegularFile(std::string_view stored) {
+  std::error_code error;
+  return fs::is_regular_file(ToHostPath(stored), error);
 }
 
 }  // namespace platform

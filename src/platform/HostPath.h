@@ -1,6 +1,7 @@
 #pragma once
 // The bridge between stored paths (CP932, backslashes, any letter case, as the
 // project files and the program hold them) and the host file system.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,7 +14,8 @@ namespace platform {
 // Decodes CP932 first (a trail byte may be 0x5C), then takes both '\' and '/'
 // as separators and resolves every existing component without regard to
 // letter case (ASCII letters, as the names of the projects use them).
-// Components that do not exist are kept as written. Resolved components are
+// An absolute path under the working folder keeps that folder as the host
+// names it, a '\' in its names included. Components that do not exist are kept as written. Resolved components are
 // cached; a cached name is checked again before it is used. A relative path
 // is resolved under base (the current folder when empty) and joined to it.
 std::filesystem::path ToHostPath(std::string_view stored, const std::filesystem::path& base = {});
@@ -26,9 +28,14 @@ std::optional<std::string> FromHostPath(const std::filesystem::path& host);
 // named in another script).
 std::optional<std::string> FromHostPathOrRelative(const std::filesystem::path& host);
 
-// The names in a stored folder as CP932, sorted; a name CP932 cannot hold is
-// skipped with a log line.
+// The names in a stored folder as CP932, sorted; a name no stored path can
+// name (one CP932 cannot hold, one holding a '\') is skipped with a log line.
 std::vector<std::string> ListDirectory(std::string_view storedFolder);
+
+// A directory entry's name as a stored path names it: CP932, and none when
+// CP932 cannot hold it or it holds a '\', which a stored path takes for a
+// separator, so that the file could not be opened by that name.
+std::optional<std::string> StoredEntryName(const std::string& entry);
 
 // Whether two host names (UTF-8) are the same name without regard to case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
@@ -37,8 +44,20 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // a name in CP932 bytes (unpacked from a Windows archive as it was) decoded.
 std::string HostNameAsUtf8(const std::string& entry);
 
-// fopen on a stored path. ZANDREL_FAIL=file:PATH makes the open of that
-// stored path fail (compared without regard to case and separator).
+// The errno of OpenFile for a file that is there but is no plain file (a
+// FIFO, a socket, a device): the system's own for a socket.
+inline constexpr int kNotRegularFile = ENXIO;
+
+// fopen on a stored path, for plain files only: a folder is refused with
+// EISDIR, anything else that is no plain file with kNotRegularFile, without
+// waiting for it (a FIFO's other end) or reading it (a device). A refusal of a
+// read-only open is logged once as "PATH: is not a regular file".
+// ZANDREL_FAIL=file:PATH makes the open of that stored path fail (compared
+// without regard to case and separator); ZANDREL_FAIL=hang:PATH opens it as
+// the host opens any file, so that a FIFO there waits for its writer.
 std::FILE* OpenFile(std::string_view stored, const char* mode);
+
+// Whether the stored path names a plain file (through its links).
+bool IsRegularFile(std::string_view stored);
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -107,9 +106,9 @@ bool IsReplayFile(std::string_view path) {
 }  // namespace
 
 bool CheckStageEndMark(std::string_view path) {
-  // A folder is left to the loader, which tells once what is wrong with it.
-  std::error_code unreadable;
-  if (std::filesystem::is_directory(platform::ToHostPath(path), unreadable)) return true;
+  // What is no plain file (a folder, a FIFO, a device) is left to the loader,
+  // which refuses it unread and tells once what is wrong with it.
+  if (!platform::IsRegularFile(path)) return true;
   auto in = cRecordReader::Open(path);
   if (!in || in->Size() < 4) return true;
   std::int32_t version = in->ReadI32();

@@ -12,7 +12,7 @@ constexpr UINT WM_STAGELOADED = WM_APP + 0x5A0;
 
 // False (after an error box and WM_CLOSE to the main window) when a file of
 // version 174 or later does not end with STAGE_END_MARK; files that cannot be
-// opened and older files pass.
+// opened, what is no plain file (left unread to the loader) and older files pass.
 bool CheckStageEndMark(std::string_view path);
 
 // Loads `name` (its newest "stg4_NNN" file when useNewest is set) into

@@ -121,6 +121,7 @@ cReplayLoadFailure ExamineUnloaded(std::string_view path) {
   const auto status = std::filesystem::status(host, error);
   if (!std::filesystem::exists(status)) return {cReplayLoadFailure::kUnreadable, ENOENT};
   if (std::filesystem::is_directory(status)) return {cReplayLoadFailure::kUnreadable, EISDIR};
+  if (!std::filesystem::is_regular_file(status)) return {cReplayLoadFailure::kUnreadable, platform::kNotRegularFile};
   if (access(host.c_str(), R_OK) != 0) return {cReplayLoadFailure::kUnreadable, errno};
   const auto size = std::filesystem::file_size(host, error);
   return {!error && size == 0 ? cReplayLoadFailure::kEmpty : cReplayLoadFailure::kDamaged};

@@ -2,8 +2,10 @@
 // The fixture of whole-program runs: the real player, headless, each run in
 // its own project folder and runtime folder, with its trace and frame log.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +90,17 @@ class PlayerRun : public ::testing::Test {
 
   // Runs the player in the project folder; its exit status, or 128 + signal.
   int Run(const std::string& argument = "") { return RunProgram(ZANDREL_PROGRAM, argument, project.Path(), env); }
+  // Runs it as Run does, but ends it outright once it outlives `limit`: its
+  // exit status, or -1 when it had to be ended.
+  int RunWithin(std::chrono::milliseconds limit, const std::string& argument = "") {
+    const pid_t pid = testsupport::StartProgram(ZANDREL_PROGRAM, argument, project.Path(), env);
+    const int status = testsupport::WaitProgramWithin(pid, limit);
+    if (status == -1 && pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return status;
+  }
 
   std::string Read(const std::string& name) {
     std::ifstream in(project / name, std::ios::binary);

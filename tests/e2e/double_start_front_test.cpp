@@ -39,6 +39,9 @@ class DoubleStartFront : public LiveXRun {
     m_systemData = Read("data/System.dat");
     fs::remove(systemData);
     ASSERT_EQ(mkfifo(systemData.c_str(), 0600), 0);
+    // Its open waits as on a share that does not answer (elsewhere the player
+    // refuses a FIFO at once).
+    env["ZANDREL_FAIL"] = "hang:data\\System.dat";
   }
   void ReleaseFirstCopy() {
     const int fifo = open((project / "data" / "System.dat").c_str(), O_WRONLY);
@@ -52,6 +55,7 @@ class DoubleStartFront : public LiveXRun {
     auto secondEnv = env;
     secondEnv["ZANDREL_TRACE"] = (m_secondFolder.Path() / "trace.txt").string();
     secondEnv.erase("ZANDREL_FRAME_LOG");
+    secondEnv.erase("ZANDREL_FAIL");
     m_second = testsupport::StartProgram(program, "", m_secondFolder.Path(), secondEnv);
   }
   std::string LockHolder() {

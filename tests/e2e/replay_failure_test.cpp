@@ -104,7 +104,8 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeWrittenIsToldAndPlayGoesOn) {
 }
 
 // A file chosen as a replay that is none: empty, cut short, random bytes, a
-// stage file. The title stays.
+// stage file, a FIFO (refused unread, with no writer to wait for). The title
+// stays.
 TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
   const fs::path golden = fs::path(E2E_GOLDEN_DIR) / "replay/Default.rpl4_696";
   std::ifstream in(golden, std::ios::binary);
@@ -117,6 +118,7 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
   std::ofstream(project / "user_data/rpl4/cut.rpl4_696", std::ios::binary) << whole.substr(0, whole.size() / 2);
   std::ofstream(project / "user_data/rpl4/noise.rpl4_696", std::ios::binary) << noise;
   fs::copy_file(project / "data/stg4/Default.stg4_696", project / "user_data/rpl4/stage.rpl4_696");
+  ASSERT_EQ(mkfifo((project / "user_data/rpl4/fifo.rpl4_696").c_str(), 0600), 0);
   struct Case {
     const char* name;
     const char* reason;
@@ -125,13 +127,14 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeLoadedIsToldAndTheTitleStays) {
       {"cut", "ファイルが壊れているか、途中で切れています"},
       {"noise", "ファイルが壊れているか、途中で切れています"},
       {"stage", "ステージだけでリプレイのデータがありません"},
+      {"fifo", "通常のファイルではありません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(project / "Report_Game.txt");
     UseInput(kToReplays);
     Answer("file user_data/rpl4/" + std::string(c.name) + ".rpl4_696\n");
-    ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+    ASSERT_EQ(RunWithin(kPlayerDeadline), 0) << Read("Report_Game.txt");
     const std::string file = (project / "user_data/rpl4" / c.name).string() + ".rpl4_696";
     const std::string box = Box(Sjis("リプレイファイル ") + file + Sjis(" が読み込めません！"));
     EXPECT_NE(box.find(Sjis(c.reason)), std::string::npos) << Read("Report_Game.txt");

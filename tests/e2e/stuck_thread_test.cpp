@@ -33,6 +33,9 @@ TEST_F(LiveWindowRun, AGameThreadThatCannotEndIsLeftWithAllItUses) {
   ASSERT_FALSE(sparkBytes.empty());
   fs::remove(spark);
   ASSERT_EQ(mkfifo(spark.c_str(), 0600), 0);
+  // Its open waits as on a share that does not answer (elsewhere the player
+  // refuses a FIFO at once).
+  env["ZANDREL_FAIL"] = "hang:bmp\\effect\\Spark.bmp";
 
   // The stage named on the command line: its first frame loads its bitmaps.
   Start("data\\stg4\\s01-1.stg4");

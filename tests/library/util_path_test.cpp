@@ -91,6 +91,21 @@ TEST_F(PathFolderTest, FullAndRelativeForms) {
   EXPECT_EQ(std::string(buffer), Cwd() + "/Report_Game.txt");
 }
 
+// A '\' in the working folder's names is part of them: the full form keeps
+// it, the stored part after it still takes '\' for a separator, and the
+// relative form comes back.
+TEST_F(PathFolderTest, TheWorkingFolderKeepsABackslashOfItsNames) {
+  fs::create_directories(dir / "back\\slash/proj");
+  fs::current_path(dir / "back\\slash/proj");
+  std::string path = "data\\..\\..\\Report_Game.txt";
+  EXPECT_EQ(MakeFullPathStr(path), 1);
+  EXPECT_EQ(path, Cwd().substr(0, Cwd().rfind('/')) + "/Report_Game.txt");
+  path = "a.stg4_696";
+  EXPECT_EQ(MakeFullPathStr(path), 1);
+  EXPECT_EQ(MakeRelativePathStr(path), 1);
+  EXPECT_EQ(path, ".\\a.stg4_696");
+}
+
 TEST_F(PathFolderTest, FindsTheLatestVersionOnDisk) {
   std::string out = "unchanged";
   EXPECT_EQ(FindLatestVersionFileStr(out, "data\\stg4\\a.stg4_100", "stg4"), 0) << "no folder";

@@ -1,8 +1,16 @@
 #include "platform/HostPath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <vector>
 
 #include "platform/Diagnostics.h"
@@ -72,6 +80,104 @@ TEST_F(HostPathTest, AFolderDoesNotOpenAsAFile) {
     EXPECT_EQ(errno, EISDIR) << mode;
     if (file) std::fclose(file);
   }
+}
+
+struct Opened {
+  std::FILE* file;
+  int error;
+};
+
+// Opens on a thread of its own, so that an open that waits for a FIFO's other
+// end fails the test instead of hanging it: the FIFO is then given that end.
+Opened OpenWithin(const std::string& stored, const char* mode, const fs::path& fifo) {
+  auto pending = std::async(std::launch::async, [&] {
+    errno = 0;
+    std::FILE* file = platform::OpenFile(stored, mode);
+    return Opened{file, errno};
+  });
+  if (pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return pending.get();
+  ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
+  const int otherEnd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  Opened late = pending.get();
+  close(otherEnd);
+  return late;
+}
+
+void BindSocket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(listener);  // the socket file stays
+}
+
+// Only plain files open: a FIFO must not wait for a writer (nor a reader), a
+// device must not be read, and each refusal of a read is logged once.
+TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
+  dir.Write("plain.dat", "x");
+  fs::create_directory(dir / "folder.dat");
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+  BindSocket(dir / "socket.dat");
+  fs::create_symlink("/dev/zero", dir / "zero.dat");
+  for (const char* target : {"plain.dat", "folder.dat", "fifo.dat", "socket.dat"})
+    fs::create_symlink(target, dir / (std::string("link-") + target));
+  const struct {
+    const char* stored;
+    int error;  // 0: opens
+  } cases[] = {
+      {"plain.dat", 0},
+      {"folder.dat", EISDIR},
+      {"fifo.dat", platform::kNotRegularFile},
+      {"socket.dat", platform::kNotRegularFile},
+      {"/dev/zero", platform::kNotRegularFile},
+      {"zero.dat", platform::kNotRegularFile},
+      {"link-plain.dat", 0},
+      {"link-folder.dat", EISDIR},
+      {"link-fifo.dat", platform::kNotRegularFile},
+      {"link-socket.dat", platform::kNotRegularFile},
+  };
+  std::vector<std::string> told;
+  for (const char* mode : {"rb", "r+b", "wb"}) {
+    for (const auto& c : cases) {
+      const Opened opened = OpenWithin(c.stored, mode, dir / "fifo.dat");
+      EXPECT_EQ(opened.file != nullptr, c.error == 0) << c.stored << " " << mode;
+      if (opened.file) {
+        EXPECT_EQ(fcntl(fileno(opened.file), F_GETFL) & O_NONBLOCK, 0) << c.stored << " reads as it always did";
+        std::fclose(opened.file);
+      } else {
+        EXPECT_EQ(opened.error, c.error) << c.stored << " " << mode;
+      }
+      if (c.error == platform::kNotRegularFile && std::string(mode) == "rb")
+        told.push_back(std::string(c.stored) + ": is not a regular file");
+    }
+  }
+  EXPECT_EQ(logged, told);
+  EXPECT_TRUE(platform::IsRegularFile("LINK-PLAIN.dat"));
+  EXPECT_FALSE(platform::IsRegularFile("fifo.dat"));
+  EXPECT_FALSE(platform::IsRegularFile("folder.dat"));
+}
+
+// A project kept under a folder whose name holds a '\': the working folder is
+// the host's and stands as it is, while the stored part after it still takes
+// '\' for a separator. A name holding a '\' cannot be named by a stored path
+// and is not listed.
+TEST_F(HostPathTest, TheWorkingFolderStandsAsTheHostNamesIt) {
+  const fs::path project = dir / "back\\slash" / "proj";
+  dir.Write("back\\slash/proj/Data/a.dat", "a");
+  dir.Write("back\\slash/proj/list/a\\b.stg4_696", "");
+  dir.Write("back\\slash/proj/list/plain.stg4_696", "");
+  fs::current_path(project);
+  const std::string working = platform::FromHostPath(fs::current_path()).value();
+  EXPECT_EQ(platform::ToHostPath(working), project);
+  EXPECT_EQ(platform::ToHostPath(working + "/data\\A.dat"), project / "Data/a.dat");
+  EXPECT_EQ(platform::ToHostPath(working + "\\data/new.dat"), project / "Data/new.dat");
+  std::FILE* file = platform::OpenFile(working + "/data/a.dat", "rb");
+  EXPECT_NE(file, nullptr);
+  if (file) std::fclose(file);
+  EXPECT_EQ(platform::ListDirectory("list"), std::vector<std::string>{"plain.stg4_696"});
+  EXPECT_EQ(logged, std::vector<std::string>{"path skipped: a stored path cannot name a\\b.stg4_696"});
 }
 
 TEST_F(HostPathTest, InjectedFailureRefusesOneFile) {

@@ -131,6 +131,13 @@ TEST_F(ChooserByKeys, ListKeysSelectAndEnterOpensOrGoesIn) {
   for (const auto& c : cases) EXPECT_EQ(Choose(c.answers), c.chosen) << c.what;
 }
 
+// A name holding a '\' is not listed: its stored path would take it for a
+// separator, and the file chosen could not be opened.
+TEST_F(ChooserByKeys, ANameHoldingABackslashIsLeftOut) {
+  dir.Write("data/stg4/a\\b.stg4_100", "x");
+  EXPECT_EQ(Choose(Keys({"TAB", "TAB", "TAB", "DOWN", "DOWN", "DOWN", "RETURN"})), "data/stg4/alpha.stg4_100");
+}
+
 // After the not-found box (opening) and the folder-not-found box (saving)
 // the name box has the focus with its text selected: what is typed next
 // replaces the wrong name.

@@ -5,6 +5,7 @@
 
 #include "library/util/MesBox.h"
 #include "library/util/Text.h"
+#include "platform/HostPath.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ std::string ReadFailureReason(int error) {
       return Sjis("ファイルがありません");
     case EISDIR:
       return Sjis("フォルダです");
+    case platform::kNotRegularFile:
+      return Sjis("通常のファイルではありません");
     case ENAMETOOLONG:
       return NameTooLong();
     default:

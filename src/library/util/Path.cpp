@@ -1,5 +1,6 @@
 #include "library/util/Path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -51,9 +52,9 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// The folders and the name of a path, with "." and ".." worked out.
-std::vector<std::string> Normalised(std::string_view path) {
-  std::vector<std::string> result;
+// The folders and the name of a path, with "." and ".." worked out, after the
+// folders it starts from.
+std::vector<std::string> Normalised(std::string_view path, std::vector<std::string> result = {}) {
   for (std::string& part : Components(path)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -101,6 +102,18 @@ std::optional<std::string> CurrentFolder() {
   return platform::FromHostPath(current);
 }
 
+// The names of a host folder held in CP932: split at '/' only, as a '\' in
+// a host name is part of it.
+std::vector<std::string> HostFolders(std::string_view folder) {
+  std::vector<std::string> names;
+  for (size_t start = 0; start < folder.size();) {
+    const size_t end = std::min(folder.find('/', start), folder.size());
+    if (end > start) names.emplace_back(folder.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 std::optional<int> VersionSuffix(std::string_view entry, std::string_view name) {
   if (entry.size() != name.size() + 4 || entry[name.size()] != '_') return std::nullopt;
   if (!platform::SameNameIgnoringCase(entry.substr(0, name.size()), name)) return std::nullopt;
@@ -145,7 +158,8 @@ int MakeFullPathStr(std::string& path) {
   auto current = CurrentFolder();
   if (!current) return 0;
   bool folderForm = !path.empty() && LastSeparator(path) == path.size() - 1;
-  path = "/" + Joined(Normalised(*current + "/" + path), 0, '/') + (folderForm ? "/" : "");
+  // The working folder is the host's and stands as it is.
+  path = "/" + Joined(Normalised(path, HostFolders(*current)), 0, '/') + (folderForm ? "/" : "");
   return 1;
 }
 

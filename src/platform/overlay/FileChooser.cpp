@@ -239,7 +239,7 @@ class Chooser {
     std::error_code error;
     for (const fs::directory_entry& item : fs::directory_iterator(m_folder, error)) {
       const std::string host = item.path().filename().string();
-      std::optional<std::string> name = HostNameToCp932(host);
+      std::optional<std::string> name = StoredEntryName(host);
       if (!name || host.starts_with(".")) continue;
       if (item.is_directory(error)) {
         folders.push_back({*name + "\\", item.path(), true});
