@@ -174,16 +174,17 @@ std::optional<OpenMode> ParseOpenMode(std::string_view mode) {
   }
 }
 
-// Why an open file is no plain file to read or write; 0 when it is one.
-int NotPlainFileReason(int descriptor) {
-  struct stat status;
-  if (fstat(descriptor, &status) != 0) return errno;
-  if (S_ISREG(status.st_mode)) return 0;
+// Why an open file is no plain file to read or write; 0 when it is one. A
+// file opened to be written may be a character device, written in place as a
+// plain write would (a log linked to /dev/null is thrown away).
+int NotPlainFileReason(const struct stat& status, bool writes) {
+  if (S_ISREG(status.st_mode) || (writes && S_ISCHR(status.st_mode))) return 0;
   return S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
 }
 
 // Opens without blocking, as a FIFO waits in open() for its other end, and
-// refuses what is no plain file before a byte of it is read.
+// refuses what is no plain file before a byte of it is read. A device keeps
+// the open's O_NONBLOCK, so that no write to it waits either.
 std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
   const std::optional<OpenMode> parsed = ParseOpenMode(mode);
   if (!parsed) {
@@ -192,9 +193,11 @@ std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
   }
   const int descriptor = open(host.c_str(), parsed->flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
-  int failure = NotPlainFileReason(descriptor);
-  if (!failure && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
-  if (!failure && parsed->truncate && ftruncate(descriptor, 0) != 0) failure = errno;
+  struct stat status;
+  int failure = fstat(descriptor, &status) != 0 ? errno : NotPlainFileReason(status, !ReadsOnly(mode));
+  const bool plain = S_ISREG(status.st_mode);
+  if (!failure && plain && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
+  if (!failure && plain && parsed->truncate && ftruncate(descriptor, 0) != 0) failure = errno;
   std::FILE* file = failure ? nullptr : fdopen(descriptor, mode);
   if (!file) {
     if (!failure) failure = errno;

@@ -126,31 +126,34 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
   const struct {
     const char* stored;
     int error;  // 0: opens
+    bool device;  // a character device: refused to a read, written in place
   } cases[] = {
-      {"plain.dat", 0},
-      {"folder.dat", EISDIR},
-      {"fifo.dat", platform::kNotRegularFile},
-      {"socket.dat", platform::kNotRegularFile},
-      {"/dev/zero", platform::kNotRegularFile},
-      {"zero.dat", platform::kNotRegularFile},
-      {"link-plain.dat", 0},
-      {"link-folder.dat", EISDIR},
-      {"link-fifo.dat", platform::kNotRegularFile},
-      {"link-socket.dat", platform::kNotRegularFile},
+      {"plain.dat", 0, false},
+      {"folder.dat", EISDIR, false},
+      {"fifo.dat", platform::kNotRegularFile, false},
+      {"socket.dat", platform::kNotRegularFile, false},
+      {"/dev/zero", platform::kNotRegularFile, true},
+      {"zero.dat", platform::kNotRegularFile, true},
+      {"link-plain.dat", 0, false},
+      {"link-folder.dat", EISDIR, false},
+      {"link-fifo.dat", platform::kNotRegularFile, false},
+      {"link-socket.dat", platform::kNotRegularFile, false},
   };
   std::vector<std::string> told;
-  for (const char* mode : {"rb", "r+b", "wb"}) {
+  for (const std::string mode : {"rb", "r+b", "wb"}) {
     for (const auto& c : cases) {
-      const Opened opened = OpenWithin(c.stored, mode, dir / "fifo.dat");
-      EXPECT_EQ(opened.file != nullptr, c.error == 0) << c.stored << " " << mode;
+      const bool reads = mode == "rb";
+      const int error = c.device && !reads ? 0 : c.error;
+      const Opened opened = OpenWithin(c.stored, mode.c_str(), dir / "fifo.dat");
+      EXPECT_EQ(opened.file != nullptr, error == 0) << c.stored << " " << mode;
       if (opened.file) {
-        EXPECT_EQ(fcntl(fileno(opened.file), F_GETFL) & O_NONBLOCK, 0) << c.stored << " reads as it always did";
+        // A device is never waited on; a plain file reads as it always did.
+        EXPECT_EQ((fcntl(fileno(opened.file), F_GETFL) & O_NONBLOCK) != 0, c.device) << c.stored << " " << mode;
         std::fclose(opened.file);
       } else {
-        EXPECT_EQ(opened.error, c.error) << c.stored << " " << mode;
+        EXPECT_EQ(opened.error, error) << c.stored << " " << mode;
       }
-      if (c.error == platform::kNotRegularFile && std::string(mode) == "rb")
-        told.push_back(std::string(c.stored) + ": is not a regular file");
+      if (error == platform::kNotRegularFile && reads) told.push_back(std::string(c.stored) + ": is not a regular file");
     }
   }
   EXPECT_EQ(logged, told);
