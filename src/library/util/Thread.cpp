@@ -1,6 +1,8 @@
 #include "library/util/Thread.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "library/util/Log.h"
 #include "platform/Clock.h"
@@ -23,10 +25,23 @@ void cThread::PollOnce() {
   Sleep(1);
 }
 
+void cThread::PollOnceWithoutSafePoint() {
+  platform::ServiceTurn();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void cThread::Wait() {
   if (!m_thread) return;
-  while (!m_thread->Ended()) PollOnce();
+  while (!m_thread->Ended()) PollOnceWithoutSafePoint();
   Release();
+}
+
+bool cThread::ReleasedWithin(int polls) const {
+  for (int poll = 0; m_hThread.load(); ++poll) {
+    if (poll == polls) return false;
+    PollOnce();
+  }
+  return true;
 }
 
 void cThread::PostStart() {
@@ -60,8 +75,7 @@ void cThread::Exit() {
   EcLogf("Exit C");
   for (int poll = 0; !m_thread->Ended();) {
     if (poll == kLastPoll) {
-      ReportLogEc("thread %u did not end and is left running", m_dwThreadId);
-      m_thread->Abandon();
+      LeaveThreadRunning(*m_thread);
       break;
     }
     PollOnce();
@@ -76,4 +90,9 @@ void cThread::Exit() {
 void cThread::Release() {
   m_hThread = nullptr;
   m_thread.reset();
+}
+
+void LeaveThreadRunning(platform::Thread& thread) {
+  ReportLogEc("thread %u did not end and is left running", thread.Id());
+  thread.Abandon();
 }
