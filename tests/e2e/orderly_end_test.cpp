@@ -206,14 +206,18 @@ TEST_F(OrderlyEndRun, WindowThreadWaitsWhileTheWindowHasNoFocus) {
   ExpectEndedInOrder(Close(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
 }
 
-// The stage named on the command line never loads: its load's thread is
-// blocked as in a read of a network file whose server has gone, where no
-// request to quit reaches it. A close still ends the player in order.
+// A stage load that never ends: its thread is blocked as in a read of a
+// network file whose server has gone, where no request to quit reaches it.
+// A close still ends the player in order.
 class StuckLoadRun : public OrderlyEndRun {
  protected:
-  void StartWithTheLoadStuck() {
+  void SetUp() override {
+    OrderlyEndRun::SetUp();
     env["ZANDREL_LOAD_BLOCK"] = "1";
-    Start(kStage);
+  }
+
+  // Once the load has blocked, the person moves the window away.
+  void MoveAwayOnceTheLoadBlocks() {
     ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("pipe_read"); })) << Read("Report_Game.txt");
     ASSERT_TRUE(MoveWindowAway());
   }
@@ -230,14 +234,27 @@ class StuckLoadRun : public OrderlyEndRun {
   }
 };
 
+// The stage named on the command line holds the start.
 TEST_F(StuckLoadRun, TheWindowsCloseEndsAStartHeldByAStageLoad) {
-  ASSERT_NO_FATAL_FAILURE(StartWithTheLoadStuck());
+  Start(kStage);
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
   ASSERT_TRUE(RequestClose());
   ExpectEndedLeavingTheLoadRunning(WaitForEnd());
 }
 
 TEST_F(StuckLoadRun, SigtermEndsAStartHeldByAStageLoad) {
-  ASSERT_NO_FATAL_FAILURE(StartWithTheLoadStuck());
+  Start(kStage);
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
+  ExpectEndedLeavingTheLoadRunning(Close());
+}
+
+// The stage chosen in FREE PLAY's dialog loads while the game thread waits
+// for the dialog's answer.
+TEST_F(StuckLoadRun, SigtermEndsAGameHeldByTheLoadOfAChosenStage) {
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(3) && TapUntilDialogShown(XK_z)) << Read("Report_Game.txt");
+  TypeAndEnter("Default.stg4_696");
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
   ExpectEndedLeavingTheLoadRunning(Close());
 }
 
