@@ -99,11 +99,14 @@ void cMainWindow::Close() {
   BgmPlayer.StopBgm();
   thLoadStage.Exit();
   // The game thread starts the modal loops' threads: it ends first, so that
-  // nothing starts or releases them while they are ended here.
-  thGame.Exit();
+  // nothing starts or releases them while they are ended here. A game thread
+  // left running may still be waiting for one: the loops are left with it.
+  const bool gameEnded = thGame.Exit();
   EcLog("thGame.Exit()");
-  thPause.Exit();
-  thRanking.Exit();
+  if (gameEnded) {
+    thPause.Exit();
+    thRanking.Exit();
+  }
   EcLog("thPause.Exit()");
   Destroy();
 }

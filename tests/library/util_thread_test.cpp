@@ -101,7 +101,7 @@ TEST(ThreadTest, StarterServesSendsWhileItPostsTheStart) {
   thread.Start(SendsFirst, &probe);
   thread.PostStart();
   while (!probe.sawStart) Sleep(1);
-  thread.Exit();
+  EXPECT_TRUE(thread.Exit());
   EXPECT_TRUE(probe.returned);
 }
 
@@ -197,7 +197,7 @@ TEST(ThreadTest, AThreadStillRunningAfterTheLastPollIsLoggedAndLeft) {
     cThread thread;
     thread.Start(Spins, &probe);
     DWORD id = thread.m_dwThreadId;
-    thread.Exit();
+    EXPECT_FALSE(thread.Exit());
     EXPECT_EQ(thread.m_hThread, nullptr);
     EXPECT_FALSE(probe.returned) << "the thread was ended mid-work";
     EXPECT_TRUE(platform::ThreadsAbandoned());

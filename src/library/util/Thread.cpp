@@ -64,8 +64,8 @@ BOOL cThread::Resume() {
   return TRUE;
 }
 
-void cThread::Exit() {
-  if (!m_thread) return;
+bool cThread::Exit() {
+  if (!m_thread) return true;
   // However often it was suspended: a thread still held could not see its quit message.
   while (m_thread->Resume() > 1) {
   }
@@ -73,9 +73,11 @@ void cThread::Exit() {
   PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
   EcLogf("Exit B");
   EcLogf("Exit C");
+  bool ended = true;
   for (int poll = 0; !m_thread->Ended();) {
     if (poll == kLastPoll) {
       LeaveThreadRunning(*m_thread);
+      ended = false;
       break;
     }
     PollOnce();
@@ -85,6 +87,7 @@ void cThread::Exit() {
   EcLogf("Exit D");
   Release();
   EcLogf("Exit E");
+  return ended;
 }
 
 void cThread::Release() {

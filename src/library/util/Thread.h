@@ -45,7 +45,8 @@ class cThread {
   BOOL Suspend();
   BOOL Resume();
   // Resumes the thread fully, so it sees its quit message, then ends it.
-  void Exit();
+  // False when the thread did not end and was left running.
+  bool Exit();
   // Posts WM_THREADSTART until the thread's queue takes it (or it has ended).
   void PostStart();
 
