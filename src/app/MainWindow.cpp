@@ -70,7 +70,7 @@ void cMainWindow::NotifyEditorStart() { platform::SendEditorNotice(1, 1); }
 void cMainWindow::NotifyEditorExit(int value) { platform::SendEditorNotice(0, value); }
 
 void cMainWindow::SavePlacement() {
-  if (IniSettings.WindowMode == 0 || !bInitDone.load() || !WindowPlacement) return;
+  if (IniSettings.WindowMode == 0 || !m_bPlaced || !WindowPlacement) return;
   const HWND window = Handle();
   if (IsIconic(window)) return;
   RECT rect{0, 0, 640, 480};
@@ -79,26 +79,35 @@ void cMainWindow::SavePlacement() {
   WindowPlacement->SaveToFile(PathTable[PATH_WINDOW], PlayerContext());
 }
 
-void cMainWindow::Close() {
-  SavePlacement();
-  // A modal loop of stage play is told to end; the scene then asks for the
-  // close again once the game thread runs its frames.
+// A modal loop of stage play is told to end; once it has, the scene asks for
+// the close again as the game thread runs its frames (true). A loop that does
+// not end in time, stuck where no quit reaches it, is ended with the rest.
+bool cMainWindow::EndModalLoop() {
   for (cThread* loop : {&thPause, &thRanking}) {
     if (!loop->m_hThread.load()) continue;
     EcLog(loop == &thPause ? "WM_CLOSE thPause.m_hThread" : "WM_CLOSE thRanking.m_hThread");
     if (CurrentPlayScene) CurrentPlayScene->m_bQuit = 1;
     PostThreadMessage(loop->m_dwThreadId, WM_QUIT, 0, 0);
-    return;
+    return loop->ReleasedWithin(cThread::kLastPoll);
   }
+  return false;
+}
+
+void cMainWindow::Close() {
+  SavePlacement();
+  if (EndModalLoop()) return;
   EcLog(ShellText("WM_CLOSE 成功！"));
   BgmPlayer.StopBgm();
   thLoadStage.Exit();
   // The game thread starts the modal loops' threads: it ends first, so that
-  // nothing starts or releases them while they are ended here.
-  thGame.Exit();
+  // nothing starts or releases them while they are ended here. A game thread
+  // left running may still be waiting for one: the loops are left with it.
+  const bool gameEnded = thGame.Exit();
   EcLog("thGame.Exit()");
-  thPause.Exit();
-  thRanking.Exit();
+  if (gameEnded) {
+    thPause.Exit();
+    thRanking.Exit();
+  }
   EcLog("thPause.Exit()");
   Destroy();
 }

@@ -18,12 +18,17 @@ class cMainWindow {
   void Release();
   HWND Handle() const { return m_window.get(); }
   LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Start-up has placed and shown the window: a close saves its place from then on.
+  void MarkPlaced() { m_bPlaced = true; }
+  // A close was served: the window is gone for good.
+  bool Closed() const { return m_bDestroyed; }
   // The editor notices of a test play.
   void NotifyEditorStart();
   void NotifyEditorExit(int value);
 
  private:
   void Close();
+  bool EndModalLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
   void EnterRankingName();
@@ -33,6 +38,7 @@ class cMainWindow {
 
   std::unique_ptr<platform::Window> m_window;
   bool m_bDestroyed = false;
+  bool m_bPlaced = false;
 };
 
 extern cMainWindow MainWindow;

@@ -192,11 +192,15 @@ int RunStarted(std::string_view commandLine, int showCommand) {
   if (bTestPlay.load()) MainWindow.NotifyEditorStart();
   EcLog("H");
   if (!InitGame(commandLine, showCommand)) {
-    UnInitGame();
+    // A close served meanwhile (while the stage named to start loads, say) ends the start as asked.
+    const int code = StartAbandoned() || MainWindow.Closed() ? kExitAbandoned : kExitFailed;
+    // A thread left running (a load stuck in a read) may still use what start-up made.
+    if (!platform::ThreadsAbandoned()) UnInitGame();
     if (bTestPlay.load()) MainWindow.NotifyEditorExit(0);
+    if (platform::ThreadsAbandoned()) EndLeavingThreadsRunning(code);
     MainWindow.Destroy();
     MainWindow.Release();
-    return StartAbandoned() ? kExitAbandoned : kExitFailed;
+    return code;
   }
   bInitDone = 1;
   EcLog("I");

@@ -244,6 +244,7 @@ void PlaceAndShowWindow(const DisplayDecision& display, int showCommand) {
   if (IniSettings.WindowMode != 0) place = PlaceWindow(showCommand);
   if (!display.windowed) SetWindowFullScreen(window);
   ShowMainWindow(IniSettings.Direct3D == 0 && IniSettings.WindowMode == 0 ? SW_SHOWMAXIMIZED : showCommand, place);
+  MainWindow.MarkPlaced();
   bAppActive = 1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Harness.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -47,6 +49,7 @@ HarnessSettings ParseHarnessSettings(const std::function<std::string(const char*
   s.trace = lookup("ZANDREL_TRACE");
   s.failStep = lookup("ZANDREL_FAIL");
   s.dialogDelayMs = std::max(0L, ParseLong(lookup("ZANDREL_DIALOG_DELAY")).value_or(0));
+  s.loadBlock = ParseLong(lookup("ZANDREL_LOAD_BLOCK"));
   s.runtimeDir = lookup("ZANDREL_RUNTIME_DIR");
   if (s.runtimeDir.empty()) s.runtimeDir = lookup("XDG_RUNTIME_DIR");
   if (auto show = ParseLong(lookup("ZANDREL_SHOW"))) s.showCommand = static_cast<int>(*show);
@@ -66,5 +69,17 @@ void SetHarnessForTesting(const HarnessSettings& replacement) {
 }
 
 bool FailureInjected(std::string_view step) { return !step.empty() && Harness().failStep == step; }
+
+void BlockIfLoadBlocked(long load) {
+  if (Harness().loadBlock != load) return;
+  // The pipe's writer stays open and silent: the read never returns.
+  int ends[2];
+  if (pipe(ends) != 0) {
+    for (;;) pause();
+  }
+  char byte = 0;
+  while (read(ends[0], &byte, 1) != 0) {
+  }
+}
 
 }  // namespace platform

@@ -22,6 +22,7 @@ struct HarnessSettings {
   std::string trace;               // ZANDREL_TRACE=FILE
   std::string failStep;            // ZANDREL_FAIL=STEP
   long dialogDelayMs = 0;          // ZANDREL_DIALOG_DELAY=MS: a dialog as slow to open as on a busy machine
+  std::optional<long> loadBlock;   // ZANDREL_LOAD_BLOCK=N: the Nth stage load never ends
   std::string runtimeDir;          // ZANDREL_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else "" (RuntimeFolder)
   std::optional<int> showCommand;  // ZANDREL_SHOW=N
   std::string soundFont;           // ZANDREL_SOUNDFONT=FILE (MIDI music)
@@ -37,5 +38,10 @@ void SetHarnessForTesting(const HarnessSettings& settings);
 
 // True when ZANDREL_FAIL names this start-up step.
 bool FailureInjected(std::string_view step);
+
+// Blocks the calling thread for ever when ZANDREL_LOAD_BLOCK names this stage
+// load (counted from 1): in a read that nothing answers, as of a network file
+// whose server has gone, where no request to quit reaches it.
+void BlockIfLoadBlocked(long load);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -93,9 +94,39 @@ void CancellationPoint() {
   if (self.cancelRequested.load()) throw ThreadCancelled{};
 }
 
+namespace {
+
+// Told by the thread as its body returns; shared, so that a thread left
+// running may still tell it after its Thread object is gone.
+class EndSignal {
+ public:
+  void Tell() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_ended = true;
+    }
+    m_told.notify_all();
+  }
+  bool Told() const {
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+  }
+  bool WaitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_told.wait_for(lock, limit, [this] { return m_ended; });
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_told;
+  bool m_ended = false;
+};
+
+}  // namespace
+
 struct Thread::Impl {
   std::shared_ptr<detail::ThreadState> state = detail::Reserve();
-  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<EndSignal> ended = std::make_shared<EndSignal>();
   std::thread thread;
 };
 
@@ -108,7 +139,7 @@ Thread::Thread(std::function<void()> body) : m_impl(std::make_unique<Impl>()) {
       } catch (const ThreadCancelled&) {
         // The thread was asked to quit and has unwound: a normal end.
       }
-      ended->store(true);
+      ended->Tell();
     });
   } catch (...) {
     detail::Retire(*m_impl->state);
@@ -126,7 +157,13 @@ Thread::~Thread() {
 }
 
 DWORD Thread::Id() const { return m_impl->state->id; }
-bool Thread::Ended() const { return m_impl->ended->load(); }
+bool Thread::Ended() const { return m_impl->ended->Told(); }
+
+bool Thread::EndWithin(std::chrono::milliseconds limit) {
+  if (!m_impl->ended->WaitFor(limit)) return false;
+  if (m_impl->thread.joinable()) m_impl->thread.join();
+  return true;
+}
 
 void Thread::RequestCancel() {
   m_impl->state->cancelRequested.store(true);

@@ -3,6 +3,7 @@
 // waits (Sleep, PeekMessage, GetMessage, SendMessage to another thread) are
 // its safe points. A suspended thread holds at its next one until resumed; a
 // thread asked to quit unwinds there, as the wait throws ThreadCancelled.
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,10 @@ class Thread {
 
   DWORD Id() const;
   bool Ended() const;
+  // Waits at most `limit` for the thread to end and joins it: true once it
+  // has ended, false when it still runs. Not a safe point of the caller, so
+  // it may be called while the caller unwinds.
+  bool EndWithin(std::chrono::milliseconds limit);
   // Its next wait throws ThreadCancelled, and so does every wait after it.
   void RequestCancel();
   // Counted: the thread holds at its next wait until every suspend is

@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "library/util/Log.h"
 #include "library/util/MainWindow.h"
 #include "library/util/MesBox.h"
 #include "library/util/Path.h"
+#include "library/util/Thread.h"
+#include "platform/Harness.h"
 #include "platform/HostPath.h"
 #include "platform/Thread.h"
 
@@ -39,13 +40,23 @@ void LoadStageThread(StageLoadJob& job) {
 }
 
 // The loader thread, never killed: its owner waits for it to end, which it
-// does by itself once the file is read.
+// does by itself once the file is read. One stuck in a read that never
+// returns (a network file whose server has gone) is logged and left running
+// with its job, which it shares.
 class cLoaderThread {
  public:
-  explicit cLoaderThread(std::shared_ptr<StageLoadJob> job) : m_thread([job] { LoadStageThread(*job); }) {}
+  // Well inside the time a close gives the game thread (cThread::kLastPoll
+  // polls of at least 1 ms), so that a stuck load leaves its starter free to end.
+  static constexpr std::chrono::milliseconds kEndLimit{500};
+
+  explicit cLoaderThread(std::shared_ptr<StageLoadJob> job)
+      : m_thread([job] {
+          platform::BlockIfLoadBlocked(static_cast<long>(job->ticket));
+          LoadStageThread(*job);
+        }) {}
   ~cLoaderThread() {
-    // Not a cancellation point: this may run while its starter unwinds.
-    while (!m_thread.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Not a safe point: this may run while its starter unwinds.
+    if (!m_thread.EndWithin(kEndLimit)) LeaveThreadRunning(m_thread);
   }
   cLoaderThread(const cLoaderThread&) = delete;
   cLoaderThread& operator=(const cLoaderThread&) = delete;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,19 @@ class LiveWindowRun : public LiveXRun {
   int Close() {
     kill(child, SIGTERM);
     return WaitForEnd();
+  }
+
+  // True when a thread of the player is blocked in the kernel in a function
+  // whose name holds `where` ("wait_for_partner": the open of a named pipe,
+  // "pipe_read": a read of an empty pipe).
+  bool AThreadBlocksIn(const std::string& where) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", ec)) {
+      std::ifstream wchan(task.path() / "wchan");
+      std::string function;
+      if (std::getline(wchan, function) && function.find(where) != std::string::npos) return true;
+    }
+    return false;
   }
 
   // The last line of a text, without its line end.

@@ -10,6 +10,7 @@
 
 #include "LiveWindowRun.h"
 #include "app/ShellRecords.h"
+#include "platform/process/InstanceLock.h"
 #include "records/FlowEnums.h"
 #include "records/StageData.h"
 #include "records/StandaloneContext.h"
@@ -81,14 +82,25 @@ class OrderlyEndRun : public LiveWindowRun {
   long TraceCount(const std::string& line) { return Count(Read("trace.txt"), line + "\n"); }
 
   // Moves the game window as a window manager or the person would; true
-  // once the player has gone on for half a second of frames after it.
-  bool MoveWindow() {
+  // once the X server has it at its new place.
+  bool MoveWindowAway() {
     const Window window = GameWindow();
     if (!window) return false;
     XMoveWindow(x, window, kMovedX, kMovedY);
     XSync(x, False);
+    return WaitUntil([&] {
+      int atX = 0, atY = 0;
+      Window below = 0;
+      return XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &atX, &atY, &below) && atX == kMovedX &&
+             atY == kMovedY;
+    });
+  }
+
+  // Moves the game window; true once the player has gone on for half a
+  // second of frames after it.
+  bool MoveWindow() {
     const long movedAt = Frames();
-    return WaitUntil([&] { return Frames() >= movedAt + 30; });
+    return MoveWindowAway() && WaitUntil([&] { return Frames() >= movedAt + 30; });
   }
 
   // What a run that ended in order leaves: status 0, every thread ended
@@ -192,6 +204,58 @@ TEST_F(OrderlyEndRun, WindowThreadWaitsWhileTheWindowHasNoFocus) {
   const long switches = WindowThreadSwitches() - before;
   EXPECT_LT(switches, 200) << "the window thread woke " << switches << " times in 2 s without the focus";
   ExpectEndedInOrder(Close(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+}
+
+// A stage load that never ends: its thread is blocked as in a read of a
+// network file whose server has gone, where no request to quit reaches it.
+// A close still ends the player in order.
+class StuckLoadRun : public OrderlyEndRun {
+ protected:
+  void SetUp() override {
+    OrderlyEndRun::SetUp();
+    env["ZANDREL_LOAD_BLOCK"] = "1";
+  }
+
+  // Once the load has blocked, the person moves the window away.
+  void MoveAwayOnceTheLoadBlocks() {
+    ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("pipe_read"); })) << Read("Report_Game.txt");
+    ASSERT_TRUE(MoveWindowAway());
+  }
+
+  // Status 0, the moved place kept, the load's thread named as left running
+  // and the single-instance lock let go.
+  void ExpectEndedLeavingTheLoadRunning(int status) {
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("did not end and is left running"), std::string::npos) << report;
+    EXPECT_EQ(StoredPlace(), (std::pair{kMovedX, kMovedY}));
+    platform::InstanceLock lock(runtime / "zandrel.lock");
+    EXPECT_TRUE(lock.TryAcquire()) << "the single-instance lock is still held";
+  }
+};
+
+// The stage named on the command line holds the start.
+TEST_F(StuckLoadRun, TheWindowsCloseEndsAStartHeldByAStageLoad) {
+  Start(kStage);
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
+  ASSERT_TRUE(RequestClose());
+  ExpectEndedLeavingTheLoadRunning(WaitForEnd());
+}
+
+TEST_F(StuckLoadRun, SigtermEndsAStartHeldByAStageLoad) {
+  Start(kStage);
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
+  ExpectEndedLeavingTheLoadRunning(Close());
+}
+
+// The stage chosen in FREE PLAY's dialog loads while the game thread waits
+// for the dialog's answer.
+TEST_F(StuckLoadRun, SigtermEndsAGameHeldByTheLoadOfAChosenStage) {
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(3) && TapUntilDialogShown(XK_z)) << Read("Report_Game.txt");
+  TypeAndEnter("Default.stg4_696");
+  ASSERT_NO_FATAL_FAILURE(MoveAwayOnceTheLoadBlocks());
+  ExpectEndedLeavingTheLoadRunning(Close());
 }
 
 }  // namespace

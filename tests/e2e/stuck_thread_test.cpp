@@ -5,23 +5,11 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 
 #include "LiveWindowRun.h"
 
 namespace e2e {
 namespace {
-
-// True when a thread of `pid` waits in the open of a named pipe for its writer.
-bool WaitsForAPipesWriter(pid_t pid) {
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream wchan(task.path() / "wchan");
-    std::string where;
-    if (std::getline(wchan, where) && where == "wait_for_partner") return true;
-  }
-  return false;
-}
 
 // The close gives the game thread its time and then leaves it running. The
 // player then ends as it stands, with the close's status: the thread may
@@ -39,7 +27,7 @@ TEST_F(LiveWindowRun, AGameThreadThatCannotEndIsLeftWithAllItUses) {
 
   // The stage named on the command line: its first frame loads its bitmaps.
   Start("data\\stg4\\s01-1.stg4");
-  ASSERT_TRUE(WaitUntil([&] { return WaitsForAPipesWriter(child); }, Millis(30000))) << Read("Report_Game.txt");
+  ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("wait_for_partner"); }, Millis(30000))) << Read("Report_Game.txt");
   EXPECT_EQ(Frames(), 0);
 
   kill(child, SIGTERM);

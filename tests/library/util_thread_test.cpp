@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "library/util/Log.h"
 #include "library/util/Thread.h"
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -99,7 +101,7 @@ TEST(ThreadTest, StarterServesSendsWhileItPostsTheStart) {
   thread.Start(SendsFirst, &probe);
   thread.PostStart();
   while (!probe.sawStart) Sleep(1);
-  thread.Exit();
+  EXPECT_TRUE(thread.Exit());
   EXPECT_TRUE(probe.returned);
 }
 
@@ -113,6 +115,30 @@ TEST(ThreadTest, WaitReturnsWhenTheProcedureHasReturned) {
   EXPECT_TRUE(probe.returned);
   EXPECT_EQ(thread.m_hThread, nullptr);
   thread.Exit();  // nothing left to end
+}
+
+// A waiter asked to quit (the game thread at a close, waiting for a modal
+// loop) stays until the thread it started has ended, as that thread may use
+// what the waiter holds; another thread sees the release when it comes.
+TEST(ThreadTest, AWaiterAskedToQuitStaysUntilTheThreadHasEnded) {
+  Probe probe;
+  cThread thread;
+  std::atomic<bool> started{false};
+  std::atomic<bool> waited{false};
+  platform::Thread waiter([&] {
+    thread.Start(Spins, &probe);
+    started = true;
+    thread.Wait();
+    waited = true;
+  });
+  while (!started) Sleep(1);
+  waiter.RequestCancel();
+  EXPECT_FALSE(thread.ReleasedWithin(100));
+  EXPECT_FALSE(waiter.Ended()) << "the waiter left a running thread behind";
+  probe.release = true;
+  EXPECT_TRUE(thread.ReleasedWithin(60000));
+  ASSERT_TRUE(waiter.EndWithin(std::chrono::minutes(1)));
+  EXPECT_TRUE(waited);
 }
 
 TEST(ThreadTest, SendToTheClosingMainWindowDoesNotDeadlock) {
@@ -171,7 +197,7 @@ TEST(ThreadTest, AThreadStillRunningAfterTheLastPollIsLoggedAndLeft) {
     cThread thread;
     thread.Start(Spins, &probe);
     DWORD id = thread.m_dwThreadId;
-    thread.Exit();
+    EXPECT_FALSE(thread.Exit());
     EXPECT_EQ(thread.m_hThread, nullptr);
     EXPECT_FALSE(probe.returned) << "the thread was ended mid-work";
     EXPECT_TRUE(platform::ThreadsAbandoned());

@@ -20,6 +20,7 @@ TEST(HarnessTest, NothingSetChangesNothing) {
   EXPECT_FALSE(settings.frameLimit);
   EXPECT_FALSE(settings.shotFrame);
   EXPECT_FALSE(settings.showCommand);
+  EXPECT_FALSE(settings.loadBlock);
   EXPECT_TRUE(settings.answerScript.empty());
   EXPECT_EQ(settings.dialogDelayMs, 0);
   EXPECT_EQ(settings.runtimeDir, "");  // the private fallback folder is RuntimeFolder's
@@ -36,6 +37,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
                          {"ZANDREL_TRACE", "trace.txt"},
                          {"ZANDREL_FAIL", "sound"},
                          {"ZANDREL_DIALOG_DELAY", "1500"},
+                         {"ZANDREL_LOAD_BLOCK", "2"},
                          {"XDG_RUNTIME_DIR", "/run/user/1"},
                          {"ZANDREL_SHOW", "5"},
                          {"ZANDREL_SOUNDFONT", "gm.sf2"}});
@@ -50,6 +52,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
   EXPECT_EQ(settings.trace, "trace.txt");
   EXPECT_EQ(settings.failStep, "sound");
   EXPECT_EQ(settings.dialogDelayMs, 1500);
+  EXPECT_EQ(settings.loadBlock, 2);
   EXPECT_EQ(settings.runtimeDir, "/run/user/1");
   EXPECT_EQ(settings.showCommand, 5);
   EXPECT_EQ(settings.soundFont, "gm.sf2");

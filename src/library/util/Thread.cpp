@@ -1,6 +1,8 @@
 #include "library/util/Thread.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "library/util/Log.h"
 #include "platform/Clock.h"
@@ -23,10 +25,23 @@ void cThread::PollOnce() {
   Sleep(1);
 }
 
+void cThread::PollOnceWithoutSafePoint() {
+  platform::ServiceTurn();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void cThread::Wait() {
   if (!m_thread) return;
-  while (!m_thread->Ended()) PollOnce();
+  while (!m_thread->Ended()) PollOnceWithoutSafePoint();
   Release();
+}
+
+bool cThread::ReleasedWithin(int polls) const {
+  for (int poll = 0; m_hThread.load(); ++poll) {
+    if (poll == polls) return false;
+    PollOnce();
+  }
+  return true;
 }
 
 void cThread::PostStart() {
@@ -49,8 +64,8 @@ BOOL cThread::Resume() {
   return TRUE;
 }
 
-void cThread::Exit() {
-  if (!m_thread) return;
+bool cThread::Exit() {
+  if (!m_thread) return true;
   // However often it was suspended: a thread still held could not see its quit message.
   while (m_thread->Resume() > 1) {
   }
@@ -58,10 +73,11 @@ void cThread::Exit() {
   PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
   EcLogf("Exit B");
   EcLogf("Exit C");
+  bool ended = true;
   for (int poll = 0; !m_thread->Ended();) {
     if (poll == kLastPoll) {
-      ReportLogEc("thread %u did not end and is left running", m_dwThreadId);
-      m_thread->Abandon();
+      LeaveThreadRunning(*m_thread);
+      ended = false;
       break;
     }
     PollOnce();
@@ -71,9 +87,15 @@ void cThread::Exit() {
   EcLogf("Exit D");
   Release();
   EcLogf("Exit E");
+  return ended;
 }
 
 void cThread::Release() {
   m_hThread = nullptr;
   m_thread.reset();
+}
+
+void LeaveThreadRunning(platform::Thread& thread) {
+  ReportLogEc("thread %u did not end and is left running", thread.Id());
+  thread.Abandon();
 }

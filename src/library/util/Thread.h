@@ -30,15 +30,23 @@ class cThread {
   // replaced (joined when it has ended, else left running).
   int Start(ThreadProc proc, void* argument);
   // Polls every millisecond until the thread has ended, serving the calling
-  // thread's turn meanwhile; then releases it.
+  // thread's turn meanwhile; then releases it. Not a safe point of the
+  // caller: a waiter asked to quit stays until the thread has ended, as the
+  // thread may use what the waiter holds (a waiter that cannot end then is
+  // left running by the Exit that asked it to quit).
   void Wait();
+  // From a thread other than the one that started it: polls, serving the
+  // caller's turn, until that thread has released it (true) or `polls`
+  // polls have passed (false).
+  bool ReleasedWithin(int polls) const;
   // The thread holds at its next wait (sleep, message peek or get, a send)
   // until resumed as often as it was suspended. TRUE unless the suspend count
   // is full; TRUE without a thread.
   BOOL Suspend();
   BOOL Resume();
   // Resumes the thread fully, so it sees its quit message, then ends it.
-  void Exit();
+  // False when the thread did not end and was left running.
+  bool Exit();
   // Posts WM_THREADSTART until the thread's queue takes it (or it has ended).
   void PostStart();
 
@@ -49,7 +57,13 @@ class cThread {
  private:
   // One poll of a wait: the caller's service turn, then 1 ms of sleep.
   static void PollOnce();
+  // The same without the caller's safe point.
+  static void PollOnceWithoutSafePoint();
   void Release();
 
   std::unique_ptr<platform::Thread> m_thread;
 };
+
+// Logs that the thread did not end and leaves it running: nothing it may
+// still use is released, and the process must end through platform::EndProcess.
+void LeaveThreadRunning(platform::Thread& thread);

@@ -2,7 +2,9 @@
 
 #include <fluidsynth.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -22,23 +24,46 @@ std::vector<std::uint8_t> ShortBytes(DWORD message) {
   return bytes;
 }
 
-class FluidSynth final : public MidiSynth {
+// What every synth of one SoundFont is made from. Shared with the thread
+// that loads a spare, which may outlive the synth it loads for.
+class SynthRecipe {
  public:
-  FluidSynth() : m_settings(new_fluid_settings()) {
+  explicit SynthRecipe(std::string soundFont) : m_settings(new_fluid_settings()), m_soundFont(std::move(soundFont)) {
     fluid_settings_setnum(m_settings, "synth.sample-rate", kMixRate);
     fluid_settings_setnum(m_settings, "synth.gain", 0.5);
   }
-  ~FluidSynth() override {
-    if (m_spare.valid()) Delete(m_spare.get());
-    Delete(m_synth);
-    delete_fluid_settings(m_settings);
+  ~SynthRecipe() { delete_fluid_settings(m_settings); }
+  SynthRecipe(const SynthRecipe&) = delete;
+  SynthRecipe& operator=(const SynthRecipe&) = delete;
+
+  fluid_synth_t* MakeLoaded() const {
+    fluid_synth_t* synth = new_fluid_synth(m_settings);
+    if (synth && fluid_synth_sfload(synth, m_soundFont.c_str(), 1) == FLUID_FAILED) {
+      delete_fluid_synth(synth);
+      return nullptr;
+    }
+    return synth;
   }
-  FluidSynth(const FluidSynth&) = delete;
-  FluidSynth& operator=(const FluidSynth&) = delete;
+
+ private:
+  fluid_settings_t* m_settings;
+  std::string m_soundFont;
+};
+
+class FluidSynth final : public MidiSynth {
+ public:
+  // How long the end waits for a spare still loading: a SoundFont on a file
+  // system that has stopped answering must not hold the player's end.
+  static constexpr std::chrono::seconds kSpareEndLimit{2};
+
+  ~FluidSynth() override {
+    if (m_spare.valid() && m_spare.wait_for(kSpareEndLimit) == std::future_status::ready) Delete(m_spare.get());
+    Delete(m_synth);
+  }
 
   bool Load(const std::string& soundFont) {
-    m_soundFont = soundFont;
-    m_synth = MakeLoaded();
+    m_recipe = std::make_shared<const SynthRecipe>(soundFont);
+    m_synth = m_recipe->MakeLoaded();
     if (m_synth) PrepareSpare();
     return m_synth != nullptr;
   }
@@ -86,7 +111,7 @@ class FluidSynth final : public MidiSynth {
   // beforehand on a thread of its own so that a tune starts without delay.
   void Reset() override {
     if (!m_used) return;
-    fluid_synth_t* fresh = m_spare.valid() ? m_spare.get() : MakeLoaded();
+    fluid_synth_t* fresh = m_spare.valid() ? m_spare.get() : m_recipe->MakeLoaded();
     if (!fresh) return;
     Delete(std::exchange(m_synth, fresh));
     m_used = false;
@@ -100,27 +125,21 @@ class FluidSynth final : public MidiSynth {
   }
 
  private:
-  fluid_synth_t* MakeLoaded() const {
-    fluid_synth_t* synth = new_fluid_synth(m_settings);
-    if (synth && fluid_synth_sfload(synth, m_soundFont.c_str(), 1) == FLUID_FAILED) {
-      delete_fluid_synth(synth);
-      return nullptr;
-    }
-    return synth;
-  }
   // Detached, so that a player ending at once (its display lost) leaves no
-  // thread unjoined; the destructor still waits for the spare through its future.
+  // thread unjoined; the destructor waits a while for the spare through its
+  // future, and a spare that never loads is left to its thread.
   void PrepareSpare() {
     std::promise<fluid_synth_t*> loaded;
     m_spare = loaded.get_future();
-    std::thread([this, loaded = std::move(loaded)]() mutable { loaded.set_value(MakeLoaded()); }).detach();
+    std::thread([recipe = m_recipe, loaded = std::move(loaded)]() mutable {
+      loaded.set_value(recipe->MakeLoaded());
+    }).detach();
   }
   static void Delete(fluid_synth_t* synth) {
     if (synth) delete_fluid_synth(synth);
   }
 
-  fluid_settings_t* m_settings;
-  std::string m_soundFont;
+  std::shared_ptr<const SynthRecipe> m_recipe;
   fluid_synth_t* m_synth = nullptr;
   std::future<fluid_synth_t*> m_spare;
   bool m_used = false;  // something was played or rendered since it was made
