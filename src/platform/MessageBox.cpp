@@ -8,6 +8,8 @@
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/Hook.h"
+#include "platform/MainThread.h"
+#include "platform/Messages.h"
 
 namespace platform {
 namespace {
@@ -60,6 +62,14 @@ std::optional<int> ButtonAnswering(const ScriptedAnswer& answer, UINT type) {
   return std::nullopt;
 }
 
+// A quit waits in the queue of a thread whose loop gave up on it and posted
+// it again for the loops around it: that thread is ending.
+bool ThreadIsEnding() {
+  if (IsMainThread()) return false;
+  MSG quit;
+  return PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
 int Answered(std::string_view text, std::string_view caption, int id, const char* source) {
   Diagnostic("MesBox : " + std::string(caption) + " : " + std::string(text) + " -> " + std::string(NameOf(id)) + " (" +
              source + ")");
@@ -75,6 +85,8 @@ void SetMessageBoxSink(MessageBoxSink sink) { boxSink.Set(std::move(sink)); }
 int DefaultAnswer(UINT type) { return ButtonsOf(type).back().id; }
 
 BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT type) {
+  // A box of an ending thread (a load given up on a close) would hold the close until answered.
+  if (ThreadIsEnding()) return {Answered(text, caption, DefaultAnswer(type), "not shown: its thread is ending"), true};
   if (auto scripted = NextScriptedAnswer()) {
     if (auto id = ButtonAnswering(*scripted, type)) return {Answered(text, caption, *id, "script")};
     // A script out of step with the program must not leave a box waiting.

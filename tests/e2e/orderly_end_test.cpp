@@ -258,4 +258,17 @@ TEST_F(StuckLoadRun, SigtermEndsAGameHeldByTheLoadOfAChosenStage) {
   ExpectEndedLeavingTheLoadRunning(Close());
 }
 
+// A challenge stage loads on the game thread's own turn; the load given up
+// on the close is no failure to tell in a box that would hold the close.
+TEST_F(StuckLoadRun, SigtermEndsAGameHeldByTheLoadOfAChallengeStage) {
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(2) && TapUntil(XK_z, [this] { return Scene() == "challenge"; }))
+      << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntil(XK_z, [this] { return AThreadBlocksIn("pipe_read"); })) << Read("Report_Game.txt");
+  ASSERT_TRUE(MoveWindowAway());
+  const long boxesBefore = DialogsShown();
+  ExpectEndedLeavingTheLoadRunning(Close());
+  EXPECT_EQ(DialogsShown(), boxesBefore) << Read("trace.txt");
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/Messages.h"
+
 namespace {
 
 // A box that cannot be shown takes the button that changes nothing, and says
@@ -26,6 +30,25 @@ TEST(MessageBox, UnshownBoxTakesTheChoiceThatChangesNothing) {
   EXPECT_EQ(shown.id, IDYES);
   EXPECT_FALSE(shown.unseen);
   platform::SetMessageBoxSink(nullptr);
+}
+
+// A thread that posted itself a quit again, as a loop giving up on one does,
+// is ending: its box is not put before the person, who is closing the program.
+TEST(MessageBox, AnEndingThreadAsksNoOne) {
+  int shown = 0;
+  platform::SetMessageBoxSink([&shown](std::string_view, std::string_view, UINT) { return ++shown, IDYES; });
+  platform::BoxAnswer beforeQuit{}, afterQuit{};
+  std::thread worker([&] {
+    beforeQuit = platform::AskMessageBox("text", "caption", MB_YESNO);
+    PostQuitMessage(0);
+    afterQuit = platform::AskMessageBox("text", "caption", MB_YESNO);
+  });
+  worker.join();
+  platform::SetMessageBoxSink(nullptr);
+  EXPECT_EQ(beforeQuit.id, IDYES);
+  EXPECT_EQ(afterQuit.id, IDNO);
+  EXPECT_TRUE(afterQuit.unseen);
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
