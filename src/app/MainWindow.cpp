@@ -255,6 +255,30 @@ void cMainWindow::SaveReplayFile(int slot) {
   bFileDlgDone = 1;
 }
 
+// Once Escape has asked for the close, a dialog asked for is answered as
+// cancelled without being shown: the close it waits behind goes on in order.
+void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
+  if (m_bEscaped) {
+    if (message == WM_NAMEENTRY) {
+      bNameEntryDone = 1;
+    } else {
+      bFileDlgResult = 0;
+      bFileDlgDone = 1;
+    }
+    return;
+  }
+  switch (message) {
+    case WM_NAMEENTRY:
+      return EnterRankingName();
+    case WM_LOADSTAGEFILE:
+      return LoadStageFile();
+    case WM_LOADREPLAYFILE:
+      return LoadReplayFile();
+    default:
+      return SaveReplayFile(static_cast<int>(wParam));
+  }
+}
+
 LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   // Messages still queued for the window after it was destroyed go nowhere.
   if (m_bDestroyed && message != WM_DESTROY) return 0;
@@ -270,22 +294,19 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) PostMessage(Handle(), WM_CLOSE, 0, 0);
+      if (wParam == VK_ESCAPE) {
+        m_bEscaped = true;
+        PostMessage(Handle(), WM_CLOSE, 0, 0);
+      }
       return 0;
     case WM_ACTIVATEAPP:
       bAppActive = static_cast<int>(wParam);
       return 0;
     case WM_NAMEENTRY:
-      EnterRankingName();
-      return 0;
     case WM_LOADSTAGEFILE:
-      LoadStageFile();
-      return 0;
     case WM_LOADREPLAYFILE:
-      LoadReplayFile();
-      return 0;
     case WM_SAVEREPLAYFILE:
-      SaveReplayFile(static_cast<int>(wParam));
+      ServeDialogRequest(message, wParam);
       return 0;
     case WM_PLAYSE:
       DS_Play(SoundList.VecAt(static_cast<int>(wParam)), 0);

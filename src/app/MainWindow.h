@@ -31,6 +31,7 @@ class cMainWindow {
   bool EndModalLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
+  void ServeDialogRequest(UINT message, WPARAM wParam);
   void EnterRankingName();
   void LoadStageFile();
   void LoadReplayFile();
@@ -39,6 +40,7 @@ class cMainWindow {
   std::unique_ptr<platform::Window> m_window;
   bool m_bDestroyed = false;
   bool m_bPlaced = false;
+  bool m_bEscaped = false;  // Escape has asked for the close
 };
 
 extern cMainWindow MainWindow;

@@ -141,16 +141,17 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
   return SecondStart::Goes;
 }
 
-// The window's key message for Escape. The key is read from the input snapshot
-// once per frame, right after the frame's input read, by whichever thread runs
-// the frame (the game thread, or a pause or ranking loop while the game thread
-// waits for it), so a scripted Escape reaches the window as surely as a
-// pressed one. An Escape still held when a box or dialog has ended since the
+// The window's key message for a scripted Escape (the live keyboard's keys
+// reach the window as they are pressed). The key is read from the script once
+// per frame, right after the frame's input read, by whichever thread runs the
+// frame (the game thread, or a pause or ranking loop while the game thread
+// waits for it). An Escape still held when a box or dialog has ended since the
 // last look was pressed for it (cancelling a file dialog must not end the
 // program).
 class EscapeForwarder {
  public:
   void Look() {
+    if (!platform::KeyboardScripted()) return;
     const bool down = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
     const unsigned dialogsEnded = platform::overlay::DialogsEnded();
     if (dialogsEnded != m_dialogsEnded) m_wasDown = down;

@@ -41,6 +41,14 @@ inline std::string SaveFromTheMap(int downs) {
          Presses("Z", 1) + Wait(5);
 }
 
+// From the save menu's slot list: back to its top menu, then "タイトルへ" and
+// yes. The title comes back on the item last chosen, `titleDowns` rows above
+// "continue"; the slot `slotDowns` rows down the list (from slot 0) is continued.
+inline std::string ToTitleAndContinue(int titleDowns, int slotDowns) {
+  return Presses("X", 1) + Presses("DOWN", 3) + Presses("Z", 1) + Presses("UP", 1) + Presses("Z", 1) + Wait(40) +
+         Presses("DOWN", titleDowns) + Presses("Z", 1) + Wait(5) + Presses("DOWN", slotDowns) + Presses("Z", 1);
+}
+
 // Saves and loads a record of the project with the project folder as the
 // working folder, as the player stores its paths.
 template <typename Record>

@@ -118,13 +118,21 @@ class LiveXRun : public XPlayerRun {
     XFlush(x);
     if (!down) released[code] = std::chrono::steady_clock::now();
   }
-  // A short tap: the player keeps a tap that no frame saw down for the next
-  // frame, and a hold shorter than the menus' key repeat (18 frames) even at
-  // the 3 ms frames of a limiter catching up moves a cursor once.
+  // Makes `key` go down or up `after` the event before it, timed by the X
+  // server itself: a busy machine can delay the events but not bring them
+  // closer together or further apart than that.
+  void KeyAfter(KeySym key, bool down, Millis after) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), down ? True : False, after.count());
+  }
+  // A short tap, its hold timed by the X server: the player keeps a tap that
+  // no frame saw down for the next frame, and a hold shorter than the menus'
+  // key repeat (18 frames) even at the 3 ms frames of a limiter catching up
+  // moves a cursor once.
   void Tap(KeySym key, Millis hold = Millis(30)) {
     KeyDown(key, true);
-    std::this_thread::sleep_for(hold);
-    KeyDown(key, false);
+    KeyAfter(key, false, hold);
+    XSync(x, False);  // the server has let the key go
+    released[XKeysymToKeycode(x, key)] = std::chrono::steady_clock::now();
   }
   // Taps `key` until `done` holds. A tap is made again only once the game has
   // run about a second of frames after it without the effect (the scene was

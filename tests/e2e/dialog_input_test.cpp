@@ -88,11 +88,11 @@ class Desk {
     }
     Settle(150ms);
   }
-  // A key pressed and released, at once as a quick typist taps it, or held.
+  // A key pressed and released, at once as a quick typist taps it, or held;
+  // the X server times the hold, which a starved test process would stretch.
   void Tap(KeySym key, std::chrono::milliseconds hold = 0ms) {
     Key(key, true);
-    std::this_thread::sleep_for(hold);
-    Key(key, false);
+    XTestFakeKeyEvent(m_x, XKeysymToKeycode(m_x, key), False, hold.count());
     Settle(100ms);
   }
   void Key(KeySym key, bool down) {
@@ -270,7 +270,9 @@ TEST_F(DialogInput, BoxesOpenedByAClickAreShownOverTheirDialog) {
     desk.Tap(XK_Return);
     if (*c.answerEndsWith) {
       EXPECT_TRUE(WaitFor([&] { return Ended(c.title, c.answerEndsWith) == 1; })) << Logs();
-      EXPECT_EQ(Read("user_data/rpl4/!old.rpl4_696").substr(0, 3) != "old", true) << "not overwritten";
+      // The replay is written once the dialog has ended.
+      EXPECT_TRUE(WaitFor([&] { return Read("user_data/rpl4/!old.rpl4_696").substr(0, 3) != "old"; }))
+          << "not overwritten";
     } else {
       desk.Tap(XK_Escape);
       EXPECT_TRUE(WaitFor([&] { return Ended(c.title, " -> 0 (user)") == 1; })) << Logs();

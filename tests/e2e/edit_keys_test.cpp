@@ -28,12 +28,6 @@ class EditKeys : public LiveXRun {
     env.erase("ZANDREL_FRAMES");
   }
 
-  // Makes `key` go down or up `after` the event before it, timed by the X
-  // server itself: a busy machine can delay the events but not bring them
-  // closer together than that.
-  void KeyAfter(KeySym key, bool down, Millis after) {
-    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), down ? True : False, after.count());
-  }
   // Taps `key` `taps` times, one press every `period`, each let go just
   // before the next press, so that the release and the press come in one
   // frame (a gap under 2 ms would read as the key's own autorepeat).

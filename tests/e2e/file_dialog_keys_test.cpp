@@ -6,6 +6,7 @@
 #include "PlayerRun.h"
 #include "platform/display/Bitmap.h"
 #include "platform/overlay/DialogTemplate.h"
+#include "platform/overlay/ListKeys.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -31,6 +32,7 @@ Area ChooserItem(int x, int y, int w, int h) {
 }
 const Area kFolderLine = ChooserItem(10, 6, 240, 10);
 const Area kEntryList = ChooserItem(10, 18, 240, 110);
+const Area kNameBox = ChooserItem(52, 132, 198, 13);
 
 class FileDialogKeys : public LiveXRun {
  protected:
@@ -126,6 +128,26 @@ TEST_F(FileDialogKeys, ListDrivenByKeysOpensTheStageTheKeysChose) {
   // Home: ..\ (0); PageDown: x02 (9); x: x03 (10); PageUp: old_ver\ (1); x: x00 (7).
   Press(XK_Return);
   EXPECT_TRUE(StageStartedFrom("x00.stg4_696")) << Read("trace.txt");
+}
+
+// A click on the list gives it the keyboard, as in any desktop file dialog,
+// though the dialog opened with the name box focused: Down moves the
+// selection on from the entry clicked, End to the last entry, and BackSpace
+// goes up a folder. The list: ..\, old_ver\, Default, c01-1, ...
+TEST_F(FileDialogKeys, AClickedListTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(OpenFreePlayDialog());
+  const std::vector<std::uint32_t> nameBefore = Cut(GameArea(), kNameBox);
+  constexpr int kDefaultRow = 2, kListPadding = 4;
+  Click(kEntryList.x + kEntryList.width / 2,
+        kEntryList.y + kListPadding + kDefaultRow * platform::overlay::kListRowPixels + 8);
+  ASSERT_TRUE(WaitUntil([&] { return Cut(GameArea(), kNameBox) != nameBefore; })) << "the click chose no file";
+  Shoot("xvfb-chooser-clicked-list.bmp");
+  const std::vector<std::uint32_t> clicked = Cut(GameArea(), kNameBox);
+  ASSERT_TRUE(PressChanging(XK_Down, kEntryList)) << "Down did not move the selection";
+  EXPECT_NE(Cut(GameArea(), kNameBox), clicked) << "the name box did not follow the selection";
+  ASSERT_TRUE(PressChanging(XK_End, kEntryList)) << "End did not move the selection";
+  ASSERT_TRUE(PressChanging(XK_BackSpace, kFolderLine)) << "BackSpace did not go up a folder";
+  Shoot("xvfb-chooser-clicked-list-parent.bmp");
 }
 
 // A name that is not there: the not-found box, answered with Enter, gives the

@@ -26,13 +26,6 @@ std::string OverSpringAndPit(int springJump, int pitJump) {
   return Hold("RIGHT", springJump) + Hold("RIGHT Z", 30) + Hold("RIGHT", pitJump - springJump - 30) +
          Hold("RIGHT Z", 30) + Hold("RIGHT", 600) + Wait(100) + Presses("Z", 1);
 }
-// From the save menu's slot list: back to its top menu, then "タイトルへ" and
-// yes. The title comes back on the item last chosen, `titleDowns` rows above
-// "continue"; the slot `slotDowns` rows down the list (from slot 0) is continued.
-std::string ToTitleAndContinue(int titleDowns, int slotDowns) {
-  return Presses("X", 1) + Presses("DOWN", 3) + Presses("Z", 1) + Presses("UP", 1) + Presses("Z", 1) + Wait(40) +
-         Presses("DOWN", titleDowns) + Presses("Z", 1) + Wait(5) + Presses("DOWN", slotDowns) + Presses("Z", 1);
-}
 
 TEST_F(FrontEndRun, ANewStoryEntersItsFirstWorldByItself) {
   UseInput(ChooseTitleRow(0) + Wait(200));

@@ -508,12 +508,42 @@ TEST_F(DialogRun, GameStandsStillWithoutFocusAndDoesNotRushAfterwards) {
   EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
 }
 
+// The game window's size as the X server holds it (0 x 0 before it is
+// there), and whether its size hints fix it at that size, which no window
+// manager may change.
+struct WindowSize {
+  int width = 0, height = 0;
+  bool fixed = false;
+};
+WindowSize GameWindowSize(const std::string& display, pid_t pid) {
+  WindowSize size;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return size;
+  XWindowAttributes attributes{};
+  if (const Window window = FindWindowOfProcess(x, pid); window && XGetWindowAttributes(x, window, &attributes)) {
+    size.width = attributes.width;
+    size.height = attributes.height;
+    XSizeHints hints{};
+    long supplied = 0;
+    size.fixed = XGetWMNormalHints(x, window, &hints, &supplied) && (hints.flags & PMinSize) &&
+                 (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+                 hints.min_height == hints.max_height && hints.min_width == size.width &&
+                 hints.min_height == size.height;
+  }
+  XCloseDisplay(x);
+  return size;
+}
+
 // Started maximised (show command 3): a Direct3D window, which scales its
 // picture to any size, fills the screen in either window mode; DirectDraw's
-// fixed 640 x 480 window keeps its size.
+// window keeps its 640 x 480, fixed by its size hints. The window manager
+// grows a window when it gets to it, however long a busy machine makes that
+// take: the test waits for the window to grow, or to be fixed.
 TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   env["ZANDREL_SHOW"] = "3";
+  env.erase("ZANDREL_WINDOW_SHOT");
+  env.erase("ZANDREL_FRAMES");
   struct Case {
     int direct3D, windowMode;
     bool grows;
@@ -522,16 +552,25 @@ TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
     SCOPED_TRACE("Direct3D=" + std::to_string(c.direct3D) + " WindowMode=" + std::to_string(c.windowMode));
     SetIni("Direct3D", c.direct3D);
     SetIni("WindowMode", c.windowMode);
-    fs::remove(project / "trace.txt");
     fs::remove(project / "user_data" / "Window.dat");
-    ASSERT_EQ(RunWithin(""), 0) << Read("Report_Game.txt");
-    const Shot shot = ShotTraced();
+    const pid_t child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
+    ASSERT_GT(child, 0);
+    WindowSize size;
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+    while (std::chrono::steady_clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
+      size = GameWindowSize(server.Name(), child);
+      if (c.grows ? size.width > 640 : size.fixed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGTERM);
+    EXPECT_EQ(testsupport::WaitProgramWithin(child, std::chrono::seconds(30)), 0) << Read("Report_Game.txt");
     if (c.grows) {
-      EXPECT_GT(shot.width, 640) << Read("trace.txt");
-      EXPECT_GT(shot.height, 480);
+      EXPECT_GT(size.width, 640);
+      EXPECT_GT(size.height, 480);
     } else {
-      EXPECT_EQ(shot.width, 640) << Read("trace.txt");
-      EXPECT_EQ(shot.height, 480);
+      EXPECT_TRUE(size.fixed);
+      EXPECT_EQ(size.width, 640);
+      EXPECT_EQ(size.height, 480);
     }
   }
 }

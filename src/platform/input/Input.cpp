@@ -53,6 +53,11 @@ class InputSnapshot {
     m_unreadPresses.reset();
   }
 
+  bool Scripted() {
+    std::lock_guard lock(m_mutex);
+    return Script() != nullptr;
+  }
+
   void ReplaceScript(std::optional<InputScript> script) {
     std::lock_guard lock(m_mutex);
     m_script = std::move(script);
@@ -265,6 +270,8 @@ InputEvents::~InputEvents() {
 void AdvanceInputStep() { Snapshot().Advance(); }
 
 void ForgetTaps() { Snapshot().ForgetTaps(); }
+
+bool KeyboardScripted() { return Snapshot().Scripted(); }
 
 void SetInputScriptForTesting(std::optional<InputScript> script) { Snapshot().ReplaceScript(std::move(script)); }
 

@@ -77,6 +77,9 @@ void AdvanceInputStep();
 // were its own and do not reach the game's next read as presses.
 void ForgetTaps();
 
+// True while a script (ZANDREL_INPUT) replaces the live keyboard.
+bool KeyboardScripted();
+
 // Tests: replaces the script from ZANDREL_INPUT (nullopt: the live snapshot).
 void SetInputScriptForTesting(std::optional<InputScript> script);
 

@@ -302,11 +302,13 @@ void DrawList(DialogBox& box, DialogItem& item, ImVec2 size, bool focused) {
     if (selected) ImGui::PushStyleColor(ImGuiCol_HeaderHovered, kSelectionColour);
     const bool clicked = ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
     if (selected) ImGui::PopStyleColor();
+    // The list takes the focus as the button goes down, so that an edit box
+    // drawn after it in this frame does not take the keyboard back.
+    FocusOnClick(box, item);
     if (clicked) {
       const bool doubleClick = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
       AfterFrame([&box, id = item.layout.id, entry = static_cast<int>(i), doubleClick] {
         box.SelectEntry(id, entry, doubleClick);
-        view.seenFocus[&box] = box.FocusIndex();
       });
     }
     if (static_cast<int>(i) == marked && focused)

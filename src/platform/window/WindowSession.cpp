@@ -6,6 +6,7 @@
 #include "platform/Harness.h"
 #include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
+#include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
@@ -14,12 +15,24 @@ namespace platform {
 
 namespace {
 
+// A key pressed on the live keyboard while no box or dialog is shown is the
+// window's, told at once in the order the keys come: a dialog asked for
+// meanwhile takes only the keys that come after its request was served.
+// Repeats of a held key are not new presses; a script replaces the keyboard.
+void TellKeyPress(HWND window, const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat || overlay::TopDialog() || KeyboardScripted()) return;
+  const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
+  if (const int key = VirtualKeyFromScancode(event.key.keysym.scancode, numLock))
+    SendMessage(window, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+}
+
 // Focus is the program's activation (a headless run has none to lose); a
 // quit request from the desktop closes the program in order.
 void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
   const HWND window = window::BoundGameWindow();
   if (event.type == SDL_QUIT) PostMessage(window, WM_CLOSE, 0, 0);
+  TellKeyPress(window, event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);

@@ -26,10 +26,14 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
   }
   if (windowLost.load()) return 0;  // the window's resources go with it while the program closes
+  // Errors about windows that other clients destroyed come and go with the
+  // desktop: they belong in the report, not on the terminal.
   char text[160] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "zandrel: X error %s (request %d, resource 0x%lx) passed over\n", text,
-               static_cast<int>(error->request_code), error->resourceid);
+  char line[256];
+  std::snprintf(line, sizeof line, "X error %s (request %d, resource 0x%lx) passed over", text,
+                static_cast<int>(error->request_code), error->resourceid);
+  Diagnostic(line);
   return 0;
 }
 

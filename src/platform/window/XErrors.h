@@ -3,9 +3,9 @@
 // process from inside the event pump (exit), and the static destructors then
 // run under the threads that still play: a crash. Here an error about the
 // game window (another client destroyed it) only marks the window lost, for
-// the session to close the program in order; other errors are reported and
-// passed over; a connection to the display that is lost ends the process at
-// once, its logs flushed and no destructor run.
+// the session to close the program in order; other errors are written to the
+// report log (Diagnostic) and passed over; a connection to the display that
+// is lost ends the process at once, its logs flushed and no destructor run.
 
 struct SDL_Window;
 union SDL_Event;
