@@ -255,10 +255,17 @@ void cMainWindow::SaveReplayFile(int slot) {
   bFileDlgDone = 1;
 }
 
-// Once Escape has asked for the close, a dialog asked for is answered as
+// The person's close (Escape, the desktop's close) goes as a close of the
+// program's own does, and from then on refuses dialogs.
+void cMainWindow::AskForClose() {
+  m_bCloseAsked = true;
+  PostMessage(Handle(), WM_CLOSE, 0, 0);
+}
+
+// Once the person has asked for the close, a dialog asked for is answered as
 // cancelled without being shown: the close it waits behind goes on in order.
 void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
-  if (m_bEscaped) {
+  if (m_bCloseAsked) {
     if (message == WM_NAMEENTRY) {
       bNameEntryDone = 1;
     } else {
@@ -294,10 +301,10 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) {
-        m_bEscaped = true;
-        PostMessage(Handle(), WM_CLOSE, 0, 0);
-      }
+      if (wParam == VK_ESCAPE) AskForClose();
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wParam == SC_CLOSE) AskForClose();
       return 0;
     case WM_ACTIVATEAPP:
       bAppActive = static_cast<int>(wParam);

@@ -28,6 +28,7 @@ class cMainWindow {
 
  private:
   void Close();
+  void AskForClose();
   bool EndModalLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
@@ -40,7 +41,7 @@ class cMainWindow {
   std::unique_ptr<platform::Window> m_window;
   bool m_bDestroyed = false;
   bool m_bPlaced = false;
-  bool m_bEscaped = false;  // Escape has asked for the close
+  bool m_bCloseAsked = false;  // the person has asked for the close (Escape, the desktop)
 };
 
 extern cMainWindow MainWindow;

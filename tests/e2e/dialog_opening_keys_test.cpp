@@ -6,6 +6,7 @@
 // the player running on.
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "library/util/Text.h"
 
@@ -84,6 +85,25 @@ TEST_P(EscapeAfterF1, CancelsTheReplaySaveOrEndsThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Milliseconds, EscapeAfterF1, testing::Values(1, 5, 10, 15));
+
+// The window's close a few milliseconds after F1: whether it comes before the
+// save dialog is asked for or after it has opened, the player ends in order;
+// a dialog never opens to hold the close until someone answers it.
+TEST_F(DialogOpeningKeys, TheWindowsCloseJustAfterF1EndsThePlayer) {
+  for (const int gap : {1, 5, 10, 15}) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE("try " + std::to_string(attempt + 1) + ", the close " + std::to_string(gap) + " ms after F1");
+      ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+      KeyDown(XK_F1, true);
+      XSync(x, False);
+      std::this_thread::sleep_for(Millis(gap));
+      ASSERT_TRUE(RequestClose());
+      KeyAfter(XK_F1, false, 30ms);
+      XSync(x, False);
+      ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt") << Read("trace.txt");
+    }
+  }
+}
 
 TEST_F(DialogOpeningKeys, EscapeJustAfterZOnFreePlayCancelsItsDialogOrEndsThePlayer) {
   ASSERT_NO_FATAL_FAILURE(

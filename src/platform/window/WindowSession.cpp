@@ -31,7 +31,7 @@ void TellKeyPress(HWND window, const SDL_Event& event) {
 void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
   const HWND window = window::BoundGameWindow();
-  if (event.type == SDL_QUIT) PostMessage(window, WM_CLOSE, 0, 0);
+  if (event.type == SDL_QUIT) PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   TellKeyPress(window, event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
