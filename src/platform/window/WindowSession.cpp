@@ -27,11 +27,13 @@ void TellKeyPress(HWND window, const SDL_Event& event) {
 }
 
 // Focus is the program's activation (a headless run has none to lose); a
-// quit request from the desktop closes the program in order.
+// quit request from the desktop closes the program in order. The window
+// hears of the quit at once, so that a dialog asked for after it, in this
+// same turn, is already refused.
 void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
   const HWND window = window::BoundGameWindow();
-  if (event.type == SDL_QUIT) PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (event.type == SDL_QUIT) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   TellKeyPress(window, event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
