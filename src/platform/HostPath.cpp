@@ -193,7 +193,7 @@ std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
   }
   const int descriptor = open(host.c_str(), parsed->flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
-  struct stat status;
+  struct stat status {};
   int failure = fstat(descriptor, &status) != 0 ? errno : NotPlainFileReason(status, !ReadsOnly(mode));
   const bool plain = S_ISREG(status.st_mode);
   if (!failure && plain && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;

@@ -15,9 +15,10 @@ namespace platform {
 // as separators and resolves every existing component without regard to
 // letter case (ASCII letters, as the names of the projects use them).
 // An absolute path under the working folder keeps that folder as the host
-// names it, a '\' in its names included. Components that do not exist are kept as written. Resolved components are
-// cached; a cached name is checked again before it is used. A relative path
-// is resolved under base (the current folder when empty) and joined to it.
+// names it, a '\' in its names included. Components that do not exist are
+// kept as written. Resolved components are cached; a cached name is checked
+// again before it is used. A relative path is resolved under base (the
+// current folder when empty) and joined to it.
 std::filesystem::path ToHostPath(std::string_view stored, const std::filesystem::path& base = {});
 
 // A host path as the program holds it: CP932 with the host's '/' separators.
