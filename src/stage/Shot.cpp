@@ -6,6 +6,8 @@
 
 #include "gamedata/Database.h"
 #include "library/util/Convert.h"
+#include "library/util/Text.h"
+#include "platform/Trace.h"
 #include "stage/StagePlayScene.h"
 
 namespace {
@@ -234,6 +236,13 @@ void cShot::StopAtRange() {
   if (m_bFlying && !scene.m_ScrollY.bAtEdge) m_dVy = scene.m_ScrollY.dAutoSpeed;
 }
 
+void cShot::Trace(const char* event) const {
+  if (!platform::TraceOn()) return;
+  std::string line;
+  StrFormat(line, "Shot %d %s %d,%d", m_nNo, event, DoubleToInt(m_dX), DoubleToInt(m_dY));
+  platform::TraceLine(line);
+}
+
 int cShot::UpdateSword() {
   cStagePlayScene& scene = Scene();
   cChara* wielder = scene.FindCharaById(m_nShooterNo);
@@ -252,6 +261,7 @@ int cShot::UpdateSword() {
   AttachToWielder(*wielder, part);
   ClampShotX();
   ClampY(2);
+  if (m_nSwordPart == 0 && m_nStepCount == 0) Trace("swung");
   if (++m_nStepCount <= StepsOf(part.m_nDuration)) return 0;
   m_nStepCount = 0;
   return ++m_nSwordPart >= SwordPartCount(type) ? 1 : 0;

@@ -59,6 +59,9 @@ class cShot final : public cGameObject {
   void DrawShot(DDSURFACEDATA* target, int paused);
 
   bool IsShot() const { return m_bIsShot != 0; }
+  // A trace line of the shot's life (fired, swung, gone) with its map place,
+  // so that whole-program tests can follow it.
+  void Trace(const char* event) const;
   // The list of m_ShotByFaction this shot is filed in.
   int FactionList() const;
 

@@ -1,8 +1,15 @@
 // The shot and sword commands run by a flow: volleys per command time, the
 // command's sound, and swords that follow their wielder through their parts.
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "gamedata/Database.h"
+#include "platform/Harness.h"
 #include "stage/ShotFire.h"
+#include "support/HarnessScope.h"
 #include "support/ShotSupport.h"
+#include "support/TempDir.h"
 
 using namespace stagetest;
 
@@ -146,4 +153,33 @@ TEST_F(SwordTest, ASwordOfAGoneWielderEndsAndFacingLeftAddsTheOffset) {
   EXPECT_DOUBLE_EQ(sword.m_dX, npc.m_rcScreen.nLeft + 320 - 20 + 4);
   stage.scene.EraseChara(npc);
   EXPECT_EQ(sword.UpdateShot(), 1);
+}
+
+// The trace names a swing where the sword first stands, once: part 0 of type
+// 1 in front of its wielder at mid height, 4 dots further ahead only when it
+// faces left (the x offset is mirrored), and 2 dots lower.
+TEST_F(SwordTest, TheTraceGivesASwingItsPlaceOnTheMap) {
+  testsupport::TempDir dir;
+  platform::HarnessSettings settings;
+  settings.trace = (dir / "trace.txt").string();
+  testsupport::HarnessScope harness(settings);
+  std::vector<std::string> expected;
+  for (int facingRight : {1, 0}) {
+    cNpc& npc = stage.AddNpc(8, 5, Shooter(ShotCommand(CMD_SWORD, 0, SwordSettings())));
+    npc.m_bRight = facingRight;
+    RunFlow(stage, npc);
+    cShot& sword = stage.scene.m_ShotList.back();
+    sword.UpdateShot();
+    sword.UpdateShot();  // its next part is no second swing
+    const int left = static_cast<int>(npc.m_dX) - npc.m_rcGfx.nX, top = static_cast<int>(npc.m_dY) - npc.m_rcGfx.nY;
+    const int right = left + npc.m_rcGfx.nW - 1;
+    const int x = facingRight ? right + 1 - 4 : left - 20 + 4;
+    const int y = top + (npc.m_rcGfx.nH >> 1) - (10 >> 1) + 2;
+    expected.push_back("Shot " + std::to_string(sword.m_nNo) + " swung " + std::to_string(x) + "," + std::to_string(y));
+  }
+  std::vector<std::string> swings;
+  std::istringstream trace(dir.Read("trace.txt"));
+  for (std::string line; std::getline(trace, line);)
+    if (line.find(" swung ") != std::string::npos) swings.push_back(line);
+  EXPECT_EQ(swings, expected);
 }
