@@ -8,6 +8,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -16,6 +17,7 @@ namespace {
 
 class BgmTest : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   std::shared_ptr<platform::audio::RecordingSynth> synth = std::make_shared<platform::audio::RecordingSynth>();
   std::array<std::string, 5> ogg = DefaultBgmOgg, midi = DefaultBgmMid;

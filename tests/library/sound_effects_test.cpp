@@ -7,6 +7,7 @@
 #include "platform/Harness.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -15,6 +16,7 @@ namespace {
 
 class SoundEffects : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   void SetUp() override {
     platform::audio::SetPullOnlyOutputForTesting(true);

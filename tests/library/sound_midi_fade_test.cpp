@@ -5,6 +5,7 @@
 #include "platform/Harness.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -16,6 +17,7 @@ constexpr int kTenth = 4410;
 // A low organ chord held for two seconds, through FluidSynth as the player hears it.
 class MidiFadeTest : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   std::array<std::string, 5> ogg = DefaultBgmOgg, midi = DefaultBgmMid;
   cBgmPlayer player;

@@ -11,6 +11,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -56,6 +57,7 @@ TEST(MidiVarLen, WritesAndReadsEveryWidth) {
 
 class MidiFileTest : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   void SetUp() override { ASSERT_EQ(ReportInit("Report_Game.txt"), 1); }
   std::string Log() { return dir.Read("Report_Game.txt"); }
@@ -307,6 +309,7 @@ TEST_F(MidiPlayerTest, AFileThatDidNotLoadPlaysNothing) {
 }
 
 TEST(MidiFluidSynth, PlaysATuneThroughTheSoundFont) {
+  testsupport::SilentMixer silent;
   std::string problem;
   auto fluid = SoundFontSynth(problem);
   if (!fluid && problem.empty()) GTEST_SKIP() << "no SoundFont installed";

@@ -9,6 +9,7 @@
 #include "platform/audio/MidiStream.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 
 using namespace audiotest;
 using platform::audio::RecordingSynth;
@@ -18,6 +19,7 @@ namespace {
 // A stream on a recording synth, with its callbacks collected by a thread of the test's.
 class MidiStreamTest : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   std::shared_ptr<RecordingSynth> synth = std::make_shared<RecordingSynth>();
   HMIDISTRM stream = nullptr;
   std::vector<char> data = std::vector<char>(256);

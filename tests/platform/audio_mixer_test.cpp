@@ -3,6 +3,7 @@
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/Wave.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 
 using namespace audiotest;
 using namespace platform::audio;
@@ -19,7 +20,12 @@ std::unique_ptr<SoundBuffer> Buffer(const std::string& waveFile) {
 
 std::vector<std::int16_t> Frames(std::initializer_list<int> values) { return {values.begin(), values.end()}; }
 
-TEST(AudioMixer, PlaysOnceThenFallsSilent) {
+class AudioMixer : public ::testing::Test {
+ protected:
+  testsupport::SilentMixer silent;
+};
+
+TEST_F(AudioMixer, PlaysOnceThenFallsSilent) {
   auto sound = Buffer(Wave16(1, kMixRate, {1000, -2000, 3000}));
   ASSERT_TRUE(sound);
   EXPECT_EQ(RenderLeft(2), Frames({0, 0})) << "a stopped buffer is silent";
@@ -28,7 +34,7 @@ TEST(AudioMixer, PlaysOnceThenFallsSilent) {
   EXPECT_FALSE(sound->IsPlaying());
 }
 
-TEST(AudioMixer, ConvertsEightBitAndKeepsStereoSides) {
+TEST_F(AudioMixer, ConvertsEightBitAndKeepsStereoSides) {
   auto bytes8 = Riff(FormatChunk(1, 1, kMixRate, 8) + Chunk("data", std::string("\x80\xFF\x00", 3)));
   auto mono8 = Buffer(bytes8);
   ASSERT_TRUE(mono8);
@@ -41,7 +47,7 @@ TEST(AudioMixer, ConvertsEightBitAndKeepsStereoSides) {
   EXPECT_EQ(RenderStereo(2), Frames({100, -100, 200, -200}));
 }
 
-TEST(AudioMixer, VolumeInHundredthsOfADecibel) {
+TEST_F(AudioMixer, VolumeInHundredthsOfADecibel) {
   auto sound = Buffer(Wave16(1, kMixRate, {10000, -20000, 30000, 4000}));
   ASSERT_TRUE(sound);
   EXPECT_TRUE(sound->SetVolume(-2000));  // -20 dB: a tenth
@@ -55,7 +61,7 @@ TEST(AudioMixer, VolumeInHundredthsOfADecibel) {
   EXPECT_EQ(sound->GetVolume(), -10000);
 }
 
-TEST(AudioMixer, DuplicatesShareSamplesAndPlayAtOnce) {
+TEST_F(AudioMixer, DuplicatesShareSamplesAndPlayAtOnce) {
   auto sound = Buffer(Wave16(1, kMixRate, {100, 200, 300, 400}));
   ASSERT_TRUE(sound);
   auto copy = sound->Duplicate();
@@ -69,7 +75,7 @@ TEST(AudioMixer, DuplicatesShareSamplesAndPlayAtOnce) {
   EXPECT_EQ(RenderLeft(2), Frames({100, 200}));
 }
 
-TEST(AudioMixer, LoopsUntilStoppedAndRewinds) {
+TEST_F(AudioMixer, LoopsUntilStoppedAndRewinds) {
   auto sound = Buffer(Wave16(1, kMixRate, {1, 2, 3}));
   ASSERT_TRUE(sound);
   sound->Play(DSBPLAY_LOOPING);
@@ -83,14 +89,14 @@ TEST(AudioMixer, LoopsUntilStoppedAndRewinds) {
   EXPECT_EQ(RenderLeft(3), Frames({2, 3, 0}));
 }
 
-TEST(AudioMixer, ResamplesOtherRatesLinearly) {
+TEST_F(AudioMixer, ResamplesOtherRatesLinearly) {
   auto sound = Buffer(Wave16(1, kMixRate / 2, {0, 1000, -1000}));
   ASSERT_TRUE(sound);
   sound->Play(0);
   EXPECT_EQ(RenderLeft(7), Frames({0, 500, 1000, 0, -1000, -1000, 0}));
 }
 
-TEST(AudioMixer, ClipsTheSum) {
+TEST_F(AudioMixer, ClipsTheSum) {
   auto sound = Buffer(Wave16(1, kMixRate, {30000, -30000}));
   ASSERT_TRUE(sound);
   auto copy = sound->Duplicate();
@@ -99,7 +105,7 @@ TEST(AudioMixer, ClipsTheSum) {
   EXPECT_EQ(RenderLeft(2), Frames({32767, -32768}));
 }
 
-TEST(AudioMixer, RefusesFormatsItCannotPlay) {
+TEST_F(AudioMixer, RefusesFormatsItCannotPlay) {
   struct Case {
     const char* name;
     unsigned channels, rate, bits;

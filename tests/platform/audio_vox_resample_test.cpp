@@ -5,6 +5,7 @@
 
 #include "platform/audio/Vox.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -27,6 +28,7 @@ std::vector<double> DecodeLeft(const std::string& path) {
 // Played twice, the tune is one stream whose frame n of the mix lies at
 // n * rate / 44100 of the source, between two of its frames.
 TEST(VoxResampling, ATuneAtAnyRateIsOneStreamAcrossBlocksAndItsLoop) {
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   for (int rate : {22050, 48000}) {
     SCOPED_TRACE(rate);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/Vox.h"
 #include "platform/audio_fixtures.h"
+#include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
 using namespace audiotest;
@@ -13,6 +14,7 @@ constexpr int kFrames = 4410;  // a tenth of a second
 
 class VoxTest : public ::testing::Test {
  protected:
+  testsupport::SilentMixer silent;
   testsupport::TempDir dir{true};
   std::unique_ptr<VoxObject> vox = platform::audio::CreateVox();
   std::string problem;

@@ -38,6 +38,11 @@ void Mixer::Render(std::span<std::int16_t> interleaved) {
   }
 }
 
+bool Mixer::PlayingOut() {
+  std::lock_guard lock(m_mutex);
+  return !m_playOuts.empty();
+}
+
 Mixer& TheMixer() {
   // Never destroyed: sounds held by other statics detach from it at exit.
   static Mixer& mixer = *new Mixer;

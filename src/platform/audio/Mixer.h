@@ -37,6 +37,8 @@ class Mixer {
   void Detach(MixSource* source, const std::function<std::vector<float>()>& lastFrames);
   // Renders the next interleaved.size() / 2 frames of the mix.
   void Render(std::span<std::int16_t> interleaved);
+  // Whether the last stretch of a detached source is still to be mixed.
+  bool PlayingOut();
   std::unique_lock<std::mutex> Lock() { return std::unique_lock(m_mutex); }
 
  private:
