@@ -123,18 +123,23 @@ TEST(ThreadTest, WaitReturnsWhenTheProcedureHasReturned) {
 TEST(ThreadTest, AWaiterAskedToQuitStaysUntilTheThreadHasEnded) {
   Probe probe;
   cThread thread;
-  std::atomic<bool> started{false};
+  std::atomic<DWORD> waiterId{0};
   std::atomic<bool> waited{false};
   platform::Thread waiter([&] {
     thread.Start(Spins, &probe);
-    started = true;
+    waiterId = GetCurrentThreadId();
     thread.Wait();
     waited = true;
   });
-  while (!started) Sleep(1);
+  while (!waiterId) Sleep(1);
+  // The waiter serves sends to its window only in the polls of Wait: the
+  // first answer shows it there, and two more after the request to quit show
+  // that it polled on, where one that leaves at the request ends at its first.
+  platform::Window waiterWindow(waiterId, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+  ASSERT_EQ(SendMessage(&waiterWindow, WM_APP, 0, 0), 1);
   waiter.RequestCancel();
-  EXPECT_FALSE(thread.ReleasedWithin(100));
-  EXPECT_FALSE(waiter.Ended()) << "the waiter left a running thread behind";
+  for (int answer = 0; answer < 2; ++answer)
+    EXPECT_EQ(SendMessage(&waiterWindow, WM_APP, 0, 0), 1) << "the waiter left a running thread behind";
   probe.release = true;
   EXPECT_TRUE(thread.ReleasedWithin(60000));
   ASSERT_TRUE(waiter.EndWithin(std::chrono::minutes(1)));

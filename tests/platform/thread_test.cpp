@@ -31,8 +31,12 @@ TEST(ThreadEndTest, AWaiterAskedToQuitStillWaits) {
   std::promise<void> startWaiting;
   platform::Thread waiter([&waited, go = startWaiting.get_future().share()] {
     go.wait();
-    platform::Thread quick([] {});
-    waited.set_value(quick.EndWithin(std::chrono::minutes(5)));
+    // Held until the first wait has run out, so both waits find it running.
+    std::promise<void> release;
+    platform::Thread held([released = release.get_future().share()] { released.wait(); });
+    const bool heldOnFirst = !held.EndWithin(milliseconds(50));
+    release.set_value();
+    waited.set_value(heldOnFirst && held.EndWithin(std::chrono::minutes(5)));
   });
   waiter.RequestCancel();
   startWaiting.set_value();
