@@ -2,19 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
+#include "support/SocketFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -103,23 +101,13 @@ Opened OpenWithin(const std::string& stored, const char* mode, const fs::path& f
   return late;
 }
 
-void BindSocket(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.string().size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, path.c_str());
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(listener);  // the socket file stays
-}
-
 // Only plain files open: a FIFO must not wait for a writer (nor a reader), a
 // device must not be read, and each refusal of a read is logged once.
 TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
   dir.Write("plain.dat", "x");
   fs::create_directory(dir / "folder.dat");
   ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
-  BindSocket(dir / "socket.dat");
+  testsupport::BindSocket(dir / "socket.dat");
   fs::create_symlink("/dev/zero", dir / "zero.dat");
   for (const char* target : {"plain.dat", "folder.dat", "fifo.dat", "socket.dat"})
     fs::create_symlink(target, dir / (std::string("link-") + target));

@@ -1,10 +1,8 @@
 // The one writer of record files: saves through symbolic links, failures in
 // the log, and the temporary files of saves cut short.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "records/RecordIo.h"
 #include "support/ChildProcess.h"
 #include "support/PseudoTerminal.h"
+#include "support/SocketFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -115,28 +114,13 @@ Node NodeAt(const fs::path& path) {
   return {fs::symlink_status(path).type(), S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? info.st_rdev : 0};
 }
 
-// A unix socket bound at a path, for as long as the test needs it there.
-class BoundSocket {
- public:
-  explicit BoundSocket(const fs::path& path) : m_fd(socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-  }
-  ~BoundSocket() { close(m_fd); }
-
- private:
-  int m_fd;
-};
-
 // A node no save may replace or write into (a FIFO would wait for a reader,
 // a socket takes no file), itself or at the end of a link: the write is
 // refused at once with its kind as the reason, and the node stays what it was.
 TEST_F(AtomicWrite, ANodeThatIsNeitherAFileNorACharacterDeviceIsRefusedAndKept) {
   fs::create_directories(dir / "nodes");
   ASSERT_EQ(mkfifo((dir / "nodes/pipe").c_str(), 0600), 0);
-  BoundSocket socket(dir / "nodes/socket");
+  testsupport::BindSocket(dir / "nodes/socket");
   fs::create_symlink("nodes/pipe", dir / "ToPipe.dat");
   fs::create_symlink("nodes/socket", dir / "ToSocket.dat");
   const struct {
