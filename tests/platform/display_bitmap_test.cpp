@@ -123,7 +123,7 @@ TEST(BitmapTest, DamagedFilesFailWithAReason) {
   }
 }
 
-// Tracks the largest single allocation SDL is asked for.
+// Tracks the largest single allocation SDL is asked for while it lives.
 struct SdlAllocations {
   static inline SDL_malloc_func malloc = nullptr;
   static inline SDL_calloc_func calloc = nullptr;
@@ -132,6 +132,7 @@ struct SdlAllocations {
   static inline std::size_t largest = 0;
 
   SdlAllocations() {
+    largest = 0;
     SDL_GetMemoryFunctions(&malloc, &calloc, &realloc, &free);
     SDL_SetMemoryFunctions([](std::size_t n) { return malloc(Note(n)); },
                            [](std::size_t n, std::size_t size) {

@@ -22,6 +22,9 @@ class OverlayScreen final : public platform::overlay::Screen {
   explicit OverlayScreen(OnRepaint onRepaint) : m_onRepaint(std::move(onRepaint)) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    // The event queue lives as long as anything holds SDL's events: keys an
+    // earlier test pushed and no dialog took are not this test's.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     m_window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_XRGB8888);
     m_renderer = SDL_CreateSoftwareRenderer(m_surface);
@@ -33,6 +36,7 @@ class OverlayScreen final : public platform::overlay::Screen {
     SDL_DestroyRenderer(m_renderer);
     SDL_FreeSurface(m_surface);
     SDL_DestroyWindow(m_window);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
   OverlayScreen(const OverlayScreen&) = delete;
