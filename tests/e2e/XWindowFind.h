@@ -53,4 +53,21 @@ inline Window TopLevelOf(Display* x, Window window) {
   return window;
 }
 
+// Asks the window manager, as an application does, to add one or two states
+// to the window's _NET_WM_STATE (the desktop's maximise button asks for both
+// maximised states).
+inline void AskForWindowState(Display* x, Window window, const char* state, const char* other = nullptr) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, state, False));
+  event.xclient.data.l[2] = other ? static_cast<long>(XInternAtom(x, other, False)) : 0;
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(x);
+}
+
 }  // namespace e2e

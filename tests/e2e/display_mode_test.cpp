@@ -99,6 +99,10 @@ class XPlayer {
   void Wait() {
     while (!Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // Asks the program to end, as the desktop's session does at its close.
+  void Terminate() {
+    if (m_pid > 0 && !m_status) kill(m_pid, SIGTERM);
+  }
   // Waits until n frames are handed over; false when the program ended first.
   bool WaitForFrames(int n) {
     while (!Poll() && FramesHandedOver() < n) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -208,13 +212,15 @@ class DisplayModeRun : public ::testing::Test {
     return {attributes.width, attributes.height};
   }
   // Asks for a size as a user dragging the frame would (the window manager
-  // decides), and waits until the window's size changes.
+  // decides), and waits until the window's size changes, however long a busy
+  // window manager takes, up to the player's deadline.
   Size RequestSize(Window window, int width, int height) {
     const Size before = SizeOf(window);
     XResizeWindow(x, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(x, False);
     Size now = before;
-    for (int i = 0; i < 100 && now.width == before.width && now.height == before.height; ++i) {
+    for (const auto deadline = Clock::now() + kPlayerDeadline;
+         now.width == before.width && now.height == before.height && Clock::now() < deadline;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       now = SizeOf(window);
     }
@@ -275,7 +281,8 @@ TEST_F(DisplayModeRun, PointerIsHiddenOnlyInFullScreen) {
 
 // The sizeable frame (WindowMode=2) asks for Direct3D, which stretches the
 // game to any size; when Direct3D cannot start, DirectDraw draws into the
-// window and the layout's limits, 100 x 100 to 640 x 480, hold.
+// window and the layout's limits, 100 x 100 to 640 x 480, hold. The player
+// runs until both sizes are seen, however slowly the window manager answers.
 TEST_F(DisplayModeRun, SizeableWindowKeepsTheLayoutLimitsUnderDirectDraw) {
   struct Case {
     bool direct3DFails;
@@ -283,7 +290,7 @@ TEST_F(DisplayModeRun, SizeableWindowKeepsTheLayoutLimitsUnderDirectDraw) {
   };
   for (const Case& c : {Case{true, {100, 100}, {640, 480}}, Case{false, {50, 40}, {1000, 900}}}) {
     SCOPED_TRACE(c.direct3DFails ? "DirectDraw" : "Direct3D");
-    XPlayer player(server.Name(), {1, 2, 0}, 150);
+    XPlayer player(server.Name(), {1, 2, 0}, 1000000);
     if (c.direct3DFails) player.Set("ZANDREL_FAIL", "direct3d");
     player.Start();
     ASSERT_TRUE(player.WaitForFrames(10)) << player.Report();
@@ -295,6 +302,7 @@ TEST_F(DisplayModeRun, SizeableWindowKeepsTheLayoutLimitsUnderDirectDraw) {
     const Size large = RequestSize(window, 1000, 900);
     EXPECT_EQ(large.width, c.large.width);
     EXPECT_EQ(large.height, c.large.height);
+    player.Terminate();
     player.Wait();
     EXPECT_EQ(player.ExitStatus(), 0) << player.Report();
   }

@@ -50,8 +50,11 @@ class DoubleStartFront : public LiveXRun {
     close(fifo);
   }
 
-  // The second copy, in a folder of its own with its own trace, under the same runtime folder.
+  // The second copy, in a folder of its own with its own trace, under the
+  // same runtime folder. The trace of a copy before it goes first: its
+  // question shown is no sign of this one's.
   void StartSecondCopy() {
+    fs::remove(m_secondFolder.Path() / "trace.txt");
     auto secondEnv = env;
     secondEnv["ZANDREL_TRACE"] = (m_secondFolder.Path() / "trace.txt").string();
     secondEnv.erase("ZANDREL_FRAME_LOG");

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -534,11 +535,46 @@ WindowSize GameWindowSize(const std::string& display, pid_t pid) {
   return size;
 }
 
+// Whether the window's _NET_WM_STATE holds `state`.
+bool HasWindowState(Display* x, Window window, Atom state) {
+  Atom type;
+  int format;
+  unsigned long items = 0, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                         &items, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    found = std::find(atoms, atoms + items, state) != atoms + items;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Asks the window manager to keep the player's window above the others and
+// waits until it has, before `deadline`: it takes requests in turn, so by
+// then it has acted on every one asked before, the player's own among them.
+bool WindowManagerCaughtUp(const std::string& display, pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Window window = FindWindowOfProcess(x, pid);
+  AskForWindowState(x, window, "_NET_WM_STATE_ABOVE");
+  const Atom above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+  bool caughtUp = false;
+  while (window && !(caughtUp = HasWindowState(x, window, above)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  XCloseDisplay(x);
+  return caughtUp;
+}
+
 // Started maximised (show command 3): a Direct3D window, which scales its
 // picture to any size, fills the screen in either window mode; DirectDraw's
 // window keeps its 640 x 480, fixed by its size hints. The window manager
 // grows a window when it gets to it, however long a busy machine makes that
-// take: the test waits for the window to grow, or to be fixed.
+// take: the test waits for the window to grow, or, for the window that must
+// not, for the player's frames (it was shown maximised before them) and then
+// for the window manager to have acted on what the player asked.
 TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   env["ZANDREL_SHOW"] = "3";
@@ -553,13 +589,20 @@ TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
     SetIni("Direct3D", c.direct3D);
     SetIni("WindowMode", c.windowMode);
     fs::remove(project / "user_data" / "Window.dat");
+    fs::remove(project / "frames.log");
     const pid_t child = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
     ASSERT_GT(child, 0);
     WindowSize size;
+    bool caughtUp = false;
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
     while (std::chrono::steady_clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
       size = GameWindowSize(server.Name(), child);
-      if (c.grows ? size.width > 640 : size.fixed) break;
+      if (c.grows && size.width > 640) break;
+      if (!c.grows && !Read("frames.log").empty()) {
+        caughtUp = WindowManagerCaughtUp(server.Name(), child, deadline);
+        size = GameWindowSize(server.Name(), child);
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(child, SIGTERM);
@@ -568,6 +611,7 @@ TEST_F(WindowRun, MaximisedShowGrowsTheDirect3DWindowOnly) {
       EXPECT_GT(size.width, 640);
       EXPECT_GT(size.height, 480);
     } else {
+      EXPECT_TRUE(caughtUp) << "the window manager did not get to the window";
       EXPECT_TRUE(size.fixed);
       EXPECT_EQ(size.width, 640);
       EXPECT_EQ(size.height, 480);
