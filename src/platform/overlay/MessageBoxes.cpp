@@ -164,8 +164,9 @@ int ShowOnMainThread(std::string_view text, std::string_view caption, UINT type)
 
 }  // namespace
 
+// The courier is made once; the sink is set at every call, so that boxes come
+// to the overlay again whatever sink was put in its place since.
 void InstallOverlay() {
-  if (courier) return;
   static std::unique_ptr<Window> window =
       std::make_unique<Window>(GetCurrentThreadId(), [](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message != kShowMessageBox) return 0;
