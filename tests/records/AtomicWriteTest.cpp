@@ -209,7 +209,10 @@ TEST_F(AtomicWrite, ACharacterDeviceThatReadsSlowlyTakesTheWholeSave) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (received.size() < save.size() && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    received += terminal.ReceivedNow(512);
+    const std::string got = terminal.ReceivedNow(512);
+    // A save that has given up sends nothing more.
+    if (got.empty() && writing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+    received += got;
   }
   EXPECT_TRUE(writing.get()) << WriteFailureText(LastWriteFailure());
   EXPECT_EQ(received, std::string(save.begin(), save.end()));
