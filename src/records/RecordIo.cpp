@@ -40,10 +40,14 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
   };
   FilePtr file(platform::OpenFile(path, "rb", kMaxRecordFileBytes));
   if (!file) {
-    // A missing file is the caller's to tell; a folder in its place, or a file
-    // too large to be read, is told here.
-    if (errno == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
-    if (errno == platform::kFileTooLarge) return tooLarge();
+    // A missing file is the caller's to tell, and the open tells a node that is
+    // no file; anything else that keeps the file shut is told here, in the
+    // system's words.
+    const int why = errno;
+    if (why == platform::kFileTooLarge) return tooLarge();
+    if (why == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
+    else if (why != ENOENT && why != ENOTDIR && why != platform::kNotRegularFile)
+      RecordLog(StrFormatted("%s: cannot be read: %s", path.c_str(), std::strerror(why)));
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
