@@ -200,9 +200,7 @@ std::optional<WriteFailure> WriteThroughLinks(std::string_view path, const std::
   // that go round, a file where a folder should be) is told as the system tells it.
   if (!exists && errno != ENOENT) return SystemFailure(errno);
   if (exists && S_ISCHR(existing.st_mode)) return WriteIntoDevice(host, bytes);
-  if (exists) {
-    if (std::optional<WriteFailure> refusal = RefusalOf(existing.st_mode)) return refusal;
-  }
+  if (std::optional<WriteFailure> refusal = exists ? RefusalOf(existing.st_mode) : std::nullopt) return refusal;
   const std::optional<fs::path> target = ResolvedTarget(host);
   if (!target) return SystemFailure(errno);
   // A rename would replace a read-only file as well; it is refused as a write to it would be.
