@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "platform/process/EditorLink.h"
 #include "platform/window/GameWindow.h"
+#include "records/RecordIo.h"
 #include "records/StageData.h"
 #include "stage/Replay.h"
 #include "stage/StagePlayScene.h"
@@ -246,10 +246,8 @@ void cMainWindow::SaveReplayFile(int slot) {
   // on as after a cancel: closing would throw away the play since the last save.
   bool saved = false;
   if (!path.empty() && replay && start && StageData && StageDataOrg) {
-    errno = 0;
     saved = ::SaveReplayFile(path, *replay, *StageData, *StageDataOrg, *start, PlayerContext());
-    const int error = errno;
-    if (!saved) ShowWriteFailure("リプレイ", path, error);
+    if (!saved) ShowWriteFailure("リプレイ", path, LastWriteFailure());
   }
   bFileDlgResult = saved ? 1 : 0;
   bFileDlgDone = 1;

@@ -1,7 +1,6 @@
 #include "app/OptionScene.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "app/FrontEnd.h"
@@ -19,6 +18,7 @@
 #include "library/util/MainWindow.h"
 #include "library/util/Sjis.h"
 #include "platform/Clock.h"
+#include "records/RecordIo.h"
 
 namespace {
 
@@ -59,10 +59,8 @@ void EnterRankingName() {
 // Options that cannot be written stay in effect for this run; the user is
 // told, since the next start would otherwise bring back the old ones unseen.
 void SaveOptions() {
-  errno = 0;
   if (OptionData->SaveToFile(PathTable[PATH_OPTION], PlayerContext())) return;
-  const int error = errno;
-  ShowWriteFailure("オプション", PathTable[PATH_OPTION], error);
+  ShowWriteFailure("オプション", PathTable[PATH_OPTION], LastWriteFailure());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/ChallengeScene.h"
 #include "app/GlobalObjects.h"
@@ -27,6 +28,7 @@
 #include "library/util/Path.h"
 #include "library/util/SystemReport.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
 #include "platform/MessageBox.h"
@@ -96,6 +98,17 @@ void TellReportRefused(const std::string& report, int error) {
                platform::Cp932ToUtf8(report).c_str(), why);
   ErrMesBoxf(ShellText("「%s」の作成に失敗しました！（%s）\nフォルダに書き込みできるか確認して下さい。").c_str(),
              report.c_str(), why);
+}
+
+// The report's own name is made full before the report exists: what the
+// platform has to say meanwhile (a folder name CP932 cannot hold, which does
+// not stop the play) is kept for the report, not put on the terminal.
+std::vector<std::string> MakeReportPathFull(std::string& report) {
+  std::vector<std::string> said;
+  platform::SetDiagnosticSink([&said](std::string_view line) { said.emplace_back(line); });
+  MakeFullPathStr(report);
+  platform::SetDiagnosticSink(nullptr);
+  return said;
 }
 
 enum class SecondStart { Goes, Declined, Failed };
@@ -263,12 +276,13 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   // Boxes asked for by any thread are shown by this one, from the first on.
   platform::overlay::InstallOverlay();
   std::string report = "Report_Game.txt";
-  MakeFullPathStr(report);
+  const std::vector<std::string> said = MakeReportPathFull(report);
   if (!ReportInit(report)) {
     TellReportRefused(report, errno);
     return kExitFailed;
   }
   ReportLog("App : ver %s", "696");
+  for (const std::string& line : said) platform::Diagnostic(line);
   ReportSystemInfo();
   bTestPlay = showCommand == SW_TESTPLAY ? 1 : 0;
 

@@ -47,10 +47,10 @@ void DrawChoice(int left, int firstText, int y) {
 }  // namespace
 
 int SaveStoryOrRefuse(int slot) {
-  int error = 0;
-  if (PlayData->SaveStory(slot, PlayerContext(), &error)) return 1;
+  WriteFailure failure;
+  if (PlayData->SaveStory(slot, PlayerContext(), &failure)) return 1;
   RequestSe(3);
-  ShowStorySaveFailure(slot, error);
+  ShowStorySaveFailure(slot, failure);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/util/FileFailure.h"
 #include "platform/WinTypes.h"
 #include "records/CharaDef.h"
 #include "records/DataRecord.h"
@@ -109,12 +110,12 @@ class cSaveData : public cDataRecord {
   // Story slots 0..98 and the challenge save; 1 on success. A slot loads into a
   // scratch record first, so a failed load leaves the play untouched. A failed
   // story save leaves the slot's old file and list entry as they were and gives
-  // the reason as an errno value.
-  int SaveStory(int slot, const cLoadContext& ctx, int* error = nullptr);
+  // the writer's reason.
+  int SaveStory(int slot, const cLoadContext& ctx, WriteFailure* failure = nullptr);
   int LoadStory(int slot, const cLoadContext& ctx);
   int LoadChallenge(const cLoadContext& ctx);
-  // 0 when the challenge save cannot be written, with the reason as an errno value.
-  int SaveChallenge(const cLoadContext& ctx, int* error = nullptr);
+  // 0 when the challenge save cannot be written, with the writer's reason.
+  int SaveChallenge(const cLoadContext& ctx, WriteFailure* failure = nullptr);
 
   int bHeroCarried = 0;
   cCheckedVector<int> CarrySwitch;

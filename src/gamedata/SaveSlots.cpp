@@ -1,6 +1,5 @@
 #include "gamedata/SaveSlots.h"
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "library/util/MesBox.h"
 #include "library/util/Text.h"
 #include "platform/HostPath.h"
+#include "records/RecordIo.h"
 
 SaveSlotVector* SaveSlotList = nullptr;
 
@@ -75,14 +75,13 @@ SYSTEMTIME LocalTimeNow() {
   return time;
 }
 
-int cSaveData::SaveStory(int slot, const cLoadContext& ctx, int* error) {
+int cSaveData::SaveStory(int slot, const cLoadContext& ctx, WriteFailure* failure) {
   const SYSTEMTIME previous = SaveTime;
   SaveTime = LocalTimeNow();
   std::string path;
   GetStoryPath(path, slot);
-  errno = 0;
   if (!SaveToFile(path, ctx)) {
-    if (error) *error = errno;
+    if (failure) *failure = LastWriteFailure();
     SaveTime = previous;
     return 0;
   }
@@ -90,12 +89,12 @@ int cSaveData::SaveStory(int slot, const cLoadContext& ctx, int* error) {
   return 1;
 }
 
-void ShowSaveFailure(const std::string& path, int error) { ShowWriteFailure("セーブ", path, error); }
+void ShowSaveFailure(const std::string& path, const WriteFailure& failure) { ShowWriteFailure("セーブ", path, failure); }
 
-void ShowStorySaveFailure(int slot, int error) {
+void ShowStorySaveFailure(int slot, const WriteFailure& failure) {
   std::string path;
   GetStoryPath(path, slot);
-  ShowSaveFailure(path, error);
+  ShowSaveFailure(path, failure);
 }
 
 // Lives as the mode's settings are now: unlimited lives override the stored
@@ -139,9 +138,8 @@ int cSaveData::LoadChallenge(const cLoadContext& ctx) {
   return 1;
 }
 
-int cSaveData::SaveChallenge(const cLoadContext& ctx, int* error) {
-  errno = 0;
+int cSaveData::SaveChallenge(const cLoadContext& ctx, WriteFailure* failure) {
   if (SaveToFile(PathTable[PATH_CHALLENGE_SAVE], ctx)) return 1;
-  if (error) *error = errno;
+  if (failure) *failure = LastWriteFailure();
   return 0;
 }

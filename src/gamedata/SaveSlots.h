@@ -29,6 +29,6 @@ void ScanStorySlots(SaveSlotVector& slots, const cLoadContext& ctx);
 void MarkSlotSaved(int slot, const SYSTEMTIME& time);
 SYSTEMTIME LocalTimeNow();
 // Tells the player that a save file could not be written: the file and the
-// reason (an errno value as SaveStory reports it).
-void ShowSaveFailure(const std::string& path, int error);
-void ShowStorySaveFailure(int slot, int error);
+// reason SaveStory or SaveChallenge reports.
+void ShowSaveFailure(const std::string& path, const WriteFailure& failure);
+void ShowStorySaveFailure(int slot, const WriteFailure& failure);

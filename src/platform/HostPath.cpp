@@ -174,33 +174,39 @@ std::optional<OpenMode> ParseOpenMode(std::string_view mode) {
   }
 }
 
-// Why an open file is no plain file to read or write; 0 when it is one. A
-// file opened to be written may be a character device, written in place as a
-// plain write would (a log linked to /dev/null is thrown away).
-int NotPlainFileReason(const struct stat& status, bool writes) {
-  if (S_ISREG(status.st_mode) || (writes && S_ISCHR(status.st_mode))) return 0;
-  return S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
+// Why an open node is not to be read or written; 0 when it is a plain file of
+// an accepted size, or a character device to be written in place (a log
+// linked to /dev/null is thrown away).
+int RefusalOf(const struct stat& status, const PlainOpen& rules) {
+  if (S_ISCHR(status.st_mode) && rules.writableDevice) return 0;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return kNotRegularFile;
+  return static_cast<std::uint64_t>(status.st_size) > rules.maxBytes ? kFileTooLarge : 0;
 }
 
-// Opens without blocking, as a FIFO waits in open() for its other end, and
-// refuses what is no plain file before a byte of it is read. A device keeps
-// the open's O_NONBLOCK, so that no write to it waits either.
-std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
+// The open's own steps once the node is known: a plain file waits again as
+// files do, and is emptied when asked.
+int PreparePlainFile(int descriptor, const struct stat& status, const PlainOpen& rules) {
+  if (!S_ISREG(status.st_mode)) return 0;
+  if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+  if (rules.truncate && ftruncate(descriptor, 0) != 0) return errno;
+  return 0;
+}
+
+// fopen's open through the one plain-file open.
+std::FILE* OpenPlainFile(const fs::path& host, const char* mode, std::uint64_t maxBytes) {
   const std::optional<OpenMode> parsed = ParseOpenMode(mode);
   if (!parsed) {
     errno = EINVAL;
     return nullptr;
   }
-  const int descriptor = open(host.c_str(), parsed->flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const bool writes = !ReadsOnly(mode);
+  const PlainOpen rules{.writableDevice = writes, .truncate = parsed->truncate, .maxBytes = maxBytes};
+  const int descriptor = OpenPlainDescriptor(host, parsed->flags, rules);
   if (descriptor < 0) return nullptr;
-  struct stat status {};
-  int failure = fstat(descriptor, &status) != 0 ? errno : NotPlainFileReason(status, !ReadsOnly(mode));
-  const bool plain = S_ISREG(status.st_mode);
-  if (!failure && plain && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
-  if (!failure && plain && parsed->truncate && ftruncate(descriptor, 0) != 0) failure = errno;
-  std::FILE* file = failure ? nullptr : fdopen(descriptor, mode);
+  std::FILE* file = fdopen(descriptor, mode);
   if (!file) {
-    if (!failure) failure = errno;
+    const int failure = errno;
     close(descriptor);
     errno = failure;
   }
@@ -208,6 +214,19 @@ std::FILE* OpenPlainFile(const fs::path& host, const char* mode) {
 }
 
 }  // namespace
+
+int OpenPlainDescriptor(const fs::path& host, int flags, const PlainOpen& rules) {
+  const int linkFlag = rules.followLinks ? 0 : O_NOFOLLOW;
+  const int descriptor = open(host.c_str(), flags | linkFlag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, rules.permissions);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  int failure = fstat(descriptor, &status) != 0 ? errno : RefusalOf(status, rules);
+  if (!failure) failure = PreparePlainFile(descriptor, status, rules);
+  if (!failure) return descriptor;
+  close(descriptor);
+  errno = failure;
+  return -1;
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -257,7 +276,7 @@ std::optional<std::string> StoredEntryName(const std::string& entry) {
   return HostNameToCp932(entry);
 }
 
-std::FILE* OpenFile(std::string_view stored, const char* mode) {
+std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes) {
   if (InjectedFor("file:", stored)) {
     Diagnostic("ZANDREL_FAIL: the open of " + std::string(stored) + " fails");
     errno = ENOENT;
@@ -266,7 +285,7 @@ std::FILE* OpenFile(std::string_view stored, const char* mode) {
   // A file on a share that does not answer, as the tests make one: opened as
   // the host opens any file, a FIFO there holds its reader until a writer comes.
   if (InjectedFor("hang:", stored)) return std::fopen(ToHostPath(stored).c_str(), mode);
-  std::FILE* file = OpenPlainFile(ToHostPath(stored), mode);
+  std::FILE* file = OpenPlainFile(ToHostPath(stored), mode, maxBytes);
   // Only a read is told here: the logs write through this same open.
   const int failure = errno;
   if (!file && failure == kNotRegularFile && ReadsOnly(mode)) {

@@ -1,9 +1,13 @@
 #pragma once
 // The bridge between stored paths (CP932, backslashes, any letter case, as the
 // project files and the program hold them) and the host file system.
+#include <sys/types.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,14 +53,35 @@ std::string HostNameAsUtf8(const std::string& entry);
 // FIFO, a socket, a device): the system's own for a socket.
 inline constexpr int kNotRegularFile = ENXIO;
 
+// The errno of an open refused because the plain file is larger than its
+// reader takes.
+inline constexpr int kFileTooLarge = EFBIG;
+inline constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
+
+// What an open of a plain file takes besides one.
+struct PlainOpen {
+  mode_t permissions = 0666;      // of a file the open creates
+  bool followLinks = true;        // false: a link in the file's place is refused (ELOOP)
+  bool writableDevice = false;    // a character device opened to be written, kept non-blocking
+  bool truncate = false;          // emptied once known to be a plain file
+  std::uint64_t maxBytes = kAnySize;  // a larger plain file is refused with kFileTooLarge
+};
+
+// open(2) of a host path that takes plain files only and never waits in the
+// open (a FIFO's other end) nor reads what it refuses: a folder is refused
+// with EISDIR, any other node with kNotRegularFile. The descriptor, or -1
+// with errno.
+int OpenPlainDescriptor(const std::filesystem::path& host, int flags, const PlainOpen& rules = {});
+
 // fopen on a stored path, for plain files only: a folder is refused with
 // EISDIR, anything else that is no plain file with kNotRegularFile, without
-// waiting for it (a FIFO's other end) or reading it (a device). A refusal of a
+// waiting for it (a FIFO's other end) or reading it (a device), and a plain
+// file larger than maxBytes with kFileTooLarge, unread. A refusal of a
 // read-only open is logged once as "PATH: is not a regular file".
 // ZANDREL_FAIL=file:PATH makes the open of that stored path fail (compared
 // without regard to case and separator); ZANDREL_FAIL=hang:PATH opens it as
 // the host opens any file, so that a FIFO there waits for its writer.
-std::FILE* OpenFile(std::string_view stored, const char* mode);
+std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes = kAnySize);
 
 // Whether the stored path names a plain file (through its links).
 bool IsRegularFile(std::string_view stored);

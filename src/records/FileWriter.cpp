@@ -1,11 +1,13 @@
 // The one writer of the player's files, and the start's sweep of the
 // temporary files that saves cut short leave behind.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -46,10 +48,10 @@ std::optional<pid_t> TempFileWriter(std::string_view name) {
   return writer;
 }
 
-// The file a path ends at through its links, so that a save replaces what the
-// link points at and the link stays; a dangling link ends at the file it names.
-// Links that go round fail as the system's own lookups do (ELOOP).
-std::optional<fs::path> FinalTarget(fs::path path) {
+// The file a path names through links that lead nowhere yet, so that a save
+// creates what the last link names and the link stays. Links that go round
+// fail as the system's own lookups do (ELOOP).
+std::optional<fs::path> LinkedName(fs::path path) {
   constexpr int kMaxLinks = 40;  // the kernel's own bound on links followed
   for (int links = 0; links <= kMaxLinks; ++links) {
     std::error_code error;
@@ -65,15 +67,35 @@ std::optional<fs::path> FinalTarget(fs::path path) {
   return std::nullopt;
 }
 
-// Why nothing may be saved where a node of this kind stands, or 0. A plain file
-// is replaced and a character device written into; anything else (a folder, a
-// FIFO that would wait for a reader, a socket, a disk) must stay what it is.
-int RefusalOf(mode_t mode) {
-  if (S_ISDIR(mode)) return EISDIR;
-  if (S_ISFIFO(mode)) return kErrIsFifo;
-  if (S_ISSOCK(mode)) return kErrIsSocket;
-  if (S_ISBLK(mode)) return kErrIsBlockDevice;
-  return 0;
+// The file a path ends at, in its folder as the system resolves it (real
+// names, ".." taken after the links before it): the real path of what is
+// there, or where nothing is yet, the name its links lead to.
+std::optional<fs::path> ResolvedTarget(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::canonical(path, error);
+  if (!error) return real;
+  const std::optional<fs::path> named = LinkedName(path);
+  if (!named) return std::nullopt;
+  const fs::path folder = fs::canonical(named->has_parent_path() ? named->parent_path() : fs::path("."), error);
+  if (error) {
+    errno = error.value();
+    return std::nullopt;
+  }
+  return folder / named->filename();
+}
+
+WriteFailure SystemFailure(int error) { return {.error = error ? error : EIO}; }
+
+// Why nothing may be saved where a node of this kind stands, if nothing may. A
+// plain file is replaced and a character device written into; anything else
+// (a folder, a FIFO that would wait for a reader, a socket, a disk) must stay
+// what it is.
+std::optional<WriteFailure> RefusalOf(mode_t mode) {
+  if (S_ISDIR(mode)) return WriteFailure{.error = EISDIR};
+  if (S_ISFIFO(mode)) return WriteFailure{.node = NodeRefusal::kFifo};
+  if (S_ISSOCK(mode)) return WriteFailure{.node = NodeRefusal::kSocket};
+  if (S_ISBLK(mode)) return WriteFailure{.node = NodeRefusal::kBlockDevice};
+  return std::nullopt;
 }
 
 // Whether this user could write the file. The super-user passes every
@@ -84,111 +106,128 @@ bool MayWriteOver(const fs::path& file, const struct stat& status) {
   return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Writes all the bytes, going on after a signal; errno tells why it stopped short.
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+// How long a save waits for a device that is full for now (a terminal whose
+// reader lags) to take more: a device that reads keeps up, one that takes
+// nothing for this long is given up on.
+constexpr auto kDeviceStallLimit = std::chrono::seconds(3);
+
+// Waits for the descriptor to take more bytes, for the stall limit at most.
+bool WaitWritable(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeviceStallLimit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch{.fd = fd, .events = POLLOUT, .revents = 0};
+    const int ready = poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+// Writes all the bytes, going on after a signal and waiting a bounded time for
+// a device that is full for now; the failure says why it stopped and how far.
+std::optional<WriteFailure> WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    const int why = wrote < 0 ? errno : EIO;
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
-    } else if (wrote == 0 || errno != EINTR) {
-      if (wrote == 0) errno = EIO;
-      return false;
+    } else if (why == EINTR || (why == EAGAIN && WaitWritable(fd))) {
+      continue;
+    } else {
+      return WriteFailure{.error = why, .written = done, .total = bytes.size()};
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 // A character device takes the bytes in place, as a plain write would (a save
-// linked to /dev/null is thrown away), but the save never waits on it: a
-// device that would block fails the save.
-bool WriteIntoDevice(const fs::path& device, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+// linked to /dev/null is thrown away); the save never waits in its open, and
+// waits only while the device goes on taking the bytes.
+std::optional<WriteFailure> WriteIntoDevice(const fs::path& device, const std::vector<std::uint8_t>& bytes) {
+  const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return SystemFailure(errno);
   // A node put in the device's place since it was looked at is not written;
   // the save may be tried again.
   struct stat opened {};
-  int why = 0;
+  std::optional<WriteFailure> failure;
   if (fstat(fd, &opened) != 0)
-    why = errno;
+    failure = SystemFailure(errno);
   else if (!S_ISCHR(opened.st_mode))
-    why = EAGAIN;
-  else if (!WriteAll(fd, bytes))
-    why = errno;
+    failure = SystemFailure(EAGAIN);
+  else
+    failure = WriteAll(fd, bytes);
   close(fd);
-  errno = why;
-  return why == 0;
+  return failure;
 }
 
 // Writes a temporary file beside the target and renames it over the target,
 // so that a crash never leaves half a file. `existing` describes the plain
 // file replaced, if there is one.
-bool ReplaceFile(const fs::path& target, const std::vector<std::uint8_t>& bytes, const struct stat* existing) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+std::optional<WriteFailure> ReplaceFile(const fs::path& target, const std::vector<std::uint8_t>& bytes,
+                                        const struct stat* existing) {
   thread_local std::mt19937 names{std::random_device{}()};
-  const fs::path temp = folder / TempFileName(getpid(), static_cast<unsigned>(names()));
+  const fs::path temp = target.parent_path() / TempFileName(getpid(), static_cast<unsigned>(names()));
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return SystemFailure(errno);
   // The first step that fails gives the reason; the clean-up after it must not.
-  int why = 0;
-  auto step = [&why](bool done) {
-    if (!done && why == 0) why = errno ? errno : EIO;
+  std::optional<WriteFailure> failure = WriteAll(fd, bytes);
+  auto step = [&failure](bool done) {
+    if (!done && !failure) failure = SystemFailure(errno);
   };
-  step(WriteAll(fd, bytes));
   // The new file keeps the permissions the player gave the one it replaces.
   if (existing) step(fchmod(fd, existing->st_mode & 0777) == 0);
   step(fsync(fd) == 0);
   step(close(fd) == 0);
   std::error_code error;
-  if (why == 0) {
+  if (!failure) {
     fs::rename(temp, target, error);
-    why = error.value();
+    if (!error) return std::nullopt;
+    failure = SystemFailure(error.value());
   }
-  if (why == 0) return true;
   fs::remove(temp, error);
-  errno = why;
-  return false;
+  return failure;
 }
 
-// Saves onto what the path ends at through its links: a plain file (or none
-// yet) is replaced whole, a character device written into, any other node
-// refused and left as it is.
-bool WriteThroughLinks(std::string_view path, const std::vector<std::uint8_t>& bytes) {
-  const std::optional<fs::path> found = FinalTarget(platform::ToHostPath(path));
-  if (!found) return false;
-  const fs::path& target = *found;
+// Saves onto what the path ends at, as the system follows its links: a plain
+// file (or none yet) is replaced whole where it really is, a character device
+// written into, any other node refused and left as it is.
+std::optional<WriteFailure> WriteThroughLinks(std::string_view path, const std::vector<std::uint8_t>& bytes) {
+  const fs::path host = platform::ToHostPath(path);
   struct stat existing {};
-  // When nothing can be found there, the write itself tells why it fails, if it does.
-  if (lstat(target.c_str(), &existing) != 0) return ReplaceFile(target, bytes, nullptr);
-  if (S_ISCHR(existing.st_mode)) return WriteIntoDevice(target, bytes);
-  if (const int refusal = RefusalOf(existing.st_mode)) {
-    errno = refusal;
-    return false;
-  }
+  const bool exists = stat(host.c_str(), &existing) == 0;
+  // A path that leads nowhere yet is made; one that cannot be looked up (links
+  // that go round, a file where a folder should be) is told as the system tells it.
+  if (!exists && errno != ENOENT) return SystemFailure(errno);
+  if (exists && S_ISCHR(existing.st_mode)) return WriteIntoDevice(host, bytes);
+  if (std::optional<WriteFailure> refusal = exists ? RefusalOf(existing.st_mode) : std::nullopt) return refusal;
+  const std::optional<fs::path> target = ResolvedTarget(host);
+  if (!target) return SystemFailure(errno);
   // A rename would replace a read-only file as well; it is refused as a write to it would be.
-  if (!MayWriteOver(target, existing)) {
-    errno = EACCES;
-    return false;
-  }
-  return ReplaceFile(target, bytes, S_ISREG(existing.st_mode) ? &existing : nullptr);
+  if (exists && !MayWriteOver(*target, existing)) return SystemFailure(EACCES);
+  return ReplaceFile(*target, bytes, exists ? &existing : nullptr);
 }
 
-// Removes the entry when it is the temporary file of a save whose writer has ended.
+thread_local WriteFailure lastWriteFailure;
+
+// Removes the entry when it is the temporary file of a save whose writer has
+// ended: a plain file of that name, never a link that bears it.
 void RemoveIfAbandoned(const fs::directory_entry& entry) {
   std::error_code error;
   const std::optional<pid_t> writer = TempFileWriter(entry.path().filename().native());
-  if (!writer || platform::ProcessExists(*writer) || !entry.is_regular_file(error)) return;
+  if (!writer || platform::ProcessExists(*writer) || !fs::is_regular_file(entry.symlink_status(error))) return;
   if (fs::remove(entry.path(), error))
     RecordLog(entry.path().native() + ": removed, left by a save that was cut short");
 }
 
 // Where saves through a link write their temporary files: beside the file it
-// leads to, and inside it when it leads to a folder.
+// leads to, and inside it when it leads to a folder, as the system resolves them.
 void AddFoldersOfLink(const fs::path& link, std::set<fs::path>& folders) {
-  const std::optional<fs::path> target = FinalTarget(link);
+  const std::optional<fs::path> target = ResolvedTarget(link);
   if (!target) return;
-  folders.insert(target->parent_path().lexically_normal());
+  folders.insert(target->parent_path());
   std::error_code error;
-  if (fs::is_directory(*target, error)) folders.insert(target->lexically_normal());
+  if (fs::is_directory(*target, error)) folders.insert(*target);
 }
 
 // Visits every entry the iterator reaches, as far as the folders can be read;
@@ -206,12 +245,14 @@ void VisitEntries(const fs::path& folder, Visit visit) {
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes) {
   // An empty path names the file "err", as it always has.
   const std::string name = path.empty() ? std::string("err") : std::string(path);
-  if (WriteThroughLinks(name, bytes)) return true;
-  const int why = errno;
-  RecordLog(name + ": cannot be written: " + WriteFailureText(why));
-  errno = why;
+  const std::optional<WriteFailure> failure = WriteThroughLinks(name, bytes);
+  lastWriteFailure = failure.value_or(WriteFailure{});
+  if (!failure) return true;
+  RecordLog(name + ": cannot be written: " + WriteFailureText(*failure));
   return false;
 }
+
+const WriteFailure& LastWriteFailure() { return lastWriteFailure; }
 
 void RemoveAbandonedTempFiles(std::string_view folder) {
   std::set<fs::path> linkedFolders;

@@ -34,19 +34,27 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // The whole file, or none when it cannot be opened, read or is over-large.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  FilePtr file(platform::OpenFile(path, "rb"));
+  auto tooLarge = [&path] {
+    RecordLog(StrFormatted("%s: file larger than %zu bytes", path.c_str(), kMaxRecordFileBytes));
+    return std::nullopt;
+  };
+  FilePtr file(platform::OpenFile(path, "rb", kMaxRecordFileBytes));
   if (!file) {
-    // A missing file is the caller's to tell; a folder in its place is told here.
-    if (errno == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
+    // A missing file is the caller's to tell, and the open tells a node that is
+    // no file; anything else that keeps the file shut is told here, in the
+    // system's words.
+    const int why = errno;
+    if (why == platform::kFileTooLarge) return tooLarge();
+    if (why == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
+    else if (why != ENOENT && why != ENOTDIR && why != platform::kNotRegularFile)
+      RecordLog(StrFormatted("%s: cannot be read: %s", path.c_str(), std::strerror(why)));
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[65536];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
-    if (bytes.size() + got > kMaxRecordFileBytes) {
-      RecordLog(StrFormatted("%s: file larger than %zu bytes", path.c_str(), kMaxRecordFileBytes));
-      return std::nullopt;
-    }
+    // A file that grows while it is read is still held to the cap.
+    if (bytes.size() + got > kMaxRecordFileBytes) return tooLarge();
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   if (std::ferror(file.get())) {

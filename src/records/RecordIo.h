@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "library/util/FileFailure.h"
 #include "library/util/Text.h"
 
 static_assert(std::endian::native == std::endian::little, "record files are little-endian, as their members in memory");
@@ -123,19 +124,23 @@ bool LoadDataBytes(std::vector<std::uint8_t> bytes, std::string name, const std:
 // file is read-only.
 bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&)>& save);
 // Atomically replaces the file at a stored path with `bytes`, keeping its
-// permissions; a file this user may not write is left as it is (EACCES). On
-// failure errno holds the reason the first failing step gave.
-// A path that is a symbolic link stays one: the file it leads to is replaced.
+// permissions; a file this user may not write is left as it is (EACCES).
+// A path that is a symbolic link stays one: the file it leads to, as the
+// system resolves it, is replaced.
 // Only a plain file is ever replaced: a character device there is written in
-// place without waiting (a save linked to /dev/null is thrown away), and a
-// folder, FIFO, socket or block device is refused (EISDIR, kErrIsFifo,
-// kErrIsSocket, kErrIsBlockDevice of FileFailure.h).
-// A failure is logged with the file and the reason.
+// place, waiting a few seconds at most for it to take the bytes (a save linked
+// to /dev/null is thrown away), and a folder, FIFO, socket or block device is
+// refused. A failure is logged with the file and the reason, and kept for
+// LastWriteFailure.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
+// Why the calling thread's last write through WriteFileAtomically failed
+// (nothing, when it did not).
+const WriteFailure& LastWriteFailure();
 // Removes the temporary files of saves whose writer no longer runs (ended in
 // mid-save) from a stored folder and the folders in it, and from beside the
-// file each symbolic link there leads to (inside it, for a folder); each is
-// logged.
+// file each symbolic link there leads to (inside it, for a folder), the
+// folders resolved as the system resolves them; each is logged. Only plain
+// files of a temporary's exact name are removed.
 void RemoveAbandonedTempFiles(std::string_view folder);
 
 // Where the record files' failure lines go: the report log unless a tool or a

@@ -119,11 +119,14 @@ cReplayLoadFailure ExamineUnloaded(std::string_view path) {
   const std::filesystem::path host = platform::ToHostPath(path);
   std::error_code error;
   const auto status = std::filesystem::status(host, error);
+  // Links that go round, say, are told as the system tells them.
+  if (error && error != std::errc::no_such_file_or_directory) return {cReplayLoadFailure::kUnreadable, error.value()};
   if (!std::filesystem::exists(status)) return {cReplayLoadFailure::kUnreadable, ENOENT};
   if (std::filesystem::is_directory(status)) return {cReplayLoadFailure::kUnreadable, EISDIR};
   if (!std::filesystem::is_regular_file(status)) return {cReplayLoadFailure::kUnreadable, platform::kNotRegularFile};
   if (access(host.c_str(), R_OK) != 0) return {cReplayLoadFailure::kUnreadable, errno};
   const auto size = std::filesystem::file_size(host, error);
+  if (!error && size > kMaxRecordFileBytes) return {cReplayLoadFailure::kUnreadable, platform::kFileTooLarge};
   return {!error && size == 0 ? cReplayLoadFailure::kEmpty : cReplayLoadFailure::kDamaged};
 }
 

@@ -1,7 +1,6 @@
 #include "stage/StageClear.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 #include "gamedata/OptionData.h"
@@ -22,6 +21,7 @@
 #include "library/util/Text.h"
 #include "platform/Clock.h"
 #include "platform/input/VirtualKeys.h"
+#include "records/RecordIo.h"
 #include "records/StageLoader.h"
 #include "stage/PauseLoop.h"
 #include "stage/Replay.h"
@@ -150,9 +150,9 @@ int ProceedInChallenge(cStagePlayScene& scene, int seriesNo) {
       record.nChallengeOpen = std::min(record.nStageNo + 1, CurrentSystemData().m_nChallengeCount);
   }
   // Progress that cannot be saved stays for this run; the player is told.
-  int error = 0;
-  if (!record.SaveChallenge(scene.Hooks().LoadContext(), &error))
-    ShowSaveFailure(PathTable[PATH_CHALLENGE_SAVE], error);
+  WriteFailure failure;
+  if (!record.SaveChallenge(scene.Hooks().LoadContext(), &failure))
+    ShowSaveFailure(PathTable[PATH_CHALLENGE_SAVE], failure);
   record.nSeriesNo = seriesNo;
   return kSceneChallengeSelect;
 }
@@ -177,13 +177,11 @@ bool AnyPlace(const cStagePlayScene& scene) {
 // says so and the player is told. Replays have no ranking folder: theirs is
 // only ever kept in memory, which needs no box.
 void SaveRegisteredRanking(int gameMode, const std::string& stageName) {
-  errno = 0;
   if (SaveRanking(*RankingData, gameMode, stageName)) return;
-  const int error = errno;
   ReportLogEc("ranking of %s cannot be saved; it is kept until the program ends", stageName.c_str());
   std::string path;
   if (!GetRankingPath(path, gameMode, stageName)) return;
-  ShowWriteFailure("ランキング", path, error);
+  ShowWriteFailure("ランキング", path, LastWriteFailure());
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ std::vector<FileKind> Kinds() {
       {"options", PathTable[PATH_OPTION], [] { return cOptionData().SaveToFile(PathTable[PATH_OPTION], {}); }},
       {"story save", "user_data\\story\\Story06.dat",
        [] {
-         int error = 0;
-         const int saved = cSaveData().SaveStory(5, {}, &error);
-         EXPECT_EQ(error, saved ? 0 : EACCES);
+         WriteFailure failure;
+         const int saved = cSaveData().SaveStory(5, {}, &failure);
+         EXPECT_EQ(failure.error, saved ? 0 : EACCES);
          return saved;
        }},
       {"challenge save", PathTable[PATH_CHALLENGE_SAVE], [] { return cSaveData().SaveChallenge({}); }},

@@ -124,6 +124,25 @@ TEST_F(PlayerRun, UnwritableReportSaysWhyBeforeTheEnd) {
   EXPECT_FALSE(fs::exists(project / "frames.log"));
 }
 
+// A project under a folder whose name CP932 cannot hold plays: the name the
+// report's full path could not be held with is told in the report, and the
+// terminal stays quiet.
+TEST_F(PlayerRun, AProjectUnderAFolderNamedOutsideCp932TellsTheReportOnly) {
+  const fs::path folder = project / "caf\xC3\xA9" / "proj";
+  WriteProject(folder);
+  env["ZANDREL_FRAMES"] = "3";
+  const fs::path errors = runtime / "stderr.txt";
+  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", folder, env, errors), 0);
+  std::ifstream in(errors, std::ios::binary);
+  std::stringstream said;
+  said << in.rdbuf();
+  EXPECT_EQ(said.str(), "");
+  std::ifstream reportFile(folder / "Report_Game.txt", std::ios::binary);
+  std::stringstream report;
+  report << reportFile.rdbuf();
+  EXPECT_NE(report.str().find("path skipped: CP932 cannot hold the name "), std::string::npos) << report.str();
+}
+
 TEST_F(PlayerRun, SecondStartFindsTheFirstAndAsks) {
   platform::InstanceLock first(runtime / "zandrel.lock");
   ASSERT_TRUE(first.TryAcquire());

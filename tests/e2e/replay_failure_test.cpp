@@ -1,15 +1,19 @@
 // A replay that cannot be written or read is told in a box that names the
 // file and the reason; the attempt plays on after a failed save, and the title
 // stays after a failed load, both as after a cancel.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "PlayerRun.h"
 #include "library/util/Text.h"
+#include "support/PseudoTerminal.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -101,6 +105,50 @@ TEST_F(ReplayFailureRun, AReplayThatCannotBeWrittenIsToldAndPlayGoesOn) {
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(Read("user_data/rpl4/kept.rpl4_696"), "old");
   fs::permissions(folder, fs::perms::owner_all);
+}
+
+// A replay (some 20 KB, more than a terminal holds at once) saved through a
+// link to a terminal: one whose other end reads slowly takes it whole, the
+// save waiting for it; one never read takes part of it, and the box and the
+// log say the save was only partly written. Play goes on either way.
+TEST_F(ReplayFailureRun, AReplayIntoATerminalWaitsForItsReaderAndTellsAPartialSave) {
+  for (const bool reads : {true, false}) {
+    SCOPED_TRACE(reads ? "read slowly" : "never read");
+    testsupport::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Opened());
+    fs::remove(project / "user_data/rpl4/tty.rpl4_696");
+    fs::create_symlink(terminal.Path(), project / "user_data/rpl4/tty.rpl4_696");
+    fs::remove(project / "Report_Game.txt");
+    UseInput(std::string(kToFreePlay) + "220\n30 RIGHT\n1 F1\n");
+    Answer("file data/stg4/Default.stg4_696\nfile user_data/rpl4/tty.rpl4_696\nbutton YES\n");
+    const pid_t player = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
+    std::string received;
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+    while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(5))) == -1 &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (reads) received += terminal.ReceivedNow(256);
+    }
+    if (status == -1) {
+      kill(player, SIGKILL);
+      testsupport::WaitProgram(player);
+    }
+    ASSERT_EQ(status, 0) << Read("Report_Game.txt");
+    const std::string report = Read("Report_Game.txt");
+    if (reads) {
+      EXPECT_EQ(report.find("cannot be written"), std::string::npos) << report;
+      EXPECT_GT(received.size(), 16u * 1024) << "the whole replay";
+      EXPECT_EQ(received.substr(0, 4), std::string("\xB8\x02\0\0", 4)) << "from its version word on";
+    } else {
+      EXPECT_NE(report.find("tty.rpl4_696: cannot be written: " + std::string(std::strerror(EAGAIN)) +
+                            " (partly written: "),
+                std::string::npos)
+          << report;
+      const std::string box = Box(Sjis("リプレイファイル "));
+      EXPECT_NE(box.find(Sjis("バイトだけが書き込まれました")), std::string::npos) << report;
+    }
+    ExpectRanOnIn("stage");
+  }
 }
 
 // A file chosen as a replay that is none: empty, cut short, random bytes, a

@@ -192,5 +192,31 @@ TEST_F(PlayerRun, TemporaryFilesBesideWhereALinkLeadsAreRemovedAtStart) {
   EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
 }
 
+// user_data a relative link to a folder whose Option.dat is a link up and over
+// to a shared folder: a save cut short there leaves its temporary where the
+// system resolves that link, and the next start removes it; a link bearing a
+// temporary's name is no temporary and stays.
+TEST_F(PlayerRun, TemporaryFilesBehindALinkedUserDataAreRemovedAtStart) {
+  const std::string ended = std::to_string(testsupport::EndedProcessId());
+  for (const char* folder : {"real/shared", "real/ud"}) fs::create_directories(project / folder);
+  std::ofstream(project / "real/shared/Option.dat", std::ios::binary) << OptionBytes(true);
+  std::ofstream(project / "real/kept.dat", std::ios::binary) << "kept";
+  fs::remove_all(project / "user_data");
+  fs::create_symlink("real/ud", project / "user_data");
+  fs::create_symlink("../shared/Option.dat", project / "real/ud/Option.dat");
+  const fs::path left = project / ("real/shared/.zandrel-tmp-" + ended + "-1a2b3c4d.tmp");
+  const fs::path namedLikeOne = project / ("real/ud/.zandrel-tmp-" + ended + "-5e6f7a8b.tmp");
+  std::ofstream(left, std::ios::binary) << "half a save";
+  fs::create_symlink("../kept.dat", namedLikeOne);
+  env["ZANDREL_FRAMES"] = "3";
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::is_symlink(namedLikeOne));
+  EXPECT_EQ(Read("real/kept.dat"), "kept");
+  EXPECT_EQ(Read("real/shared/Option.dat"), OptionBytes(true));
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
 #include "support/SilentMixer.h"
+#include "support/TempDir.h"
 
 using namespace audiotest;
 using platform::audio::RecordingSynth;
@@ -169,6 +173,28 @@ TEST_F(MidiStreamTest, StopReturnsBuffersAndLetsNotesGo) {
   EXPECT_EQ(midiStreamClose(stream), MMSYSERR_NOERROR);
   EXPECT_EQ(midiStreamRestart(stream), MMSYSERR_INVALHANDLE) << "a closed handle is refused, not followed";
   EXPECT_EQ(platform::audio::QueuedStreamBuffers(stream), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO named as the SoundFont holds nothing in its open: FluidSynth is not
+// started on it, and the problem names it.
+TEST(FluidSynthLoad, AFifoAsTheSoundFontIsRefusedWithoutWaiting) {
+  testsupport::TempDir dir;
+  const std::filesystem::path fifo = dir / "font.sf2";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] {
+    std::string problem;
+    const bool made = platform::audio::MakeFluidSynth(fifo.string(), problem) != nullptr;
+    return std::make_pair(made, problem);
+  });
+  const bool answered = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // A reader held in the open is let go by a writer's open, so the test ends either way.
+  if (!answered) close(open(fifo.c_str(), O_WRONLY));
+  ASSERT_TRUE(answered) << "held in the SoundFont's open";
+  EXPECT_EQ(loading.get(), std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string()));
 }
 
 }  // namespace

@@ -150,6 +150,33 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
   EXPECT_FALSE(platform::IsRegularFile("folder.dat"));
 }
 
+// A plain file larger than its reader takes is refused at the open from its
+// size alone, unread (so a sparse 50 GB file costs nothing); one of exactly
+// that size opens.
+TEST_F(HostPathTest, AFileOverItsReadersSizeIsRefusedAtTheOpen) {
+  dir.Write("sixteen.dat", std::string(16, 'x'));
+  dir.Write("huge.dat", "");
+  ASSERT_EQ(truncate((dir / "huge.dat").c_str(), 50LL << 30), 0) << std::strerror(errno);
+  const struct {
+    const char* stored;
+    const char* mode;
+    std::uint64_t most;
+    int error;  // 0: opens
+  } cases[] = {
+      {"sixteen.dat", "rb", 16, 0},
+      {"sixteen.dat", "rb", 15, platform::kFileTooLarge},
+      {"huge.dat", "rb", 1 << 20, platform::kFileTooLarge},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    std::FILE* file = platform::OpenFile(c.stored, c.mode, c.most);
+    EXPECT_EQ(file != nullptr, c.error == 0) << c.stored << " " << c.mode << " " << c.most;
+    if (file) std::fclose(file);
+    else EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
+  }
+  EXPECT_TRUE(logged.empty());
+}
+
 // A project kept under a folder whose name holds a '\': the working folder is
 // the host's and stands as it is, while the stored part after it still takes
 // '\' for a separator. A name holding a '\' cannot be named by a stored path

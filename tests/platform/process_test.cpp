@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/Harness.h"
@@ -113,6 +115,24 @@ TEST(InstanceLockTest, SymlinkInPlaceOfTheLockFileIsNotFollowed) {
   std::string content;
   in >> content;
   EXPECT_EQ(content, "precious");
+}
+
+// A FIFO where the lock file should be holds no copy in its open, whether it
+// takes the lock or reads who holds it: it is no lock file, and is left as it is.
+TEST(InstanceLockTest, AFifoInPlaceOfTheLockFileHoldsNothing) {
+  testsupport::TempDir dir;
+  const auto fifo = dir / "zandrel.lock";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto asking = std::async(std::launch::async, [&] {
+    InstanceLock lock(fifo);
+    return std::make_pair(lock.TryAcquire(), lock.HolderPid());
+  });
+  const bool answered = asking.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // A reader held in the open is let go by a writer's open, so the test ends either way.
+  if (!answered) close(open(fifo.c_str(), O_WRONLY));
+  ASSERT_TRUE(answered) << "held in the lock file's open";
+  EXPECT_EQ(asking.get(), std::make_pair(false, pid_t{0}));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 // A lock whose file names a process that is not the player (here a sleep of

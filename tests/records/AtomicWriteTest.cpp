@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RecordTestSupport.h"
@@ -76,7 +79,7 @@ TEST_F(AtomicWrite, ALinkedFileIsReplacedWhereTheLinkLeads) {
 }
 
 // Links that go round, and a folder in the file's place: the write fails with
-// the reason in errno and in one log line naming the file, and nothing changes.
+// the system's reason, told in one log line naming the file, and nothing changes.
 TEST_F(AtomicWrite, AFailedWriteIsLoggedWithTheFileAndTheReason) {
   fs::create_symlink("b.dat", dir / "a.dat");
   fs::create_symlink("a.dat", dir / "b.dat");
@@ -89,9 +92,8 @@ TEST_F(AtomicWrite, AFailedWriteIsLoggedWithTheFileAndTheReason) {
                {"taken.dat", EISDIR, "taken.dat: cannot be written: Is a directory"}};
   for (const auto& c : cases) {
     log.Clear();
-    errno = 0;
     EXPECT_FALSE(WriteFileAtomically(c.path, kNew)) << c.path;
-    EXPECT_EQ(errno, c.reason) << c.path;
+    EXPECT_EQ(LastWriteFailure().error, c.reason) << c.path;
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line});
   }
   EXPECT_EQ(fs::read_symlink(dir / "a.dat"), "b.dat");
@@ -115,37 +117,44 @@ Node NodeAt(const fs::path& path) {
 }
 
 // A node no save may replace or write into (a FIFO would wait for a reader,
-// a socket takes no file), itself or at the end of a link: the write is
-// refused at once with its kind as the reason, and the node stays what it was.
+// a socket takes no file), itself or at the end of a link, a link the system
+// resolves through /proc as it does /dev/stdout included: the write is refused
+// at once with its kind as the reason, and the node stays what it was.
 TEST_F(AtomicWrite, ANodeThatIsNeitherAFileNorACharacterDeviceIsRefusedAndKept) {
   fs::create_directories(dir / "nodes");
   ASSERT_EQ(mkfifo((dir / "nodes/pipe").c_str(), 0600), 0);
   testsupport::BindSocket(dir / "nodes/socket");
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const std::string pipeEnd = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
   fs::create_symlink("nodes/pipe", dir / "ToPipe.dat");
   fs::create_symlink("nodes/socket", dir / "ToSocket.dat");
+  fs::create_symlink(pipeEnd, dir / "ToStdout.dat");
   const struct {
     const char* path;
-    const char* node;
-    int reason;
+    fs::path node;
+    NodeRefusal reason;
     const char* line;
   } cases[] = {
-      {"nodes\\pipe", "nodes/pipe", kErrIsFifo, "nodes\\pipe: cannot be written: Is a named pipe (FIFO)"},
-      {"ToPipe.dat", "nodes/pipe", kErrIsFifo, "ToPipe.dat: cannot be written: Is a named pipe (FIFO)"},
-      {"nodes\\socket", "nodes/socket", kErrIsSocket, "nodes\\socket: cannot be written: Is a socket"},
-      {"ToSocket.dat", "nodes/socket", kErrIsSocket, "ToSocket.dat: cannot be written: Is a socket"},
+      {"nodes\\pipe", dir / "nodes/pipe", NodeRefusal::kFifo, "nodes\\pipe: cannot be written: Is a named pipe (FIFO)"},
+      {"ToPipe.dat", dir / "nodes/pipe", NodeRefusal::kFifo, "ToPipe.dat: cannot be written: Is a named pipe (FIFO)"},
+      {"ToStdout.dat", pipeEnd, NodeRefusal::kFifo, "ToStdout.dat: cannot be written: Is a named pipe (FIFO)"},
+      {"nodes\\socket", dir / "nodes/socket", NodeRefusal::kSocket, "nodes\\socket: cannot be written: Is a socket"},
+      {"ToSocket.dat", dir / "nodes/socket", NodeRefusal::kSocket, "ToSocket.dat: cannot be written: Is a socket"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const Node before = NodeAt(dir / c.node);
+    const Node before = NodeAt(c.node);
     log.Clear();
-    errno = 0;
     EXPECT_FALSE(WriteFileAtomically(c.path, kNew));
-    EXPECT_EQ(errno, c.reason);
+    EXPECT_EQ(LastWriteFailure().node, c.reason);
+    EXPECT_EQ(LastWriteFailure().error, 0);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line});
-    EXPECT_EQ(NodeAt(dir / c.node), before);
+    EXPECT_EQ(NodeAt(c.node), before);
   }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
   EXPECT_EQ(Names("nodes"), (std::vector<std::string>{"pipe", "socket"}));
-  EXPECT_EQ(WriteFailureReason(kErrIsFifo), Sjis("保存先が名前付きパイプ（FIFO）です"));
 }
 
 // A character device, itself or at the end of a link, takes the bytes in
@@ -158,11 +167,60 @@ TEST_F(AtomicWrite, ACharacterDeviceTakesTheBytesInPlace) {
   const Node before = NodeAt(device);
   for (const std::string& path : {device, std::string("ToTty.dat")}) {
     SCOPED_TRACE(path);
-    EXPECT_TRUE(WriteFileAtomically(path, kNew)) << std::strerror(errno);
+    EXPECT_TRUE(WriteFileAtomically(path, kNew)) << WriteFailureText(LastWriteFailure());
     EXPECT_EQ(terminal.Received(kNew.size()), "new");
     EXPECT_EQ(NodeAt(device), before);
   }
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// A save far larger than a terminal holds at once. Its bytes are the
+// numbers 0 to 250 over and over, so that a piece lost or sent twice shows.
+std::vector<std::uint8_t> LargeSave() {
+  std::vector<std::uint8_t> bytes(64 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+  return bytes;
+}
+
+// A terminal whose other end reads slowly, a little at a time, fills up again
+// and again: the save waits for it each time and is written whole.
+TEST_F(AtomicWrite, ACharacterDeviceThatReadsSlowlyTakesTheWholeSave) {
+  testsupport::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Opened()) << std::strerror(errno);
+  const std::vector<std::uint8_t> save = LargeSave();
+  auto writing = std::async(std::launch::async, [&] { return WriteFileAtomically(terminal.Path(), save); });
+  std::string received;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (received.size() < save.size() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string got = terminal.ReceivedNow(512);
+    // A save that has given up sends nothing more.
+    if (got.empty() && writing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+    received += got;
+  }
+  EXPECT_TRUE(writing.get()) << WriteFailureText(LastWriteFailure());
+  EXPECT_EQ(received, std::string(save.begin(), save.end()));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+// A terminal whose other end never reads: the save gives up within a few
+// seconds, and says that part of it went out.
+TEST_F(AtomicWrite, ACharacterDeviceThatNeverReadsIsToldAsPartlyWritten) {
+  testsupport::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Opened()) << std::strerror(errno);
+  const std::vector<std::uint8_t> save = LargeSave();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WriteFileAtomically(terminal.Path(), save));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  const WriteFailure failure = LastWriteFailure();
+  EXPECT_EQ(failure.error, EAGAIN);
+  EXPECT_GT(failure.written, 0u);
+  EXPECT_LT(failure.written, save.size());
+  EXPECT_EQ(failure.total, save.size());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], terminal.Path() + ": cannot be written: " + std::strerror(EAGAIN) + " (partly written: " +
+                                std::to_string(failure.written) + " of 65536 bytes)");
+  EXPECT_EQ(terminal.Received(failure.written, 5).size(), failure.written);
 }
 
 // Device nodes made here with mknod (a right the test may not have), as a
@@ -178,9 +236,8 @@ TEST_F(AtomicWrite, DeviceNodesMadeHereAreWrittenToOrRefused) {
   const Node null = NodeAt(dir / "nodes/null"), disk = NodeAt(dir / "nodes/disk");
   for (const char* path : {"nodes\\null", "ToNull.dat"}) EXPECT_TRUE(WriteFileAtomically(path, kNew)) << path;
   for (const char* path : {"nodes\\disk", "ToDisk.dat"}) {
-    errno = 0;
     EXPECT_FALSE(WriteFileAtomically(path, kNew)) << path;
-    EXPECT_EQ(errno, kErrIsBlockDevice) << path;
+    EXPECT_EQ(LastWriteFailure().node, NodeRefusal::kBlockDevice) << path;
   }
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"nodes\\disk: cannot be written: Is a block device",
                                                    "ToDisk.dat: cannot be written: Is a block device"}));
@@ -235,6 +292,30 @@ TEST_F(AtomicWrite, TemporaryFilesWhereLinksLeadAreRemoved) {
   for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+// A linked user_data (a relative link), whose options are a link up and over
+// to a shared folder: the save puts its temporary where the system resolves
+// that, and the sweep finds one left there. A link bearing a temporary's name
+// is no temporary of a save: it stays, as does what it leads to.
+TEST_F(AtomicWrite, TemporaryFilesBehindALinkedFolderAreRemoved) {
+  const pid_t ended = testsupport::EndedProcessId();
+  dir.Write("real/shared/Option.dat", "options");
+  dir.Write("real/kept.dat", "kept");
+  fs::create_directories(dir / "real/ud");
+  fs::create_symlink("real/ud", dir / "user_data");
+  fs::create_symlink("../shared/Option.dat", dir / "real/ud/Option.dat");
+  ASSERT_TRUE(WriteFileAtomically("user_data\\Option.dat", kNew));
+  EXPECT_EQ(dir.Read("real/shared/Option.dat"), "new");
+  const std::string left = "real/shared/" + TempName(ended, "0badf00d");
+  const std::string namedLikeOne = "real/ud/" + TempName(ended, "00c0ffee");
+  dir.Write(left, "half a save");
+  fs::create_symlink("../kept.dat", dir / namedLikeOne);
+  RemoveAbandonedTempFiles("user_data");
+  EXPECT_FALSE(fs::exists(dir / left));
+  EXPECT_TRUE(fs::is_symlink(dir / namedLikeOne));
+  EXPECT_EQ(dir.Read("real/kept.dat"), "kept");
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 }  // namespace

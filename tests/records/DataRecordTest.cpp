@@ -1,8 +1,11 @@
 // The record framework: body layout, registration per version, scratch fields,
 // bounded reading and the saving through a temporary file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "RecordTestSupport.h"
@@ -277,9 +280,9 @@ TEST_F(DataRecordFiles, MissingFilesAndFoldersFailWithoutTouchingAnything) {
   EXPECT_EQ(record.nValue, 7);
 }
 
-// A failed save tells why through errno, the first failing step's reason,
-// even after the temporary file it made is cleaned up.
-TEST_F(DataRecordFiles, AFailedSaveLeavesItsReasonInErrno) {
+// A failed save tells why through the writer's result, the first failing
+// step's reason, even after the temporary file it made is cleaned up.
+TEST_F(DataRecordFiles, AFailedSaveKeepsItsReason) {
   dir.Write("taken.dat/inside", "a folder stands at the name");
   const struct {
     const char* path;
@@ -287,11 +290,29 @@ TEST_F(DataRecordFiles, AFailedSaveLeavesItsReasonInErrno) {
   } cases[] = {{"no\\such\\folder.dat", ENOENT}, {"taken.dat", EISDIR}};
   cIntAndString record;
   for (const auto& c : cases) {
-    errno = 0;
     EXPECT_EQ(record.SaveToFile(c.path, cLoadContext{}), 0) << c.path;
-    EXPECT_EQ(errno, c.reason) << c.path;
+    EXPECT_EQ(LastWriteFailure().error, c.reason) << c.path;
   }
   EXPECT_EQ(dir.Read("taken.dat/inside"), "a folder stands at the name");
+}
+
+long PeakMemoryKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A file far over the size a record may have (50 GB, sparse) is refused from
+// its size alone: none of it is read, so the refusal costs no memory.
+TEST_F(DataRecordFiles, AFileFarOverTheSizeCapIsRefusedUnread) {
+  recordtest::LogCapture log;
+  dir.Write("huge.dat", "");
+  ASSERT_EQ(truncate((dir / "huge.dat").c_str(), 50LL << 30), 0) << std::strerror(errno);
+  const long before = PeakMemoryKb();
+  cIntAndString record;
+  EXPECT_EQ(record.LoadFromFile("huge.dat", cLoadContext{}), 0);
+  EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB more at the peak";
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"huge.dat: file larger than 268435456 bytes"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "TinyStage.h"
 #include "gamedata/SaveData.h"
 #include "library/util/Text.h"
+#include "platform/HostPath.h"
 #include "records/RecordIo.h"
 #include "support/TempDir.h"
 
@@ -204,6 +205,38 @@ TEST_F(ReplayFileTest, DamagedStreamsAndEndMarksAreRefused) {
     cStageData loadedStage, loadedSettings;
     cSaveData loadedRecord;
     EXPECT_EQ(LoadReplayBytes(bytes, replay, loadedStage, loadedSettings, loadedRecord, {}), 0) << c.name;
+  }
+}
+
+// A replay that cannot be read says why in the system's own terms: one not
+// there, links that go round, and one far over the size a record file may
+// have (50 GB, sparse), which is refused unread rather than taken for damaged;
+// the log names the system's words where no other line does.
+TEST_F(ReplayFileTest, AnUnreadableFileSaysWhy) {
+  fs::create_symlink("loop-b.rpl4_696", dir / "loop-a.rpl4_696");
+  fs::create_symlink("loop-a.rpl4_696", dir / "loop-b.rpl4_696");
+  std::ofstream(dir / "huge.rpl4_696").close();
+  fs::resize_file(dir / "huge.rpl4_696", std::uintmax_t{50} << 30);
+  const struct {
+    const char* name;
+    int error;
+    std::string line;
+  } cases[] = {
+      {"absent.rpl4_696", ENOENT, ""},
+      {"loop-a.rpl4_696", ELOOP, std::string(": cannot be read: ") + std::strerror(ELOOP)},
+      {"huge.rpl4_696", platform::kFileTooLarge, ": file larger than 268435456 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> logged;
+    SetRecordLogSink([&logged](std::string_view line) { logged.emplace_back(line); });
+    const std::string path = (dir / c.name).string();
+    cReplayLoadFailure failure;
+    EXPECT_EQ(LoadReplayFile(path, replay, stage, settings, record, {}, &failure), 0);
+    SetRecordLogSink(nullptr);
+    EXPECT_EQ(failure.kind, cReplayLoadFailure::kUnreadable);
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(logged, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{path + c.line});
   }
 }
 

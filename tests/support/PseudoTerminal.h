@@ -31,6 +31,13 @@ class PseudoTerminal {
 
   bool Opened() const { return m_terminal >= 0; }
   const std::string& Path() const { return m_path; }
+  // What has reached the other side by now, at most `most` bytes.
+  std::string ReceivedNow(std::size_t most) const {
+    std::string bytes(most, '\0');
+    const ssize_t got = read(m_master, bytes.data(), most);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  }
   // What has reached the other side, waiting up to `seconds` for `count` bytes.
   std::string Received(std::size_t count, int seconds = 5) const {
     std::string bytes;

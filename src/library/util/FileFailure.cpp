@@ -9,80 +9,106 @@
 
 namespace {
 
-std::string UnknownReason(int error) { return error ? std::strerror(error) : Sjis("原因は分かりません"); }
-std::string NameTooLong() { return Sjis("ファイル名が長すぎます"); }
-
-// The nodes a save refuses, with the words of the log and of the box.
-struct NodeRefusalWords {
+// The player's words for a system error number either way a file fails.
+struct ErrorWords {
   int error;
+  const char* words;
+};
+
+constexpr ErrorWords kCommonReasons[] = {
+    {ENAMETOOLONG, "ファイル名が長すぎます"},
+    {ELOOP, "リンクが循環しているか、たどるリンクが多すぎます"},
+    {EIO, "入出力エラーが起きました"},
+    {EMFILE, "開いているファイルが多すぎます"},
+    {ENFILE, "開いているファイルが多すぎます"},
+    {ENOMEM, "メモリが足りません"},
+    {EINVAL, "ファイル名が正しくありません"},
+    {EBUSY, "ファイルが使用中です"},
+    {ETXTBSY, "ファイルが使用中です"},
+};
+
+constexpr ErrorWords kWriteReasons[] = {
+    {EACCES, "書き込みが許可されていません"},
+    {EPERM, "書き込みが許可されていません"},
+    {EROFS, "書き込みが許可されていません"},
+    {ENOSPC, "ディスクの空きが足りません"},
+    {EDQUOT, "ディスクの空きが足りません"},
+    {EFBIG, "ファイルの大きさの上限を超えました"},
+    {EISDIR, "同じ名前のフォルダがあります"},
+    {EAGAIN, "保存先のデバイスが書き込みを受け付けません"},
+    {ENXIO, "保存先のデバイスが見つかりません"},
+    {ENODEV, "保存先のデバイスが見つかりません"},
+    {ENOENT, "保存先のフォルダがありません"},
+    {ENOTDIR, "保存先のフォルダがありません"},
+    {EXDEV, "保存先のフォルダに一時ファイルを作れません"},
+};
+
+constexpr ErrorWords kReadReasons[] = {
+    {EACCES, "読み込みが許可されていません"},
+    {EPERM, "読み込みが許可されていません"},
+    {ENOENT, "ファイルがありません"},
+    {ENOTDIR, "ファイルがありません"},
+    {EISDIR, "フォルダです"},
+    {platform::kNotRegularFile, "通常のファイルではありません"},
+    {platform::kFileTooLarge, "ファイルが大きすぎます"},
+};
+
+// The node refusals, with the words of the log and of the box.
+struct NodeRefusalWords {
+  NodeRefusal node;
   const char* log;
   const char* box;
 };
 constexpr NodeRefusalWords kNodeRefusals[] = {
-    {kErrIsFifo, "Is a named pipe (FIFO)", "保存先が名前付きパイプ（FIFO）です"},
-    {kErrIsSocket, "Is a socket", "保存先がソケットです"},
-    {kErrIsBlockDevice, "Is a block device", "保存先がブロックデバイスです"},
+    {NodeRefusal::kFifo, "Is a named pipe (FIFO)", "保存先が名前付きパイプ（FIFO）です"},
+    {NodeRefusal::kSocket, "Is a socket", "保存先がソケットです"},
+    {NodeRefusal::kBlockDevice, "Is a block device", "保存先がブロックデバイスです"},
 };
 
-const NodeRefusalWords* FindNodeRefusal(int error) {
+const NodeRefusalWords* FindNodeRefusal(NodeRefusal node) {
   for (const NodeRefusalWords& refusal : kNodeRefusals)
-    if (refusal.error == error) return &refusal;
+    if (refusal.node == node) return &refusal;
   return nullptr;
+}
+
+// The words of the first table that knows the error; an error none knows is
+// named by its number, the log giving the system's text for it.
+template <std::size_t N>
+std::string ReasonFrom(const ErrorWords (&specific)[N], int error, const char* unknown) {
+  for (const ErrorWords& entry : specific)
+    if (entry.error == error) return Sjis(entry.words);
+  for (const ErrorWords& entry : kCommonReasons)
+    if (entry.error == error) return Sjis(entry.words);
+  if (error == 0) return Sjis("原因は分かりません");
+  std::string text;
+  StrFormat(text, Sjis(unknown).c_str(), error);
+  return text;
 }
 
 }  // namespace
 
-std::string WriteFailureText(int error) {
-  const NodeRefusalWords* refusal = FindNodeRefusal(error);
-  return refusal ? refusal->log : std::strerror(error);
+std::string WriteFailureText(const WriteFailure& failure) {
+  const NodeRefusalWords* refusal = FindNodeRefusal(failure.node);
+  std::string text = refusal ? refusal->log : std::strerror(failure.error);
+  if (failure.PartlyWritten())
+    StrAppendFormat(text, " (partly written: %zu of %zu bytes)", failure.written, failure.total);
+  return text;
 }
 
-std::string WriteFailureReason(int error) {
-  if (const NodeRefusalWords* refusal = FindNodeRefusal(error)) return Sjis(refusal->box);
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return Sjis("書き込みが許可されていません");
-    case ENOSPC:
-    case EDQUOT:
-      return Sjis("ディスクの空きが足りません");
-    case EFBIG:
-      return Sjis("ファイルの大きさの上限を超えました");
-    case EISDIR:
-      return Sjis("同じ名前のフォルダがあります");
-    case EAGAIN:
-      return Sjis("保存先のデバイスが書き込みを受け付けません");
-    case ENOENT:
-    case ENOTDIR:
-      return Sjis("保存先のフォルダがありません");
-    case ENAMETOOLONG:
-      return NameTooLong();
-    default:
-      return UnknownReason(error);
-  }
+std::string WriteFailureReason(const WriteFailure& failure) {
+  if (const NodeRefusalWords* refusal = FindNodeRefusal(failure.node)) return Sjis(refusal->box);
+  std::string reason = ReasonFrom(kWriteReasons, failure.error, "書き込みに失敗しました（エラー番号 %d）");
+  if (failure.PartlyWritten())
+    StrAppendFormat(reason, Sjis("\n%zu バイトのうち %zu バイトだけが書き込まれました").c_str(), failure.total,
+                    failure.written);
+  return reason;
 }
 
 std::string ReadFailureReason(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return Sjis("読み込みが許可されていません");
-    case ENOENT:
-    case ENOTDIR:
-      return Sjis("ファイルがありません");
-    case EISDIR:
-      return Sjis("フォルダです");
-    case platform::kNotRegularFile:
-      return Sjis("通常のファイルではありません");
-    case ENAMETOOLONG:
-      return NameTooLong();
-    default:
-      return UnknownReason(error);
-  }
+  return ReasonFrom(kReadReasons, error, "読み込みに失敗しました（エラー番号 %d）");
 }
 
-void ShowWriteFailure(const char* fileKind, const std::string& path, int error) {
+void ShowWriteFailure(const char* fileKind, const std::string& path, const WriteFailure& failure) {
   static const std::string format = Sjis("%sファイル %s に書き込めません！\n%s");
-  ErrMesBoxf(format.c_str(), Sjis(fileKind).c_str(), path.c_str(), WriteFailureReason(error).c_str());
+  ErrMesBoxf(format.c_str(), Sjis(fileKind).c_str(), path.c_str(), WriteFailureReason(failure).c_str());
 }

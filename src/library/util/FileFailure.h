@@ -1,18 +1,31 @@
 #pragma once
 // Why a file could not be written or read, in the player's words (CP932), for
-// the boxes that tell the user.
+// the boxes that tell the user, and in the system's words for the log.
+#include <cstddef>
 #include <string>
 
-// Failures the system has no error number for, numbered beyond all of its
-// own: the place of a file to write holds a node that a save must neither
-// replace nor write into.
-enum NodeRefusal : int { kErrIsFifo = 0x10000, kErrIsSocket, kErrIsBlockDevice };
-// The reason of a failed write as the log gives it, in English: the system's
-// own words, or the kind of node refused.
-std::string WriteFailureText(int error);
+// Nodes in the place of a file to write that a save must neither replace nor
+// write into, besides a folder (EISDIR), which the system has a number for.
+enum class NodeRefusal { kNone, kFifo, kSocket, kBlockDevice };
 
-std::string WriteFailureReason(int error);
+// Why a file could not be written: the system's error number, or the kind of
+// node refused; and how much of it a device took before it stopped taking it.
+struct WriteFailure {
+  int error = 0;
+  NodeRefusal node = NodeRefusal::kNone;
+  std::size_t written = 0;
+  std::size_t total = 0;
+
+  bool PartlyWritten() const { return written > 0; }
+};
+
+// The reason of a failed write as the log gives it, in English: the system's
+// own words, or the kind of node refused, and how much went out.
+std::string WriteFailureText(const WriteFailure& failure);
+// The same in the player's words, for a box.
+std::string WriteFailureReason(const WriteFailure& failure);
+// The reason a read failed, in the player's words.
 std::string ReadFailureReason(int error);
 // The box that tells the user a file of a kind ("セーブ", "リプレイ", in UTF-8)
 // could not be written: the file and the reason.
-void ShowWriteFailure(const char* fileKind, const std::string& path, int error);
+void ShowWriteFailure(const char* fileKind, const std::string& path, const WriteFailure& failure);

@@ -1,6 +1,8 @@
 #include "platform/audio/MidiSynth.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "platform/Harness.h"
+#include "platform/HostPath.h"
 #include "platform/audio/Mixer.h"
 
 namespace platform::audio {
@@ -36,12 +39,19 @@ class SynthRecipe {
   SynthRecipe(const SynthRecipe&) = delete;
   SynthRecipe& operator=(const SynthRecipe&) = delete;
 
+  // FluidSynth opens the file it is named as any file is opened, so that a
+  // FIFO there would hold it for ever: it is named the plain file the
+  // player's own open took instead.
   fluid_synth_t* MakeLoaded() const {
+    const int file = OpenPlainDescriptor(m_soundFont, O_RDONLY);
+    if (file < 0) return nullptr;
+    const std::string opened = "/proc/self/fd/" + std::to_string(file);
     fluid_synth_t* synth = new_fluid_synth(m_settings);
-    if (synth && fluid_synth_sfload(synth, m_soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (synth && fluid_synth_sfload(synth, opened.c_str(), 1) == FLUID_FAILED) {
       delete_fluid_synth(synth);
-      return nullptr;
+      synth = nullptr;
     }
+    close(file);
     return synth;
   }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/HostPath.h"
 #include "platform/process/Process.h"
 #include "platform/process/RuntimeFolder.h"
 
@@ -26,15 +26,10 @@ bool LockWhole(int fd, short type) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// A plain file opened without following a symlink in its place.
-int OpenPlainFile(const std::filesystem::path& file, int flags) {
-  int fd = open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  struct stat info {};
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-    close(fd);
-    fd = -1;
-  }
-  return fd;
+// The lock file is taken only as a plain file of its own: never through a link
+// in its place, and never waiting on a FIFO put there.
+int OpenLockFile(const std::filesystem::path& file, int flags) {
+  return OpenPlainDescriptor(file, flags, {.permissions = 0600, .followLinks = false});
 }
 
 }  // namespace
@@ -51,7 +46,7 @@ std::optional<std::filesystem::path> InstanceLock::DefaultFile(std::string* refu
 
 bool InstanceLock::TryAcquire() {
   if (Held()) return true;
-  if (m_fd < 0) m_fd = OpenPlainFile(m_file, O_RDWR | O_CREAT);
+  if (m_fd < 0) m_fd = OpenLockFile(m_file, O_RDWR | O_CREAT);
   if (m_fd < 0 || !LockWhole(m_fd, F_WRLCK)) return false;
   m_held = true;
   std::string pid = std::to_string(getpid()) + "\n";
@@ -63,7 +58,7 @@ bool InstanceLock::TryAcquire() {
 }
 
 pid_t InstanceLock::HolderPid() const {
-  int fd = OpenPlainFile(m_file, O_RDONLY);
+  int fd = OpenLockFile(m_file, O_RDONLY);
   if (fd < 0) return 0;
   char buffer[32] = {};
   ssize_t got = pread(fd, buffer, sizeof buffer - 1, 0);
