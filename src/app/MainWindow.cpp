@@ -158,6 +158,7 @@ void cMainWindow::EnterRankingName() {
   }
   DDSetDialogMode(0);
   ResumeGameThreads();
+  bNameEntryShown = 1;
   bNameEntryDone = 1;
 }
 
@@ -265,6 +266,7 @@ void cMainWindow::AskForClose() {
 void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
   if (m_bCloseAsked) {
     if (message == WM_NAMEENTRY) {
+      bNameEntryShown = 0;
       bNameEntryDone = 1;
     } else {
       bFileDlgResult = 0;

@@ -22,6 +22,8 @@ class cMainWindow {
   void MarkPlaced() { m_bPlaced = true; }
   // A close was served: the window is gone for good.
   bool Closed() const { return m_bDestroyed; }
+  // The person has asked for the close (Escape, the desktop's close, SIGTERM).
+  bool CloseAsked() const { return m_bCloseAsked; }
   // The editor notices of a test play.
   void NotifyEditorStart();
   void NotifyEditorExit(int value);

@@ -47,6 +47,7 @@ std::atomic<int> bWindowed{0};
 std::atomic<int> bFreeStageStart{0};
 std::atomic<int> bBlitPresent{0};
 std::atomic<int> bNameEntryDone{0};
+std::atomic<int> bNameEntryShown{0};
 std::atomic<int> bFileDlgDone{0};
 std::atomic<int> bFileDlgResult{0};
 INISETTINGS IniSettings;
@@ -206,8 +207,9 @@ int RunStarted(std::string_view commandLine, int showCommand) {
   if (bTestPlay.load()) MainWindow.NotifyEditorStart();
   EcLog("H");
   if (!InitGame(commandLine, showCommand)) {
-    // A close served meanwhile (while the stage named to start loads, say) ends the start as asked.
-    const int code = StartAbandoned() || MainWindow.Closed() ? kExitAbandoned : kExitFailed;
+    // A close asked for or served meanwhile (at a box, while the stage named
+    // to start loads) ends the start as asked.
+    const int code = StartAbandoned() || MainWindow.CloseAsked() || MainWindow.Closed() ? kExitAbandoned : kExitFailed;
     // A thread left running (a load stuck in a read) may still use what start-up made.
     if (!platform::ThreadsAbandoned()) UnInitGame();
     if (bTestPlay.load()) MainWindow.NotifyEditorExit(0);
@@ -222,8 +224,9 @@ int RunStarted(std::string_view commandLine, int showCommand) {
   thGame.PostStart();
   EcLog("J");
   const int code = PumpMessages();
+  // The music's end may leave a thread running too (its synthesizer's loader).
+  if (!platform::ThreadsAbandoned()) UnInitGame();
   if (platform::ThreadsAbandoned()) EndLeavingThreadsRunning(code);
-  UnInitGame();
   MainWindow.Release();
   EcLog(ShellText("UnInitGame後"));
   return code;

@@ -187,13 +187,14 @@ void cStageScene::PostQuitToSelf() { PostQuitMessage(0); }
 bool cStageScene::RankingOn() const { return SceneManager.m_bRanking != 0; }
 
 // The window thread's dialog edits the play record's ranking name.
-void cStageScene::EnterRankingName(std::string& name) {
-  if (!PlayData) return;
+bool cStageScene::EnterRankingName(std::string& name) {
+  if (!PlayData) return true;
   PlayData->RankName = name;
   bNameEntryDone = 0;
   SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, 0);
   while (!bNameEntryDone.load()) Sleep(1);
   name = PlayData->RankName;
+  return bNameEntryShown.load() != 0;
 }
 
 DWORD cStageScene::RealTimeMs() const { return platform::RealTimeMs(); }

@@ -40,6 +40,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplayProbe.h"
 #include "platform/HostPath.h"
+#include "platform/audio/MidiSynth.h"
 #include "platform/display/Presenter.h"
 #include "platform/overlay/PresenterScreen.h"
 #include "platform/window/GameWindow.h"
@@ -62,6 +63,13 @@ std::unique_ptr<platform::overlay::PresenterScreen> presenterScreen;
 // Block appearance and sprite sheets as stage play decides them.
 cStageRecordHooks stageRecordHooks;
 bool startAbandoned = false;
+
+// A close asked for at a box of the start (the desktop's close, SIGTERM, a
+// second copy's Yes) ends the start as asked, before anything more is shown.
+bool StartGoesOn() {
+  if (MainWindow.CloseAsked()) startAbandoned = true;
+  return !startAbandoned;
+}
 
 bool LoadDatabases() {
   if (!LoadDatabase(*Database, PlayerContext())) {
@@ -437,6 +445,7 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   // The start-up dialog is drawn in this window: it bears the game's name from then on.
   SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());
   ReadIniSettings();
+  if (!StartGoesOn()) return false;
   if (IniSettings.Direct3D >= 2 && !AskDrawingMode()) {
     startAbandoned = true;
     return false;
@@ -470,12 +479,12 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   if (!SetPaletteAndTransmit()) return false;
   static const int kStartSurface[] = {1};
   if (!DDLoadSurfaces(UserSD, kStartSurface, 1)) return false;
-  if (!CreateFontsAndDigits()) return false;
+  if (!CreateFontsAndDigits() || !StartGoesOn()) return false;
   LoadInputSettings();
   LoadFromFileOrKeep(*OptionData, PathTable[PATH_OPTION], PlayerContext());
   if (display.bpp == 8 && !LoadHbtPalette(OptionData->m_nPaletteVariant)) return false;
   if (OptionData->m_bMusicOn) BgmPlayer.Init(1, DefaultBgmOgg, DefaultBgmMid, 5);
-  if (!StartSound() || !LoadWorldAndPalette()) return false;
+  if (!StartSound() || !LoadWorldAndPalette() || !StartGoesOn()) return false;
   return StartFreeStage();
 }
 
@@ -486,6 +495,7 @@ void UnInitGame() {
   SetRecordHooks(nullptr);
   DS_UnInit();
   BgmPlayer.UnInit();
+  platform::audio::EndStreamSynth();
   SceneManager.DeleteAllScenes();
   ReleaseFonts(Fonts, FONT_COUNT);
   ReleaseDigitSurfaces(DigitSD, FONT_COUNT);

@@ -64,11 +64,7 @@ std::optional<int> ButtonAnswering(const ScriptedAnswer& answer, UINT type) {
 
 // A quit waits in the queue of a thread whose loop gave up on it and posted
 // it again for the loops around it: that thread is ending.
-bool ThreadIsEnding() {
-  if (IsMainThread()) return false;
-  MSG quit;
-  return PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
-}
+bool ThreadIsEnding() { return !IsMainThread() && QuitWaiting(); }
 
 int Answered(std::string_view text, std::string_view caption, int id, const char* source) {
   Diagnostic("MesBox : " + std::string(caption) + " : " + std::string(text) + " -> " + std::string(NameOf(id)) + " (" +

@@ -107,6 +107,12 @@ bool ServeSends() {
   return served;
 }
 
+bool QuitWaiting() {
+  ThreadState& self = detail::Current();
+  std::lock_guard lock(self.mutex);
+  return TakeMatching(self, nullptr, WM_QUIT, WM_QUIT, false);
+}
+
 }  // namespace platform
 
 namespace {

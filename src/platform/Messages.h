@@ -93,4 +93,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 namespace platform {
 // Serves the sends waiting for the calling thread's windows; true when any was.
 bool ServeSends();
+// Whether a WM_QUIT waits in the calling thread's queue: it is being asked to
+// end. Serves nothing and is no safe point.
+bool QuitWaiting();
 }  // namespace platform

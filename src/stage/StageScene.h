@@ -55,8 +55,9 @@ class cStageShell {
   virtual void PostQuitToSelf() {}
   // The rankings of this play are on (the title's choice for the game mode).
   virtual bool RankingOn() const { return false; }
-  // The name-entry dialog on the window thread, on `name`; returns once it has ended.
-  virtual void EnterRankingName(std::string& /*name*/) {}
+  // The name-entry dialog on the window thread, on `name`; returns once it has
+  // ended: false when it was refused, as after a close, and no name was given.
+  virtual bool EnterRankingName(std::string& /*name*/) { return true; }
   // The real-time millisecond clock, which ZANDREL_FAST leaves running.
   virtual DWORD RealTimeMs() const { return 0; }
   // The "English" start-up setting.

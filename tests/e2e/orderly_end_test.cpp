@@ -1,8 +1,10 @@
 // Whole-program runs on the real clock in Xvfb of the ways a person ends the
-// player or leaves it standing: Escape in the loops that hold stage play,
-// a closed terminal, a second start answered Yes, and a window without the
+// player or leaves it standing: Escape in the loops that hold stage play and
+// just after F3 on the clear screen, a closed terminal, a second start
+// answered Yes, a close at a box of the start, and a window without the
 // focus, whose window thread must then wait instead of spinning.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
@@ -120,6 +122,34 @@ class OrderlyEndRun : public LiveWindowRun {
     ExpectEndedInOrder(WaitExit(Millis(15000)), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
   }
 
+  struct SecondCopy {
+    int status;
+    std::string report;
+    long frames;
+  };
+  // A second copy of the sample, headless, answering Yes to the question
+  // whether to end this one, then playing three frames.
+  SecondCopy RunASecondCopyAnsweringYes() {
+    TempDir second;
+    fs::remove_all(second.Path());
+    fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
+    std::ofstream(second / "answers.txt") << "button YES\n";
+    auto secondEnv = env;
+    secondEnv["ZANDREL_HEADLESS"] = "1";
+    secondEnv["ZANDREL_ANSWERS"] = (second / "answers.txt").string();
+    secondEnv["ZANDREL_FRAMES"] = "3";
+    secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
+    secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
+    const int status = RunProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv);
+    return {status, second.Read("Report_Game.txt"), Count(second.Read("frames.log"), "\n")};
+  }
+  // The running copy closed when asked, and the second played on.
+  static void ExpectTheSecondClosedTheFirst(const SecondCopy& second) {
+    EXPECT_NE(second.report.find("the running copy was asked to close and has closed"), std::string::npos)
+        << second.report;
+    EXPECT_EQ(second.frames, 3);
+  }
+
   // The context switches of the window thread (the process's first) so far.
   long WindowThreadSwitches() {
     const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/status";
@@ -144,6 +174,40 @@ TEST_F(OrderlyEndRun, EscapeEndsTheRankingTable) {
   EscapeWhileTheLoopDraws();
 }
 
+// F3 on the clear screen, then Escape 1 to 5 ms later, both timed by the X
+// server. An Escape that comes before the name box is asked for wins: the box
+// is refused, nothing is ranked under a name the player did not give, and
+// every thread ends in order. One that comes after the box has opened cancels it.
+TEST_F(OrderlyEndRun, EscapeJustAfterF3RanksNothingAndEndsInOrder) {
+  ASSERT_TRUE(GoalUnderTheHero(false));
+  const std::string ranking = "user_data/free/Default.rkg";
+  int ended = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const Millis gap(1 + attempt % 5);
+    SCOPED_TRACE("try " + std::to_string(attempt + 1) + ", Escape " + std::to_string(gap.count()) + " ms after F3");
+    const std::string rankedBefore = Read(ranking);
+    Start(kStage);
+    ASSERT_TRUE(WaitUntil([&] { return TraceCount("sound 14") > 0; }) && FramesGoOn(10)) << Read("Report_Game.txt");
+    const long cancelledBefore = Count(Read("Report_Game.txt"), "-> 0 (user)");
+    KeyDown(XK_F3, true);
+    KeyAfter(XK_Escape, true, gap);
+    KeyAfter(XK_F3, false, Millis(30) - gap);
+    KeyAfter(XK_Escape, false, gap);
+    XSync(x, False);
+    const bool cancelled = WaitUntil([&] { return Count(Read("Report_Game.txt"), "-> 0 (user)") > cancelledBefore; });
+    if (cancelled) {
+      ASSERT_TRUE(RequestClose());
+      ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+      continue;
+    }
+    ++ended;
+    ExpectEndedInOrder(WaitForEnd(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+    EXPECT_EQ(Read(ranking), rankedBefore) << "ranked under a name the player did not give";
+    EXPECT_EQ(Read("Report_Game.txt").find("left running"), std::string::npos) << Read("Report_Game.txt");
+  }
+  EXPECT_GT(ended, 0) << "the Escape never came before the name box";
+}
+
 TEST_F(OrderlyEndRun, EscapeEndsAMessageWaitingForAButton) {
   ASSERT_TRUE(GoalUnderTheHero(true));
   Start(kStage);
@@ -160,27 +224,28 @@ TEST_F(OrderlyEndRun, HangUpClosesInOrder) {
   ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
 }
 
+// The same while the window thread waits in the open of the title's tune, a
+// FIFO that no one writes, as a file of a share that does not answer.
+TEST_F(OrderlyEndRun, HangUpEndsAPlayerWhoseWindowThreadWaitsInAnOpen) {
+  const fs::path tune = project / "bgm/Sample.mid";
+  fs::remove(tune);
+  ASSERT_EQ(mkfifo(tune.c_str(), 0600), 0);
+  env["ZANDREL_FAIL"] = "hang:bgm\\Sample.mid";
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("wait_for_partner"); }, Millis(30000))) << Read("Report_Game.txt");
+  kill(child, SIGHUP);
+  EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+}
+
 // A second start answered Yes asks the running copy to close: it ends in
 // order, its moved window's place saved, and the second goes on to play.
 TEST_F(OrderlyEndRun, SecondStartAnsweredYesClosesTheRunningCopyInOrder) {
   ASSERT_TRUE(StartAndPlay(60));
   ASSERT_TRUE(MoveWindow());
-  TempDir second;
-  fs::remove_all(second.Path());
-  fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
-  std::ofstream(second / "answers.txt") << "button YES\n";
-  auto secondEnv = env;
-  secondEnv["ZANDREL_HEADLESS"] = "1";
-  secondEnv["ZANDREL_ANSWERS"] = (second / "answers.txt").string();
-  secondEnv["ZANDREL_FRAMES"] = "3";
-  secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
-  secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
-  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv), 0);
+  const SecondCopy second = RunASecondCopyAnsweringYes();
+  EXPECT_EQ(second.status, 0);
   ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
-  EXPECT_NE(second.Read("Report_Game.txt").find("the running copy was asked to close and has closed"),
-            std::string::npos)
-      << second.Read("Report_Game.txt");
-  EXPECT_EQ(Count(second.Read("frames.log"), "\n"), 3);
+  ExpectTheSecondClosedTheFirst(second);
 }
 
 // Without the focus the game stands still, and so does its window thread:
@@ -204,6 +269,46 @@ TEST_F(OrderlyEndRun, WindowThreadWaitsWhileTheWindowHasNoFocus) {
   const long switches = WindowThreadSwitches() - before;
   EXPECT_LT(switches, 200) << "the window thread woke " << switches << " times in 2 s without the focus";
   ExpectEndedInOrder(Close(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+}
+
+// Without System.ini the start says so in a box. A close asked for while it
+// shows ends the start there, with status 0: the start-up dialog that would
+// come next is never shown.
+class StartBoxRun : public OrderlyEndRun {
+ protected:
+  void SetUp() override {
+    OrderlyEndRun::SetUp();
+    fs::remove(project / "System.ini");
+  }
+
+  bool StartAtTheIniBox() {
+    Start();
+    return WaitUntil([&] { return DialogsShown() > 0; });
+  }
+
+  // Status 0, and no box or dialog shown after the first.
+  void ExpectTheStartEndedAtTheBox() {
+    EXPECT_FALSE(WaitUntil([&] { return DialogsShown() > 1; })) << "shown after the close:\n" << Read("trace.txt");
+    if (Running()) RequestClose();
+    EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+    EXPECT_NE(Read("trace.txt").find("Dialog shown: " + Sjis("エラー")), std::string::npos) << Read("trace.txt");
+  }
+};
+
+TEST_F(StartBoxRun, SigtermOrAHangUpAtTheBoxEndsTheStart) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    ASSERT_TRUE(StartAtTheIniBox()) << Read("Report_Game.txt");
+    kill(child, signal);
+    ExpectTheStartEndedAtTheBox();
+  }
+}
+
+TEST_F(StartBoxRun, ASecondCopysYesAtTheBoxEndsTheStart) {
+  ASSERT_TRUE(StartAtTheIniBox()) << Read("Report_Game.txt");
+  const SecondCopy second = RunASecondCopyAnsweringYes();
+  ExpectTheStartEndedAtTheBox();
+  ExpectTheSecondClosedTheFirst(second);
 }
 
 // A stage load that never ends: its thread is blocked as in a read of a

@@ -146,6 +146,28 @@ TEST(ThreadTest, AWaiterAskedToQuitStaysUntilTheThreadHasEnded) {
   EXPECT_TRUE(waited);
 }
 
+// The game thread asked to end (a WM_QUIT in its queue) just as it starts a
+// modal loop: waiting for the loop passes the quit on, so that the loop ends
+// and the wait with it, instead of the loop drawing on with nobody to end it.
+TEST(ThreadTest, AWaiterAskedToQuitPassesTheQuitOnToTheThreadItWaitsFor) {
+  Probe probe;
+  cThread loop;
+  std::atomic<bool> started{false};
+  platform::Thread waiter([&] {
+    PostQuitMessage(0);
+    loop.Start(MessageLoop, &probe);
+    loop.PostStart();
+    started = true;
+    loop.Wait();
+  });
+  while (!started) Sleep(1);
+  const bool ended = waiter.EndWithin(std::chrono::seconds(20));
+  EXPECT_TRUE(ended) << "the loop was not told to quit";
+  EXPECT_TRUE(probe.returned);
+  if (!ended) PostThreadMessage(loop.m_dwThreadId, WM_QUIT, 0, 0);
+  ASSERT_TRUE(waiter.EndWithin(std::chrono::minutes(1)));
+}
+
 TEST(ThreadTest, SendToTheClosingMainWindowDoesNotDeadlock) {
   std::atomic<int> served{0};
   platform::Window mainWindow(GetCurrentThreadId(), [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++served; });

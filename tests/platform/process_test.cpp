@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/Harness.h"
 #include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
@@ -65,24 +66,32 @@ TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
 // The running copy is asked to close (SIGTERM) and given time to let the
 // lock go; one that does not (here it ignores the request) is then ended
 // outright. Either way the lock is taken.
+// A running copy in a child process that holds the lock, closing when asked
+// (SIGTERM) or ignoring the request; 0 when it could not take the lock.
+pid_t StartHolder(const std::filesystem::path& file, bool closes) {
+  int ready[2];
+  if (pipe(ready) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!closes) signal(SIGTERM, SIG_IGN);
+    InstanceLock held(file);
+    char ok = held.TryAcquire() ? '1' : '0';
+    [[maybe_unused]] ssize_t written = write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  char ok = 0;
+  const bool holds = child > 0 && read(ready[0], &ok, 1) == 1 && ok == '1';
+  close(ready[0]);
+  close(ready[1]);
+  return holds ? child : 0;
+}
+
 TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
   for (const bool closes : {true, false}) {
     SCOPED_TRACE(closes ? "closes when asked" : "ignores the request");
     testsupport::TempDir dir;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (!closes) signal(SIGTERM, SIG_IGN);
-      InstanceLock held(dir / "zandrel.lock");
-      char ok = held.TryAcquire() ? '1' : '0';
-      [[maybe_unused]] ssize_t written = write(ready[1], &ok, 1);
-      for (;;) pause();
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    const pid_t child = StartHolder(dir / "zandrel.lock", closes);
+    ASSERT_GT(child, 0);
     InstanceLock second(dir / "zandrel.lock");
     EXPECT_FALSE(second.TryAcquire());
     EXPECT_EQ(second.HolderPid(), child);
@@ -95,9 +104,25 @@ TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
-    close(ready[0]);
-    close(ready[1]);
   }
+}
+
+// The wait for the running copy to close is the real world's: on a virtual
+// clock that stands still (a run with ZANDREL_FAST) it still ends in time.
+TEST(InstanceLockTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
+  platform::InjectedClock still(platform::kFastClockStart);
+  testsupport::TempDir dir;
+  const pid_t child = StartHolder(dir / "zandrel.lock", false);
+  ASSERT_GT(child, 0);
+  InstanceLock second(dir / "zandrel.lock");
+  std::string refusal;
+  auto ending = std::async(std::launch::async, [&] { return second.EndHolder(300, 2000, &refusal); });
+  const bool endedInTime = ending.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  // A wait that never ends is let out by the copy's end.
+  if (!endedInTime) kill(child, SIGKILL);
+  EXPECT_TRUE(endedInTime) << "the wait ran on the clock that stands still";
+  EXPECT_EQ(ending.get(), InstanceLock::Ending::EndedOutright) << refusal;
+  waitpid(child, nullptr, 0);
 }
 
 // A symlink where the lock file should be, as another user could plant in a

@@ -32,7 +32,12 @@ void cThread::PollOnceWithoutSafePoint() {
 
 void cThread::Wait() {
   if (!m_thread) return;
-  while (!m_thread->Ended()) PollOnceWithoutSafePoint();
+  while (!m_thread->Ended()) {
+    // A waiter being ended passes its quit on: the loop it waits for, started
+    // perhaps just after the close, ends first instead of holding it.
+    if (platform::QuitWaiting()) PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+    PollOnceWithoutSafePoint();
+  }
   Release();
 }
 

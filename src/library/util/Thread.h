@@ -31,9 +31,10 @@ class cThread {
   int Start(ThreadProc proc, void* argument);
   // Polls every millisecond until the thread has ended, serving the calling
   // thread's turn meanwhile; then releases it. Not a safe point of the
-  // caller: a waiter asked to quit stays until the thread has ended, as the
-  // thread may use what the waiter holds (a waiter that cannot end then is
-  // left running by the Exit that asked it to quit).
+  // caller: a waiter asked to quit (a WM_QUIT in its queue) posts the quit on
+  // to the thread and stays until it has ended, as the thread may use what
+  // the waiter holds (a waiter that cannot end then is left running by the
+  // Exit that asked it to quit).
   void Wait();
   // From a thread other than the one that started it: polls, serving the
   // caller's turn, until that thread has released it (true) or `polls`

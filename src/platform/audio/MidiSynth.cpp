@@ -7,11 +7,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 #include <utility>
 
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/HostPath.h"
+#include "platform/Thread.h"
 #include "platform/audio/Mixer.h"
 
 namespace platform::audio {
@@ -66,8 +67,11 @@ class FluidSynth final : public MidiSynth {
   // system that has stopped answering must not hold the player's end.
   static constexpr std::chrono::seconds kSpareEndLimit{2};
 
+  // A loader still loading after the wait is left running, and counted so:
+  // the process then ends without the destructors it could still be inside of.
   ~FluidSynth() override {
-    if (m_spare.valid() && m_spare.wait_for(kSpareEndLimit) == std::future_status::ready) Delete(m_spare.get());
+    if (m_loader && m_loader->EndWithin(kSpareEndLimit)) Delete(m_spare.get());
+    if (m_loader && !m_loader->Ended()) Diagnostic("the spare synthesizer's loader did not end and is left running");
     Delete(m_synth);
   }
 
@@ -135,15 +139,13 @@ class FluidSynth final : public MidiSynth {
   }
 
  private:
-  // Detached, so that a player ending at once (its display lost) leaves no
-  // thread unjoined; the destructor waits a while for the spare through its
-  // future, and a spare that never loads is left to its thread.
+  // The spare comes through a future; the loader that has handed over the
+  // one before is at its end and is joined first.
   void PrepareSpare() {
-    std::promise<fluid_synth_t*> loaded;
-    m_spare = loaded.get_future();
-    std::thread([recipe = m_recipe, loaded = std::move(loaded)]() mutable {
-      loaded.set_value(recipe->MakeLoaded());
-    }).detach();
+    if (m_loader) m_loader->EndWithin(kSpareEndLimit);
+    auto loaded = std::make_shared<std::promise<fluid_synth_t*>>();
+    m_spare = loaded->get_future();
+    m_loader = std::make_unique<Thread>([recipe = m_recipe, loaded] { loaded->set_value(recipe->MakeLoaded()); });
   }
   static void Delete(fluid_synth_t* synth) {
     if (synth) delete_fluid_synth(synth);
@@ -152,6 +154,7 @@ class FluidSynth final : public MidiSynth {
   std::shared_ptr<const SynthRecipe> m_recipe;
   fluid_synth_t* m_synth = nullptr;
   std::future<fluid_synth_t*> m_spare;
+  std::unique_ptr<Thread> m_loader;
   bool m_used = false;  // something was played or rendered since it was made
   std::vector<float> m_scratch;
 };
@@ -218,6 +221,16 @@ std::shared_ptr<MidiSynth> StreamSynth() {
   }
   if (choice.fluid) return choice.fluid;
   return std::make_shared<SilentSynth>();
+}
+
+void EndStreamSynth() {
+  std::shared_ptr<MidiSynth> kept;
+  {
+    std::lock_guard lock(choice.mutex);
+    kept = std::exchange(choice.fluid, nullptr);
+    choice.fluidTried = false;
+  }
+  // Let go outside the lock: its end may wait for its spare.
 }
 
 std::string TakeSynthProblem() {

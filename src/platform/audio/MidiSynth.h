@@ -67,6 +67,10 @@ std::shared_ptr<MidiSynth> MakeFluidSynth(const std::string& soundFont, std::str
 // SoundFont; when FluidSynth cannot start, silence, and TakeSynthProblem says why once.
 std::shared_ptr<MidiSynth> StreamSynth();
 std::string TakeSynthProblem();
+// Lets go of the FluidSynth kept for later tunes, once no stream plays (the
+// player's end), while the process can still tell a thread left running:
+// its spare's loader, still loading after its wait, is counted as one.
+void EndStreamSynth();
 void SetStreamSynthForTesting(std::shared_ptr<MidiSynth> synth);
 
 }  // namespace platform::audio

@@ -16,7 +16,9 @@ void CloseOnHangUp() {
   struct sigaction hangUp {};
   hangUp.sa_handler = &PassOnAsTerminate;
   sigemptyset(&hangUp.sa_mask);
-  hangUp.sa_flags = SA_RESTART;
+  // Not restarted, as under SIGTERM: a call the hang-up interrupts (an open
+  // that does not answer) returns, so that the close can go on.
+  hangUp.sa_flags = 0;
   sigaction(SIGHUP, &hangUp, nullptr);
 }
 

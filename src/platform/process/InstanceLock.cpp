@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -69,10 +70,11 @@ pid_t InstanceLock::HolderPid() const {
 }
 
 bool InstanceLock::AcquireWithin(int timeoutMs) {
-  // The lock falls free the moment the holder lets it go or has gone.
-  const DWORD start = timeGetTime();
+  // The lock falls free the moment the holder lets it go or has gone. The
+  // wait is the real world's, on the real clock whatever clock the game runs on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!TryAcquire()) {
-    if (TimeReached(timeGetTime(), start + static_cast<DWORD>(timeoutMs))) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     Sleep(1);
   }
   return true;
