@@ -100,31 +100,43 @@ class Gui {
 
 void EnsureGui() { static Gui gui; }
 
-// The font atlas uploaded to one renderer, for as long as the overlay draws there.
-class FontTexture {
- public:
-  explicit FontTexture(SDL_Renderer* renderer) {
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    m_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (m_texture) {
-      SDL_UpdateTexture(m_texture, nullptr, pixels, width * 4);
-      SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_BLEND);
-    }
-    io.Fonts->SetTexID(m_texture);
+// The font atlas uploaded to a renderer (null when it cannot be), freed with
+// the renderer or by SDL_DestroyTexture.
+SDL_Texture* UploadFont(SDL_Renderer* renderer) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture) {
+    SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
-  ~FontTexture() {
-    ImGui::GetIO().Fonts->SetTexID(nullptr);
-    if (m_texture) SDL_DestroyTexture(m_texture);
-  }
-  FontTexture(const FontTexture&) = delete;
-  FontTexture& operator=(const FontTexture&) = delete;
+  return texture;
+}
 
- private:
-  SDL_Texture* m_texture = nullptr;
-};
+// The atlas on the screen's renderer is kept from one box to the next, until
+// the screen changes: an upload of 8 MB for each dialog, freed as it closed,
+// left the heap torn into holes that the next upload did not fit, and the
+// process grew by a step at every dialog. Plain pointers: nothing is freed
+// at exit, when the renderer may already have gone with its textures.
+struct ScreenFont {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+} screenFont;
+
+// Called before the screen's renderer may go.
+void ForgetScreenFont() {
+  if (screenFont.texture) SDL_DestroyTexture(screenFont.texture);
+  screenFont = {};
+}
+
+void UseFontOn(SDL_Renderer* renderer) {
+  if (screenFont.renderer != renderer || !screenFont.texture) {
+    ForgetScreenFont();
+    screenFont = {renderer, UploadFont(renderer)};
+  }
+  ImGui::GetIO().Fonts->SetTexID(screenFont.texture);
+}
 
 // ImGui's triangles through SDL's geometry call, each command clipped to its rectangle.
 void RenderDrawData(SDL_Renderer* renderer, const ImDrawData* data) {
@@ -762,7 +774,8 @@ void MovePendingPointer(Screen& screen) {
 class ScreenSession {
  public:
   explicit ScreenSession(Screen& screen)
-      : m_screen(screen), m_font(screen.Renderer()), m_events(RegisterSdlEventHandler(HandleEvent)) {
+      : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
+    UseFontOn(screen.Renderer());
     // Tests make the set-up as slow as a busy machine makes it; keys pressed
     // meanwhile wait in the queue for the dialog.
     if (const long delay = Harness().dialogDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -781,7 +794,6 @@ class ScreenSession {
 
  private:
   Screen& m_screen;
-  FontTexture m_font;
   TurnRegistration m_events;
   std::optional<window::KeepInFront> m_inFront;
 };
@@ -826,15 +838,20 @@ void TellOnTerminal(const DialogBox& box) {
 
 bool CanShowDialogs() { return CurrentScreen() != nullptr; }
 
-void SetScreen(Screen* screen) { gameScreen = screen; }
+void SetScreen(Screen* screen) {
+  ForgetScreenFont();
+  gameScreen = screen;
+}
 
 void LendWindow(SDL_Window* window) {
+  ForgetScreenFont();
   if (earlyScreen && earlyScreen->Window() == lentWindow) earlyScreen.reset();
   lentWindow = window;
 }
 
 SDL_Window* TakeEarlyWindow() {
   if (!earlyScreen || earlyScreen->Window() == lentWindow) return nullptr;
+  ForgetScreenFont();
   SDL_Window* window = earlyScreen->Release();
   earlyScreen.reset();
   return window;
@@ -888,18 +905,18 @@ bool RenderDialogToSurface(DialogBox& box, SDL_Surface* target) {
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
   if (!renderer) return false;
   EnsureGui();
-  {
-    FontTexture font(renderer);
-    view.boxes.push_back(&box);
-    // The first frames lay the dialog out and give the focus; the last is shown.
-    for (int frame = 0; frame < 3; ++frame) DrawFrame();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    RenderDrawData(renderer, ImGui::GetDrawData());
-    SDL_RenderPresent(renderer);
-    Forget(box);
-  }
-  SDL_DestroyRenderer(renderer);
+  ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+  fonts.SetTexID(UploadFont(renderer));
+  view.boxes.push_back(&box);
+  // The first frames lay the dialog out and give the focus; the last is shown.
+  for (int frame = 0; frame < 3; ++frame) DrawFrame();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  RenderDrawData(renderer, ImGui::GetDrawData());
+  SDL_RenderPresent(renderer);
+  Forget(box);
+  SDL_DestroyRenderer(renderer);  // and the atlas uploaded to it
+  fonts.SetTexID(nullptr);
   return true;
 }
 
