@@ -48,6 +48,15 @@ class SnapshotTest : public ::testing::Test {
   static bool Down(int vk) {
     return OnOtherThread([vk] { return (GetAsyncKeyState(vk) & 0x8000) != 0; });
   }
+  static SHORT State(int vk) {
+    return OnOtherThread([vk] { return GetAsyncKeyState(vk); });
+  }
+  static void Step() {
+    OnOtherThread([] {
+      platform::AdvanceInputStep();
+      return 0;
+    });
+  }
 };
 
 TEST_F(SnapshotTest, KeyEventsReadAsVirtualKeysOnAnotherThread) {
@@ -210,67 +219,64 @@ TEST_F(SnapshotTest, ShortPressReadsOnceWhateverItsTiming) {
 // The low bit of a read tells the first read of a press, so that a key let go
 // and pressed again between two reads counts as pressed again.
 TEST_F(SnapshotTest, OnlyTheFirstReadOfAPressSeesItAnew) {
-  const auto state = [](int vk) { return OnOtherThread([vk] { return GetAsyncKeyState(vk); }); };
-  const auto step = [] { OnOtherThread([] { platform::AdvanceInputStep(); return 0; }); };
   Key(SDL_SCANCODE_F1, true);
-  step();
-  EXPECT_EQ(state(VK_F1), static_cast<SHORT>(0x8001));
-  EXPECT_EQ(state(VK_F1), static_cast<SHORT>(0x8000)) << "read again in its step";
-  step();
-  EXPECT_EQ(state(VK_F1), static_cast<SHORT>(0x8000)) << "held into the next step";
+  Step();
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001));
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8000)) << "read again in its step";
+  Step();
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8000)) << "held into the next step";
   Key(SDL_SCANCODE_F1, false);
   Key(SDL_SCANCODE_F1, true);
-  EXPECT_EQ(state(VK_F1), static_cast<SHORT>(0x8001)) << "let go and pressed again between two reads";
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001)) << "let go and pressed again between two reads";
   Key(SDL_SCANCODE_F1, false);
   Key(SDL_SCANCODE_F2, true);
   Key(SDL_SCANCODE_F2, false);
-  step();
-  EXPECT_EQ(state(VK_F2), static_cast<SHORT>(0x8001)) << "tapped between two steps";
-  EXPECT_EQ(state(VK_F1), 0);
+  Step();
+  EXPECT_EQ(State(VK_F2), static_cast<SHORT>(0x8001)) << "tapped between two steps";
+  EXPECT_EQ(State(VK_F1), 0);
 }
 
 // A box's end forgets the presses it took; those still queued after the key
 // that ended it are the game's, each read once, and a key held through the
 // box reads down but not anew.
 TEST_F(SnapshotTest, TheEndOfABoxKeepsOnlyThePressesStillQueued) {
-  const auto state = [](int vk) { return OnOtherThread([vk] { return GetAsyncKeyState(vk); }); };
-  const auto step = [] { OnOtherThread([] { platform::AdvanceInputStep(); return 0; }); };
   Key(SDL_SCANCODE_X, true);
   Key(SDL_SCANCODE_RETURN, true);
   Key(SDL_SCANCODE_RETURN, false);
   Key(SDL_SCANCODE_F1, true);
   Key(SDL_SCANCODE_F1, false);
-  step();  // the box's own polls roll its taps on
+  Step();  // the box's own polls roll its taps on
   const int stillQueued[] = {VK_F1};
-  OnOtherThread([&] { platform::ForgetTaps(stillQueued); return 0; });
-  step();
-  EXPECT_EQ(state(VK_RETURN), 0) << "the box's Enter";
-  EXPECT_EQ(state(VK_F1), static_cast<SHORT>(0x8001)) << "the F1 after it";
-  EXPECT_EQ(state('X'), static_cast<SHORT>(0x8000)) << "held through the box";
-  step();
-  EXPECT_EQ(state(VK_F1), 0) << "read once";
+  OnOtherThread([&] {
+    platform::ForgetTaps(stillQueued);
+    return 0;
+  });
+  Step();
+  EXPECT_EQ(State(VK_RETURN), 0) << "the box's Enter";
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001)) << "the F1 after it";
+  EXPECT_EQ(State('X'), static_cast<SHORT>(0x8000)) << "held through the box";
+  Step();
+  EXPECT_EQ(State(VK_F1), 0) << "read once";
 }
 
 // The key that asks for a dialog is the first-made of the presses the reads
 // of the running step saw anew, whatever the order of the reads.
 TEST_F(SnapshotTest, TheFirstPressReadAnewInTheStep) {
-  const auto read = [](int vk) { return OnOtherThread([vk] { return GetAsyncKeyState(vk); }); };
-  const auto step = [] { OnOtherThread([] { platform::AdvanceInputStep(); return 0; }); };
   const auto first = [] { return OnOtherThread([] { return platform::FirstPressReadAnew(); }); };
   Key(SDL_SCANCODE_LEFT, true);
-  step();
-  read(VK_LEFT);
+  Step();
+  State(VK_LEFT);
   Key(SDL_SCANCODE_F1, true);
   Key(SDL_SCANCODE_A, true);
-  step();
+  Step();
   EXPECT_FALSE(first());
-  read(VK_LEFT);
-  read('A');
-  read(VK_F1);
+  State(VK_LEFT);
+  State('A');
+  State(VK_F1);
   ASSERT_TRUE(first());
   EXPECT_EQ(first()->scancode, SDL_SCANCODE_F1) << "Left was held from before, A pressed after F1";
-  step();
-  read(VK_F1);
+  Step();
+  State(VK_F1);
   EXPECT_FALSE(first()) << "a step whose reads saw no new press";
 }
 

@@ -527,7 +527,8 @@ void QueueTypeAhead() {
   const std::deque<SDL_Event> kept = std::exchange(typeAhead, {});
   const std::optional<KeyPress> asking = FirstPressReadAnew();
   if (!asking) return;
-  const auto press = std::find_if(kept.rbegin(), kept.rend(), [&](const SDL_Event& e) { return IsPressOf(e, *asking); });
+  const auto press =
+      std::find_if(kept.rbegin(), kept.rend(), [&](const SDL_Event& e) { return IsPressOf(e, *asking); });
   if (press == kept.rend()) return;
   std::set<SDL_Scancode> pressed;
   bool typedByOurs = false;  // a character comes with the key pressed last
