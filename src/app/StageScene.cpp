@@ -127,7 +127,10 @@ void cStageScene::PlayStageBgm(int tune) {
   SendMessage(hMainWnd.load(), WM_PLAYBGM, BGMCAT_STAGE, static_cast<LPARAM>(tune));
 }
 
-bool cStageScene::KeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+cStageShell::KeyRead cStageScene::ReadKey(int virtualKey) {
+  const SHORT state = GetAsyncKeyState(virtualKey);
+  return {(state & 0x8000) != 0, (state & 0x0001) != 0};
+}
 
 // The game thread waits here until the window thread's dialog has ended.
 void cStageScene::SaveReplay(int slot) {

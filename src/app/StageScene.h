@@ -29,7 +29,7 @@ class cStageScene final : public cScene, private cStageShell, private cStagePlay
   void PlayCursorSe(WORD dir) override;
   void CyclePalette() override;
   void PostClose() override;
-  bool KeyDown(int virtualKey) override;
+  KeyRead ReadKey(int virtualKey) override;
   void SaveReplay(int slot) override;
   int RunModalLoop(ModalLoop loop) override;
   void WaitNextFrame() override;

@@ -88,15 +88,20 @@ int PauseThreadProc(cStagePlayScene& scene, cStageShell& shell) {
 int RunPauseLoop(cStagePlayScene& scene) { return scene.m_pShell ? scene.m_pShell->RunModalLoop(ModalLoop::Pause) : 0; }
 
 void ForgetReleasedReplayKeys(cStagePlayScene& scene, cStageShell& shell) {
-  if (!shell.KeyDown(VK_F1) && !shell.KeyDown(VK_F2)) scene.m_bReplayKeysHeld = 0;
+  const cStageShell::KeyRead f1 = shell.ReadKey(VK_F1), f2 = shell.ReadKey(VK_F2);
+  // Let go, or let go and pressed again since the last read: the press asks anew.
+  if ((!f1.down && !f2.down) || f1.pressedAnew || f2.pressedAnew) scene.m_bReplayKeysHeld = 0;
 }
 
 int CheckReplaySaveKeys(cStagePlayScene& scene, cStageShell& shell) {
   if (shell.PlayMode() == kPlayModeReplay || !CurrentSystemData().m_bReplayRecording) return 0;
   if (scene.m_nReplayRefusal > 0) --scene.m_nReplayRefusal;
-  const int held = shell.KeyDown(VK_F1) ? 1 : shell.KeyDown(VK_F2) ? 2 : 0;
-  // A key acts when it goes down: held through the dialog it does not ask again.
-  const bool pressed = held != 0 && held != scene.m_bReplayKeysHeld;
+  const cStageShell::KeyRead f1 = shell.ReadKey(VK_F1);
+  const cStageShell::KeyRead key = f1.down ? f1 : shell.ReadKey(VK_F2);
+  const int held = f1.down ? 1 : key.down ? 2 : 0;
+  // A key acts when it goes down: held through the dialog it does not ask
+  // again; pressed again, however soon after the dialog ended, it does.
+  const bool pressed = held != 0 && (held != scene.m_bReplayKeysHeld || key.pressedAnew);
   scene.m_bReplayKeysHeld = held;
   if (!pressed) return 0;
   const cReplayData* replay = held == 1 ? ReplayData : ReplayDataPrev;

@@ -37,8 +37,14 @@ class cStageShell {
 
   // What the replay keys, the clear screen and the modal loops need; the
   // defaults suit a program without a window (tests).
-  // A key held now (the replay-save keys F1 and F2, F3 on the clear screen).
-  virtual bool KeyDown(int /*virtualKey*/) { return false; }
+  // A key read now (the replay-save keys F1 and F2, F3 on the clear screen):
+  // whether it is down, and whether this read is the first to see that press.
+  struct KeyRead {
+    bool down = false;
+    bool pressedAnew = false;
+  };
+  virtual KeyRead ReadKey(int /*virtualKey*/) { return {}; }
+  bool KeyDown(int virtualKey) { return ReadKey(virtualKey).down; }
   // The window thread's save dialog for replay slot 0 (this attempt) or 1 (the
   // attempt before); returns once it has ended.
   virtual void SaveReplay(int /*slot*/) {}

@@ -48,6 +48,15 @@ class SnapshotTest : public ::testing::Test {
   static bool Down(int vk) {
     return OnOtherThread([vk] { return (GetAsyncKeyState(vk) & 0x8000) != 0; });
   }
+  static SHORT State(int vk) {
+    return OnOtherThread([vk] { return GetAsyncKeyState(vk); });
+  }
+  static void Step() {
+    OnOtherThread([] {
+      platform::AdvanceInputStep();
+      return 0;
+    });
+  }
 };
 
 TEST_F(SnapshotTest, KeyEventsReadAsVirtualKeysOnAnotherThread) {
@@ -179,7 +188,7 @@ TEST_F(SnapshotTest, ShortPressReadsOnceWhateverItsTiming) {
   };
   for (const auto& c : cases) {
     OnOtherThread([] {
-      platform::ForgetTaps();
+      platform::ForgetTaps({});
       return 0;
     });
     int read = 0;
@@ -205,6 +214,70 @@ TEST_F(SnapshotTest, ShortPressReadsOnceWhateverItsTiming) {
       }
     }
   }
+}
+
+// The low bit of a read tells the first read of a press, so that a key let go
+// and pressed again between two reads counts as pressed again.
+TEST_F(SnapshotTest, OnlyTheFirstReadOfAPressSeesItAnew) {
+  Key(SDL_SCANCODE_F1, true);
+  Step();
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001));
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8000)) << "read again in its step";
+  Step();
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8000)) << "held into the next step";
+  Key(SDL_SCANCODE_F1, false);
+  Key(SDL_SCANCODE_F1, true);
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001)) << "let go and pressed again between two reads";
+  Key(SDL_SCANCODE_F1, false);
+  Key(SDL_SCANCODE_F2, true);
+  Key(SDL_SCANCODE_F2, false);
+  Step();
+  EXPECT_EQ(State(VK_F2), static_cast<SHORT>(0x8001)) << "tapped between two steps";
+  EXPECT_EQ(State(VK_F1), 0);
+}
+
+// A box's end forgets the presses it took; those still queued after the key
+// that ended it are the game's, each read once, and a key held through the
+// box reads down but not anew.
+TEST_F(SnapshotTest, TheEndOfABoxKeepsOnlyThePressesStillQueued) {
+  Key(SDL_SCANCODE_X, true);
+  Key(SDL_SCANCODE_RETURN, true);
+  Key(SDL_SCANCODE_RETURN, false);
+  Key(SDL_SCANCODE_F1, true);
+  Key(SDL_SCANCODE_F1, false);
+  Step();  // the box's own polls roll its taps on
+  const int stillQueued[] = {VK_F1};
+  OnOtherThread([&] {
+    platform::ForgetTaps(stillQueued);
+    return 0;
+  });
+  Step();
+  EXPECT_EQ(State(VK_RETURN), 0) << "the box's Enter";
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001)) << "the F1 after it";
+  EXPECT_EQ(State('X'), static_cast<SHORT>(0x8000)) << "held through the box";
+  Step();
+  EXPECT_EQ(State(VK_F1), 0) << "read once";
+}
+
+// The key that asks for a dialog is the first-made of the presses the reads
+// of the running step saw anew, whatever the order of the reads.
+TEST_F(SnapshotTest, TheFirstPressReadAnewInTheStep) {
+  const auto first = [] { return OnOtherThread([] { return platform::FirstPressReadAnew(); }); };
+  Key(SDL_SCANCODE_LEFT, true);
+  Step();
+  State(VK_LEFT);
+  Key(SDL_SCANCODE_F1, true);
+  Key(SDL_SCANCODE_A, true);
+  Step();
+  EXPECT_FALSE(first());
+  State(VK_LEFT);
+  State('A');
+  State(VK_F1);
+  ASSERT_TRUE(first());
+  EXPECT_EQ(first()->scancode, SDL_SCANCODE_F1) << "Left was held from before, A pressed after F1";
+  Step();
+  State(VK_F1);
+  EXPECT_FALSE(first()) << "a step whose reads saw no new press";
 }
 
 TEST_F(SnapshotTest, MouseButtonsAndFocusLoss) {

@@ -45,7 +45,7 @@ class LoopShell : public FakeStageShell {
     return 1;
   }
   bool RankingOn() const override { return rankingOn; }
-  bool KeyDown(int virtualKey) override { return virtualKey == keyDown; }
+  KeyRead ReadKey(int virtualKey) override { return {virtualKey == keyDown, false}; }
   bool EnterRankingName(std::string& name) override {
     ++nameDialogs;
     if (nameRefused) return false;

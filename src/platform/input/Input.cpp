@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdio>
 #include <mutex>
+#include <span>
 
 #include "platform/Harness.h"
 
@@ -14,6 +15,11 @@ namespace platform {
 namespace {
 
 constexpr SDL_JoystickID kNoJoystick = -1;
+
+struct KeyRead {
+  bool down = false;
+  bool anew = false;  // the first read to see this press of the key
+};
 
 // SDL axes run from -32768 to 32767; the player expects 0..65535.
 constexpr DWORD ScaleAxis(Sint16 value) { return static_cast<DWORD>(value + 32768); }
@@ -26,15 +32,22 @@ struct JoystickSlot {
 
 class InputSnapshot {
  public:
-  bool KeyDown(int vk) {
+  KeyRead ReadKey(int vk) {
     std::lock_guard lock(m_mutex);
-    if (auto* script = Script()) return Held(vk, [&](int key) { return script->Current().keys.test(key); });
-    return Held(vk, [&](int key) {
+    if (auto* script = Script()) return {Held(vk, [&](int key) { return script->Current().keys.test(key); }), false};
+    bool anew = false;
+    const bool down = Held(vk, [&](int key) {
       const bool held = m_presses[key] > 0;
       // A press this read sees down has been read; its release leaves no tap behind.
       if (held) m_unreadPresses.reset(key);
-      return held || m_tappedInStep.test(key);
+      if (!held && !m_tappedInStep.test(key)) return false;
+      if (m_pressNumber[key] != m_readNumber[key]) {
+        TakeAnew(key);
+        anew = true;
+      }
+      return true;
     });
+    return {down, anew};
   }
 
   JoystickState Joystick(UINT number) {
@@ -51,6 +64,13 @@ class InputSnapshot {
     if (auto* script = Script()) script->Advance();
     m_tappedInStep = m_unreadPresses;
     m_unreadPresses.reset();
+    m_firstAnewInStep.reset();
+  }
+
+  std::optional<KeyPress> FirstPressReadAnew() {
+    std::lock_guard lock(m_mutex);
+    if (!m_firstAnewInStep) return std::nullopt;
+    return m_firstAnewInStep->press;
   }
 
   bool Scripted() {
@@ -66,23 +86,29 @@ class InputSnapshot {
 
   // Key and mouse presses are counted so that two keys with one virtual key
   // (both Enter keys) read as down until both are up.
-  void Press(int vk, bool down) {
+  void Press(int vk, bool down, KeyPress press = {}) {
     if (vk <= 0) return;
     std::lock_guard lock(m_mutex);
     BYTE& presses = m_presses[vk];
     if (down && presses < 255) ++presses;
-    if (down) m_unreadPresses.set(vk);
+    if (down) {
+      m_unreadPresses.set(vk);
+      m_pressNumber[vk] = ++m_pressCount;
+      m_lastPress[vk] = press;
+    }
     if (!down && presses > 0) --presses;
   }
 
   // A key lets go of the virtual key it pressed, though Num Lock may have
   // changed what its place reads as meanwhile.
-  void Key(const SDL_Keysym& key, bool down) {
+  void Key(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& key = event.keysym;
     if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return;
+    const bool down = event.type == SDL_KEYDOWN;
     BYTE& heldAs = m_heldAs[key.scancode];
     const int vk = down ? VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0) : heldAs;
     heldAs = down ? static_cast<BYTE>(vk) : 0;
-    Press(vk, down);
+    Press(vk, down, KeyPress{key.scancode, event.timestamp});
   }
 
   void MoveCursor(int x, int y) {
@@ -102,9 +128,16 @@ class InputSnapshot {
     ForgetTapsLocked();
   }
 
-  void ForgetTaps() {
+  // The presses still waiting for a taker stay unread; every other press counts as read.
+  void ForgetTaps(std::span<const int> stillQueued) {
     std::lock_guard lock(m_mutex);
     ForgetTapsLocked();
+    for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
+      if (std::find(stillQueued.begin(), stillQueued.end(), vk) == stillQueued.end())
+        m_readNumber[vk] = m_pressNumber[vk];
+      else if (m_readNumber[vk] != m_pressNumber[vk])
+        m_unreadPresses.set(vk);
+    }
   }
 
   void JoystickAdded(int deviceIndex) {
@@ -197,12 +230,30 @@ class InputSnapshot {
   void ForgetTapsLocked() {
     m_unreadPresses.reset();
     m_tappedInStep.reset();
+    m_firstAnewInStep.reset();
+  }
+
+  // The read takes the key's newest press; the step keeps the first-made of the presses it took.
+  void TakeAnew(int vk) {
+    m_readNumber[vk] = m_pressNumber[vk];
+    if (!m_firstAnewInStep || m_pressNumber[vk] < m_firstAnewInStep->number)
+      m_firstAnewInStep = NumberedPress{m_pressNumber[vk], m_lastPress[vk]};
   }
 
   std::mutex m_mutex;
   std::array<BYTE, kVirtualKeyCount> m_presses{};
   std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{};  // the virtual key each held key pressed
   std::bitset<kVirtualKeyCount> m_unreadPresses, m_tappedInStep;
+  // Every press is numbered in the order it came; a read takes a press anew
+  // when it is the first to see it down.
+  std::uint64_t m_pressCount = 0;
+  std::array<std::uint64_t, kVirtualKeyCount> m_pressNumber{}, m_readNumber{};
+  std::array<KeyPress, kVirtualKeyCount> m_lastPress{};
+  struct NumberedPress {
+    std::uint64_t number;
+    KeyPress press;
+  };
+  std::optional<NumberedPress> m_firstAnewInStep;
   std::optional<POINT> m_cursor;  // none until the pointer has moved over the window
   std::array<JoystickSlot, kMaxJoysticks> m_joysticks{};
   std::optional<InputScript> m_script;
@@ -221,7 +272,7 @@ void HandleInputEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (!event.key.repeat) snapshot.Key(event.key.keysym, event.type == SDL_KEYDOWN);
+      if (!event.key.repeat) snapshot.Key(event.key);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -269,7 +320,9 @@ InputEvents::~InputEvents() {
 
 void AdvanceInputStep() { Snapshot().Advance(); }
 
-void ForgetTaps() { Snapshot().ForgetTaps(); }
+void ForgetTaps(std::span<const int> stillQueued) { Snapshot().ForgetTaps(stillQueued); }
+
+std::optional<KeyPress> FirstPressReadAnew() { return Snapshot().FirstPressReadAnew(); }
 
 bool KeyboardScripted() { return Snapshot().Scripted(); }
 
@@ -278,7 +331,8 @@ void SetInputScriptForTesting(std::optional<InputScript> script) { Snapshot().Re
 }  // namespace platform
 
 SHORT GetAsyncKeyState(int virtualKey) {
-  return platform::Snapshot().KeyDown(virtualKey) ? static_cast<SHORT>(0x8000) : SHORT{0};
+  const auto read = platform::Snapshot().ReadKey(virtualKey);
+  return static_cast<SHORT>((read.down ? 0x8000 : 0) | (read.anew ? 0x0001 : 0));
 }
 
 BOOL GetCursorPos(POINT* point) {

@@ -4,6 +4,7 @@
 // below. With ZANDREL_INPUT set, a script replaces the snapshot (InputScript.h).
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/MainThread.h"
 #include "platform/WinTypes.h"
@@ -15,7 +16,8 @@ union SDL_Event;
 using SHORT = std::int16_t;
 using MMRESULT = UINT;
 
-// The high bit (0x8000) is set while the key is down.
+// The high bit (0x8000) is set while the key is down; the low bit (0x0001)
+// as well when this is the first read to see that press of the key.
 SHORT GetAsyncKeyState(int virtualKey);
 
 // The pointer where it was last seen over the game's window, in the game
@@ -73,9 +75,21 @@ class InputEvents {
 // tap is read once: never lost, never twice.
 void AdvanceInputStep();
 
-// A box or dialog has ended: the taps it took (the Escape that cancelled it)
-// were its own and do not reach the game's next read as presses.
-void ForgetTaps();
+// A box or dialog has ended: the presses it took (the Escape that cancelled
+// it) were its own and do not reach the game's next reads. Those of the keys
+// still queued for whatever is in front next (`stillQueued`, pressed after the
+// key that ended it) stay unread, so that the game reads each once.
+void ForgetTaps(std::span<const int> stillQueued);
+
+// A key's press: where on the keyboard, and SDL's time of its event.
+struct KeyPress {
+  int scancode = 0;  // SDL_Scancode; 0 for a mouse button
+  std::uint32_t timestamp = 0;
+};
+// The first-made of the key presses that the reads of this step (of the
+// frame that is running) saw anew: the key a dialog asked for in this frame
+// was asked by, when a key asked. None after a step without one.
+std::optional<KeyPress> FirstPressReadAnew();
 
 // True while a script (ZANDREL_INPUT) replaces the live keyboard.
 bool KeyboardScripted();

@@ -31,6 +31,7 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
 
 namespace platform::overlay {
@@ -203,6 +204,10 @@ struct ViewState {
 };
 ViewState view;
 std::atomic<unsigned> dialogsEnded{0};
+
+// The key and text events the game's window took, the newest last.
+constexpr size_t kTypeAheadKept = 256;
+std::deque<SDL_Event> typeAhead;
 
 struct EditContext {
   DialogBox* box;
@@ -521,6 +526,37 @@ void QueueCharacters(const SDL_Event& event) {
   }
 }
 
+bool IsPressOf(const SDL_Event& event, const KeyPress& press) {
+  return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.scancode == press.scancode &&
+         event.key.timestamp == press.timestamp;
+}
+
+// The keys typed after the key that asked for the dialog, in this frame, are
+// the dialog's, with their characters: not the asking key's own character,
+// nor Escape, which the window took (it asks for the close), nor the
+// releases of keys pressed before.
+void QueueTypeAhead() {
+  const std::deque<SDL_Event> kept = std::exchange(typeAhead, {});
+  const std::optional<KeyPress> asking = FirstPressReadAnew();
+  if (!asking) return;
+  const auto press =
+      std::find_if(kept.rbegin(), kept.rend(), [&](const SDL_Event& e) { return IsPressOf(e, *asking); });
+  if (press == kept.rend()) return;
+  std::set<SDL_Scancode> pressed;
+  bool typedByOurs = false;  // a character comes with the key pressed last
+  for (auto event = press.base(); event != kept.end(); ++event) {
+    if (event->type == SDL_TEXTINPUT) {
+      if (typedByOurs) QueueCharacters(*event);
+      continue;
+    }
+    const SDL_Scancode scancode = event->key.keysym.scancode;
+    const bool ours = scancode != SDL_SCANCODE_ESCAPE;
+    if (event->type == SDL_KEYDOWN) typedByOurs = ours;
+    if (event->type == SDL_KEYDOWN && ours) pressed.insert(scancode);
+    if (pressed.contains(scancode)) view.input.push_back({*event, false});
+  }
+}
+
 // Input is queued as it comes and given to the dialog frame by frame (FeedInput).
 void HandleEvent(const SDL_Event& event) {
   if (view.boxes.empty()) return;
@@ -776,6 +812,8 @@ class ScreenSession {
   explicit ScreenSession(Screen& screen)
       : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
     UseFontOn(screen.Renderer());
+    view.textInput = SDL_IsTextInputActive();
+    QueueTypeAhead();
     // Tests make the set-up as slow as a busy machine makes it; keys pressed
     // meanwhile wait in the queue for the dialog.
     if (const long delay = Harness().dialogDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -783,11 +821,20 @@ class ScreenSession {
     MovePendingPointer(screen);
     if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
   }
+  // What the last box left queued goes on to the game's window, in order:
+  // it was typed after the key that ended the box.
   ~ScreenSession() {
     ImGui_ImplSDL2_Shutdown();
-    if (view.textInput) SDL_StopTextInput();
+    const std::deque<QueuedInput> leftOver = std::exchange(view.input, {});
     view = ViewState{};
+    // The keyboard types text again as at the start, so that the letters
+    // typed ahead of the next dialog, and during its set-up, reach it.
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
     m_screen.EndOverlay();
+    for (const QueuedInput& queued : leftOver) {
+      window::TellKeyPress(queued.event);
+      KeepTypeAhead(queued.event);
+    }
   }
   ScreenSession(const ScreenSession&) = delete;
   ScreenSession& operator=(const ScreenSession&) = delete;
@@ -810,6 +857,18 @@ void NewFrame() {
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = view.mouse;
   std::copy(view.buttons.begin(), view.buttons.end(), io.MouseDown);
+}
+
+// The virtual keys and mouse buttons pressed in the input still queued.
+std::vector<int> QueuedPresses() {
+  std::vector<int> keys;
+  for (const QueuedInput& queued : view.input) {
+    const SDL_Event& event = queued.event;
+    if (event.type == SDL_KEYDOWN && !event.key.repeat)
+      keys.push_back(VirtualKeyFromScancode(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0));
+    if (event.type == SDL_MOUSEBUTTONDOWN) keys.push_back(VirtualKeyFromMouseButton(event.button.button));
+  }
+  return keys;
 }
 
 void Forget(DialogBox& box) {
@@ -861,10 +920,17 @@ DialogBox* TopDialog() { return view.boxes.empty() ? nullptr : view.boxes.back()
 
 unsigned DialogsEnded() { return dialogsEnded.load(); }
 
+void KeepTypeAhead(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT) return;
+  typeAhead.push_back(event);
+  if (typeAhead.size() > kTypeAheadKept) typeAhead.pop_front();
+}
+
 void ShowModal(DialogBox& box) {
+  std::unique_ptr<ScreenSession> session;  // ended last, with what its boxes left queued
   struct EndOfModal {
     ~EndOfModal() {
-      ForgetTaps();
+      ForgetTaps(QueuedPresses());
       ++dialogsEnded;
     }
   } endOfModal;
@@ -879,7 +945,6 @@ void ShowModal(DialogBox& box) {
     return;
   }
   EnsureGui();
-  std::unique_ptr<ScreenSession> session;
   if (view.boxes.empty()) session = std::make_unique<ScreenSession>(*screen);
   view.boxes.push_back(&box);
   ReadPointer(*screen);

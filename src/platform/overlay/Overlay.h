@@ -12,6 +12,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace platform::overlay {
 
@@ -59,6 +60,12 @@ void ShowModal(DialogBox& box);
 // How many boxes and dialogs have ended since the start, from any thread: a
 // key still held after one ended was pressed for it, not for the game.
 unsigned DialogsEnded();
+
+// A live key or text event that the game's window took while no box or
+// dialog was shown. The newest are kept: a dialog asked for by a key read in
+// the same frame takes those that came after that key, as typed into it. What
+// the last box still had queued when it ended is kept likewise.
+void KeepTypeAhead(const SDL_Event& event);
 
 // Draws one frame of the dialog into a surface (software renderer, no window),
 // as it would appear over a black frame; for tests and screenshots.

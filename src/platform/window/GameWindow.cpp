@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/Messages.h"
 #include "platform/TextCodec.h"
+#include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
@@ -34,6 +36,13 @@ void SetGameSdlWindow(SDL_Window* window) { gameWindow = window; }
 SDL_Window* SdlWindowOf(HWND window) { return window && window == boundHandle ? gameWindow : nullptr; }
 
 HWND BoundGameWindow() { return boundHandle; }
+
+void TellKeyPress(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat || !boundHandle || KeyboardScripted()) return;
+  const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
+  if (const int key = VirtualKeyFromScancode(event.key.keysym.scancode, numLock))
+    SendMessage(boundHandle, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+}
 
 }  // namespace platform::window
 

@@ -4,6 +4,7 @@
 #include "platform/WinTypes.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::window {
 
@@ -13,5 +14,9 @@ void SetGameSdlWindow(SDL_Window* window);
 SDL_Window* SdlWindowOf(HWND window);
 // The handle bound to the game window, null when none is.
 HWND BoundGameWindow();
+// A live key press told to the bound window as WM_KEYDOWN (Escape there asks
+// for the close). Repeats of a held key are not new presses, and a script
+// that replaces the keyboard shuts live keys out.
+void TellKeyPress(const SDL_Event& event);
 
 }  // namespace platform::window

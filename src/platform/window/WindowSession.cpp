@@ -16,14 +16,12 @@ namespace platform {
 namespace {
 
 // A key pressed on the live keyboard while no box or dialog is shown is the
-// window's, told at once in the order the keys come: a dialog asked for
-// meanwhile takes only the keys that come after its request was served.
-// Repeats of a held key are not new presses; a script replaces the keyboard.
-void TellKeyPress(HWND window, const SDL_Event& event) {
-  if (event.type != SDL_KEYDOWN || event.key.repeat || overlay::TopDialog() || KeyboardScripted()) return;
-  const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
-  if (const int key = VirtualKeyFromScancode(event.key.keysym.scancode, numLock))
-    SendMessage(window, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+// window's, told at once in the order the keys come; it is kept as well, so
+// that a dialog it asks for takes the keys typed after it (type-ahead).
+void TakeLiveKey(const SDL_Event& event) {
+  if (overlay::TopDialog() || KeyboardScripted()) return;
+  window::TellKeyPress(event);
+  overlay::KeepTypeAhead(event);
 }
 
 // Focus is the program's activation (a headless run has none to lose); a
@@ -34,7 +32,7 @@ void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
   const HWND window = window::BoundGameWindow();
   if (event.type == SDL_QUIT) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  TellKeyPress(window, event);
+  TakeLiveKey(event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
