@@ -773,8 +773,7 @@ void MovePendingPointer(Screen& screen) {
 // is kept in front of the windows that come up meanwhile.
 class ScreenSession {
  public:
-  explicit ScreenSession(Screen& screen)
-      : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
+  explicit ScreenSession(Screen& screen) : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
     UseFontOn(screen.Renderer());
     // Tests make the set-up as slow as a busy machine makes it; keys pressed
     // meanwhile wait in the queue for the dialog.
