@@ -809,8 +809,7 @@ void MovePendingPointer(Screen& screen) {
 // is kept in front of the windows that come up meanwhile.
 class ScreenSession {
  public:
-  explicit ScreenSession(Screen& screen)
-      : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
+  explicit ScreenSession(Screen& screen) : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
     UseFontOn(screen.Renderer());
     view.textInput = SDL_IsTextInputActive();
     QueueTypeAhead();

@@ -28,7 +28,8 @@ class Screen {
   virtual void EndOverlay() {}
 };
 
-// The game's screen, once it has one (null: none).
+// The game's screen, once it has one (null: none). Called before the old
+// screen's renderer goes, so that the overlay's texture there goes first.
 void SetScreen(Screen* screen);
 // The game's window before it presents: boxes and dialogs shown meanwhile are
 // drawn there on a blank frame, showing it. Null takes it back, with the
