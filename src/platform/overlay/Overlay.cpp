@@ -817,6 +817,8 @@ class ScreenSession {
     // meanwhile wait in the queue for the dialog.
     if (const long delay = Harness().dialogDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ImGui_ImplSDL2_InitForSDLRenderer(screen.Window());
+    // A key that ended the last box went up after it: held on here, it would repeat in this one.
+    ImGui::GetIO().ClearInputKeys();
     MovePendingPointer(screen);
     if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
   }
