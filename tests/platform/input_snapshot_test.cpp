@@ -18,8 +18,10 @@ class SnapshotTest : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     events.emplace();
     platform::SetInputScriptForTesting(std::nullopt);
+    LetGoOfEveryKey();
   }
   void TearDown() override {
+    LetGoOfEveryKey();
     events.reset();
     SDL_Quit();
     platform::SetInputScriptForTesting(platform::InputScript{});
@@ -27,6 +29,15 @@ class SnapshotTest : public ::testing::Test {
 
   // The main thread's turn hands every pending SDL event to the snapshot.
   static void Pump() { platform::ServiceTurn(); }
+  // The snapshot outlives a test: keys one test leaves held are let go, as
+  // when the window loses the focus, so that no test reads them.
+  static void LetGoOfEveryKey() {
+    SDL_Event focusLost{};
+    focusLost.type = SDL_WINDOWEVENT;
+    focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focusLost);
+    Pump();
+  }
   static void Key(SDL_Scancode scancode, bool down, bool repeat = false, Uint16 mod = KMOD_NUM) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
