@@ -192,10 +192,12 @@ int Thread::Resume() {
 void Thread::Abandon() {
   if (!m_impl->thread.joinable()) return;
   m_impl->thread.detach();
-  anyAbandoned.store(true);
+  CountThreadLeftRunning();
 }
 
 bool ThreadsAbandoned() { return anyAbandoned.load(); }
+
+void CountThreadLeftRunning() { anyAbandoned.store(true); }
 
 void EndProcess(int exitCode) {
   if (ThreadsAbandoned()) EndProcessNow(exitCode);

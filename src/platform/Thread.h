@@ -60,6 +60,9 @@ class Thread {
 
 // Whether some thread was abandoned during this run.
 bool ThreadsAbandoned();
+// Counts a detached thread of our own making that did not end when waited
+// for as abandoned, so that the process ends as after any other.
+void CountThreadLeftRunning();
 // Ends the process with the code. After an abandoned thread the process ends
 // with _exit, so no destructor frees what that thread may still touch (the
 // logs are already on disk: every line is closed when written).

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "platform/Diagnostics.h"
@@ -70,8 +71,12 @@ class FluidSynth final : public MidiSynth {
   // A loader still loading after the wait is left running, and counted so:
   // the process then ends without the destructors it could still be inside of.
   ~FluidSynth() override {
-    if (m_loader && m_loader->EndWithin(kSpareEndLimit)) Delete(m_spare.get());
-    if (m_loader && !m_loader->Ended()) Diagnostic("the spare synthesizer's loader did not end and is left running");
+    if (m_spare.valid() && m_spare.wait_for(kSpareEndLimit) == std::future_status::ready) {
+      Delete(m_spare.get());
+    } else if (m_spare.valid()) {
+      Diagnostic("the spare synthesizer's loader did not end and is left running");
+      CountThreadLeftRunning();
+    }
     Delete(m_synth);
   }
 
@@ -139,13 +144,13 @@ class FluidSynth final : public MidiSynth {
   }
 
  private:
-  // The spare comes through a future; the loader that has handed over the
-  // one before is at its end and is joined first.
+  // The spare comes through a future from a detached loader, so that a
+  // process ending at once (a lost display, a thread left stuck) leaves no
+  // ended thread unjoined behind it.
   void PrepareSpare() {
-    if (m_loader) m_loader->EndWithin(kSpareEndLimit);
     auto loaded = std::make_shared<std::promise<fluid_synth_t*>>();
     m_spare = loaded->get_future();
-    m_loader = std::make_unique<Thread>([recipe = m_recipe, loaded] { loaded->set_value(recipe->MakeLoaded()); });
+    std::thread([recipe = m_recipe, loaded] { loaded->set_value(recipe->MakeLoaded()); }).detach();
   }
   static void Delete(fluid_synth_t* synth) {
     if (synth) delete_fluid_synth(synth);
@@ -154,7 +159,6 @@ class FluidSynth final : public MidiSynth {
   std::shared_ptr<const SynthRecipe> m_recipe;
   fluid_synth_t* m_synth = nullptr;
   std::future<fluid_synth_t*> m_spare;
-  std::unique_ptr<Thread> m_loader;
   bool m_used = false;  // something was played or rendered since it was made
   std::vector<float> m_scratch;
 };
