@@ -153,6 +153,7 @@ class LiveXRun : public XPlayerRun {
     return false;
   }
   long DialogsShown() { return Count(Read("trace.txt"), "Dialog shown:"); }
+  long Shown(const std::string& caption) { return Count(Read("trace.txt"), "Dialog shown: " + caption); }
   // Taps `key` until one more dialog or box is on the screen.
   bool TapUntilDialogShown(KeySym key) {
     const long before = DialogsShown();
@@ -168,6 +169,13 @@ class LiveXRun : public XPlayerRun {
   // to its item `downs` below the first.
   bool MoveToTitleItem(int downs) {
     return WaitUntil([this] { return Frames() > 60; }) && MoveDown(downs);
+  }
+
+  // Starts the player in the sample's first stage and waits until its
+  // attempt records, so that F1 asks to save it.
+  bool StartRecordingStage() {
+    Start("data\\stg4\\s01-1.stg4_696");
+    return WaitUntil([this] { return Read("trace.txt").find("Digest ") != std::string::npos; }) && FramesGoOn(10);
   }
 
   // From a fresh start: FREE PLAY's dialog, the sample's first stage typed in

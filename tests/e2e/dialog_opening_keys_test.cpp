@@ -18,8 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kStage = "data\\stg4\\s01-1.stg4_696";
-
 class DialogOpeningKeys : public LiveXRun {
  protected:
   void SetUp() override {
@@ -44,13 +42,6 @@ class DialogOpeningKeys : public LiveXRun {
       return FramesGoOn(30) ? Outcome::kCancelled : Outcome::kNeither;
     if (Running()) return Outcome::kNeither;
     return status == 0 ? Outcome::kEnded : Outcome::kNeither;
-  }
-
-  // Starts the player in the sample's first stage and waits until its
-  // attempt records, so that F1 asks to save it.
-  bool StartRecordingStage() {
-    Start(kStage);
-    return WaitUntil([this] { return Read("trace.txt").find("Digest ") != std::string::npos; }) && FramesGoOn(10);
   }
 
   // From a fresh start: the title's cursor on FREE PLAY.

@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kStage = "data\\stg4\\s01-1.stg4_696";
 const std::string kReplaySave = Sjis("リプレイファイルの保存");
 const std::string kStageLoad = Sjis("ステージファイルの読み込み");
 
@@ -28,14 +27,6 @@ class KeysAroundDialogs : public LiveXRun {
     env.erase("ZANDREL_FRAMES");
   }
 
-  // Starts the player in the sample's first stage and waits until its
-  // attempt records, so that F1 asks to save it.
-  bool StartRecordingStage() {
-    Start(kStage);
-    return WaitUntil([this] { return Read("trace.txt").find("Digest ") != std::string::npos; }) && FramesGoOn(10);
-  }
-
-  long Shown(const std::string& caption) { return Count(Read("trace.txt"), "Dialog shown: " + caption); }
   bool WaitShown(const std::string& caption, long times) {
     return WaitUntil([&] { return Shown(caption) >= times; });
   }

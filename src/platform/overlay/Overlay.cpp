@@ -31,6 +31,7 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/window/KeyText.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
 
@@ -576,6 +577,9 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
       view.input.push_back({event, !view.composition.empty()});
+      // Before an edit box has switched text input on (keys typed during the
+      // set-up), the keymap types the key's character.
+      if (const auto text = window::KeymapText(event)) QueueCharacters(*text);
       return;
     default:
       ImGui_ImplSDL2_ProcessEvent(&event);
@@ -828,9 +832,8 @@ class ScreenSession {
     ImGui_ImplSDL2_Shutdown();
     const std::deque<QueuedInput> leftOver = std::exchange(view.input, {});
     view = ViewState{};
-    // The keyboard types text again as at the start, so that the letters
-    // typed ahead of the next dialog, and during its set-up, reach it.
-    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    // No edit box takes text now: the input method sees no key meant for the game.
+    if (SDL_IsTextInputActive()) SDL_StopTextInput();
     m_screen.EndOverlay();
     for (const QueuedInput& queued : leftOver) {
       window::TellKeyPress(queued.event);

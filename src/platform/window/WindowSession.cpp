@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/window/KeyText.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
 
@@ -16,12 +17,14 @@ namespace platform {
 namespace {
 
 // A key pressed on the live keyboard while no box or dialog is shown is the
-// window's, told at once in the order the keys come; it is kept as well, so
-// that a dialog it asks for takes the keys typed after it (type-ahead).
+// window's, told at once in the order the keys come; it is kept as well, with
+// the character the keymap gives it, so that a dialog it asks for takes the
+// keys typed after it (type-ahead).
 void TakeLiveKey(const SDL_Event& event) {
   if (overlay::TopDialog() || KeyboardScripted()) return;
   window::TellKeyPress(event);
   overlay::KeepTypeAhead(event);
+  if (const auto text = window::KeymapText(event)) overlay::KeepTypeAhead(*text);
 }
 
 // Focus is the program's activation (a headless run has none to lose); a
@@ -30,6 +33,7 @@ void TakeLiveKey(const SDL_Event& event) {
 // same turn, is already refused.
 void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
+  window::NoteKeyPress(event);
   const HWND window = window::BoundGameWindow();
   if (event.type == SDL_QUIT) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   TakeLiveKey(event);
@@ -58,6 +62,7 @@ bool WindowSession::Open() {
   }
   if (!m_window) return false;
   window::SetGameSdlWindow(m_window);
+  window::TypeFromKeymap();
   overlay::LendWindow(m_window);
   m_input = std::make_unique<InputEvents>();
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);

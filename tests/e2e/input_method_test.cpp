@@ -1,0 +1,203 @@
+// The game's keys with a Japanese input method on, as many players leave it:
+// IBus with Anthy in hiragana mode, which takes the letter keys and Space as
+// the start of a composition wherever text is typed. The player in a real X
+// server (Xvfb, SDL's X11 driver), keys made on the server's keyboard, the
+// real clock, dialogs 1 s slow to set up. The game's keys reach the game
+// whatever the input method's mode, before and after every dialog; the
+// dialogs' edit boxes take its text; and letters typed ahead of a dialog are
+// the keys' own characters by the keymap, kana on a kana layout.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "library/util/Text.h"
+#include "support/TempDir.h"
+
+// Last: they bring Xlib, whose macros other headers must not see.
+#include "InputMethod.h"
+#include "LiveXRun.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kReplaySave = Sjis("リプレイファイルの保存");
+const std::string kStageLoad = Sjis("ステージファイルの読み込み");
+
+class GameKeys : public LiveXRun {
+ protected:
+  void SetUp() override {
+    LiveXRun::SetUp();
+    env.erase("ZANDREL_FRAMES");
+  }
+
+  bool Saved(const std::string& name) {
+    return WaitUntil([&] { return fs::exists(project / "user_data/rpl4" / (name + ".rpl4_696")); });
+  }
+  std::string SavedReplays() {
+    std::string names;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(project / "user_data/rpl4", none))
+      names += entry.path().filename().string() + " ";
+    return names;
+  }
+
+  // The whole lines traced since `mark` (a length of the trace).
+  std::string TraceSince(size_t mark) {
+    const std::string trace = Read("trace.txt");
+    const size_t end = trace.rfind('\n') + 1;
+    return mark < end ? trace.substr(mark, end - mark) : "";
+  }
+  // The heights of the hero (its least y) in the frames traced since `mark`: the highest, and the newest.
+  struct Heights {
+    double highest = 1e9, newest = 1e9;
+  };
+  Heights HeroSince(size_t mark) {
+    Heights heights;
+    std::istringstream lines(TraceSince(mark));
+    int frame = 0;
+    double x = 0, y = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (std::sscanf(line.c_str(), "Frame %d hero %lf,%lf", &frame, &x, &y) != 3) continue;
+      heights.highest = std::min(heights.highest, y);
+      heights.newest = y;
+    }
+    return heights;
+  }
+
+  // Z jumps, X swings the sword, C shoots, Space pauses the stage and X
+  // takes it up again: each tap is seen in the trace.
+  void PlayWithEveryKey() {
+    const double standing = HeroSince(0).newest;
+    ASSERT_LT(standing, 1e9) << "no frame of play traced";
+    size_t mark = Read("trace.txt").size();
+    ASSERT_TRUE(TapUntil(XK_z, [&] { return HeroSince(mark).highest < standing - 8; }))
+        << "Z did not make the hero jump\n"
+        << TraceSince(mark).substr(0, 2000);
+    const struct {
+      KeySym key;
+      const char* sign;
+      const char* what;
+    } keys[] = {{XK_x, " swung ", "X did not swing the sword"},
+                {XK_c, " fired ", "C did not shoot"},
+                {XK_space, "\nsound 4\n", "Space did not pause the stage"},
+                {XK_x, "\nsound 2\n", "X did not take the paused stage up again"}};
+    for (const auto& key : keys) {
+      mark = Read("trace.txt").size();
+      ASSERT_TRUE(TapUntil(key.key, [&] { return ("\n" + TraceSince(mark)).find(key.sign) != std::string::npos; }))
+          << key.what << "\n"
+          << TraceSince(mark).substr(0, 2000);
+    }
+  }
+
+  // `key` goes down, then the keys `typed` are tapped 4 ms apart, timed by
+  // the X server, the first `gap` after it; `key` is let go after the last.
+  void PressThenTypeCodes(KeySym key, const std::vector<KeyCode>& typed, Millis gap) {
+    KeyDown(key, true);
+    for (size_t i = 0; i < typed.size(); ++i) {
+      XTestFakeKeyEvent(x, typed[i], True, i == 0 ? gap.count() : 4);
+      XTestFakeKeyEvent(x, typed[i], False, 8);
+    }
+    KeyAfter(key, false, 4ms);
+    XSync(x, False);
+  }
+  std::vector<KeyCode> Codes(const std::string& letters) {
+    std::vector<KeyCode> codes;
+    for (char letter : letters) codes.push_back(XKeysymToKeycode(x, static_cast<KeySym>(letter)));
+    return codes;
+  }
+
+  // F1, `typed` just after it, and Enter once the dialog shows: the replay
+  // is saved under `name` (and taken away for the next try).
+  void SaveTypingAhead(const std::vector<KeyCode>& typed, Millis gap, const std::string& name) {
+    const long shown = Shown(kReplaySave);
+    PressThenTypeCodes(XK_F1, typed, gap);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(kReplaySave) > shown; })) << Read("Report_Game.txt");
+    Tap(XK_Return);
+    ASSERT_TRUE(Saved(name)) << "saved: " << SavedReplays();
+    fs::remove(project / "user_data/rpl4" / (name + ".rpl4_696"));
+    ASSERT_TRUE(FramesGoOn(10));
+  }
+};
+
+// With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
+// session of the test's own; skipped, with the reason, where they cannot start.
+class WithInputMethod : public GameKeys {
+ protected:
+  TempDir imeFolder;
+  std::optional<InputMethod> ime;
+
+  void SetUp() override {
+    GameKeys::SetUp();
+    ime.emplace(server.Name(), imeFolder.Path(), kPlayerDeadline);
+    if (!ime->Failure().empty()) GTEST_SKIP() << "the input method cannot start: " << ime->Failure();
+    ime->PointAtIt(env);
+  }
+};
+
+TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(3));
+  ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY\n" << Read("trace.txt");
+  Tap(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(kStageLoad + " -> 0") != std::string::npos; }));
+  ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY after its dialog\n" << Read("trace.txt");
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(WithInputMethod, GameKeysActInAStageAndTheReplayDialogTakesJapaneseText) {
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  {
+    SCOPED_TRACE("before any dialog");
+    ASSERT_NO_FATAL_FAILURE(PlayWithEveryKey());
+  }
+  ASSERT_TRUE(TapUntilDialogShown(XK_F1)) << Read("Report_Game.txt");
+  // にほん composed in the name box; the first Enter commits it, the second saves.
+  Type("nihonn");
+  Tap(XK_Return);
+  Tap(XK_Return);
+  ASSERT_TRUE(Saved("にほん")) << "saved: " << SavedReplays();
+  {
+    SCOPED_TRACE("after the replay-save dialog");
+    ASSERT_NO_FATAL_FAILURE(PlayWithEveryKey());
+  }
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Letters typed while the dialog is asked for and set up are the keys' own
+// letters: the input method sees no key until the name box takes text.
+TEST_F(WithInputMethod, LettersTypedAheadOfADialogAreTheKeysOwn) {
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  for (const int gap : {1, 200}) {
+    SCOPED_TRACE(std::to_string(gap) + " ms after F1");
+    ASSERT_NO_FATAL_FAILURE(SaveTypingAhead(Codes("zxcas"), Millis(gap), "zxcas"));
+  }
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// A kana layout: the keys A, S and D type チ, ト and シ, typed ahead of the
+// dialog (before the game has read F1, and during the dialog's set-up) as
+// much as into it.
+TEST_F(GameKeys, AKanaLayoutTypesKanaAheadOfADialog) {
+  const std::vector<KeyCode> keys = Codes("asd");
+  const KeySym kana[] = {XK_kana_CHI, XK_kana_TO, XK_kana_SHI};
+  for (size_t i = 0; i < keys.size(); ++i) XChangeKeyboardMapping(x, keys[i], 1, const_cast<KeySym*>(&kana[i]), 1);
+  XSync(x, False);
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  for (const int gap : {1, 200}) {
+    SCOPED_TRACE(std::to_string(gap) + " ms after F1");
+    ASSERT_NO_FATAL_FAILURE(SaveTypingAhead(keys, Millis(gap), "チトシ"));
+  }
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
