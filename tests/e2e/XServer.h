@@ -139,13 +139,15 @@ class XServer {
     return named;
   }
 
-  // A window mapped now is framed (reparented) and shown by the window manager.
+  // A window mapped now is framed (reparented) and shown by the window
+  // manager. Its map is asked for again at each look: openbox may put a map
+  // request that comes as it starts aside, and sleep until another wakes it.
   static bool FramesAProbe(Display* x) {
     const Window root = DefaultRootWindow(x);
     const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
-    XMapWindow(x, probe);
-    XSync(x, False);
     const bool framed = WaitFor([&] {
+      XMapWindow(x, probe);
+      XSync(x, False);
       Window rootOf = 0, parent = 0, *children = nullptr;
       unsigned count = 0;
       XWindowAttributes attributes{};
