@@ -54,11 +54,6 @@ std::optional<XWindowHandles> XWindowOf(SDL_Window* window) {
   return XWindowHandles{info.info.x11.display, info.info.x11.window};
 }
 
-bool IsMapped(SDL_Window* window) {
-  const auto x = XWindowOf(window);
-  return !x || Mapped(*x);
-}
-
 bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
   const auto x = XWindowOf(window);
   if (!x || Mapped(*x)) return true;

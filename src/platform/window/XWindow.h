@@ -20,9 +20,6 @@ struct XWindowHandles {
 // The X display and window of an SDL window; none unless SDL drives it through X11.
 std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
 
-// Whether the window is mapped (a window manager has done its map); true
-// where SDL does not drive it through X11.
-bool IsMapped(SDL_Window* window);
 // Asks for the window's map as SDL's show does, but waits for it at most
 // `bound`, and not at all once a close signal has come: a window manager
 // that holds the map (one starting, or busy) would hold the player for
