@@ -8,11 +8,12 @@
 #include "platform/SessionBus.h"
 #include "platform/TextCodec.h"
 #include "platform/glyphs/GlyphSource.h"
-#include "platform/process/HangUp.h"
+#include "platform/process/CloseSignals.h"
 
 int main(int argc, char** argv) {
+  platform::OwnCloseSignals();
   platform::KeepSessionBusFromAutolaunching();
-  platform::CloseOnHangUp();
+  platform::WatchCloseSignals();
   // Big buffers freed during loading (decoded bitmaps, temporaries) stay in
   // the heap for the next ones: fresh pages from the system fault in dearly.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);

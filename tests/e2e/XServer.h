@@ -54,6 +54,8 @@ class XServer {
   ~XServer() { Stop(); }
   // Ends the window manager and the server, as a server that goes away does.
   void Stop() {
+    GoOn();
+    GoOnWindowManager();
     for (pid_t* pid : {&m_windowManager, &m_pid}) {
       if (*pid <= 0) continue;
       kill(*pid, SIGTERM);
@@ -61,12 +63,48 @@ class XServer {
       *pid = 0;
     }
   }
+  // Stops the server (SIGSTOP), as one that no longer answers; GoOn lets it go on.
+  void Hold() {
+    if (m_pid > 0) kill(m_pid, SIGSTOP);
+  }
+  void GoOn() {
+    if (m_pid > 0) kill(m_pid, SIGCONT);
+  }
   // ":N", or empty when the server did not start.
   std::string Name() const { return m_display.empty() ? "" : ":" + m_display; }
 
   // Starts a window manager (openbox), which full-screen windows need to be
-  // laid over the screen; true once it has taken the screen over.
+  // laid over the screen; true once it manages windows: it has named itself
+  // on the root window and framed a probe window mapped after that, so that
+  // no test's result hangs on how soon openbox gets to a window mapped early.
   bool StartWindowManager() {
+    if (!SpawnWindowManager()) return false;
+    Display* x = XOpenDisplay(Name().c_str());
+    if (!x) return false;
+    const bool managing = WaitFor([&] { return NamesWindowManager(x); }) && FramesAProbe(x);
+    XCloseDisplay(x);
+    return managing;
+  }
+
+  // Starts the window manager and stops it (SIGSTOP) the moment it names
+  // itself on the root window, before it has turned to the windows mapped
+  // meanwhile, as a window manager still starting or busy holds them; true
+  // once it is held so. GoOnWindowManager lets it go on.
+  bool StartWindowManagerHeldAtItsStart() {
+    if (!SpawnWindowManager()) return false;
+    Display* x = XOpenDisplay(Name().c_str());
+    if (!x) return false;
+    const bool named = WaitFor([&] { return NamesWindowManager(x); }, std::chrono::microseconds(200));
+    if (named) kill(m_windowManager, SIGSTOP);
+    XCloseDisplay(x);
+    return named;
+  }
+  void GoOnWindowManager() {
+    if (m_windowManager > 0) kill(m_windowManager, SIGCONT);
+  }
+
+ private:
+  bool SpawnWindowManager() {
     const std::string display = "DISPLAY=" + Name();
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
@@ -75,28 +113,53 @@ class XServer {
     envp.push_back(nullptr);
     char name[] = "openbox";
     char* argv[] = {name, nullptr};
-    if (posix_spawnp(&m_windowManager, "openbox", nullptr, nullptr, argv, envp.data()) != 0) return false;
-    // A window manager that follows the common hints names itself on the root window.
-    Display* x = XOpenDisplay(Name().c_str());
-    if (!x) return false;
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    bool running = false;
-    for (int i = 0; i < 500 && !running; ++i) {
-      Atom type;
-      int format;
-      unsigned long items = 0, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format, &items,
-                             &after, &data) == Success)
-        running = items > 0;
-      if (data) XFree(data);
-      if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    XCloseDisplay(x);
-    return running;
+    return posix_spawnp(&m_windowManager, "openbox", nullptr, nullptr, argv, envp.data()) == 0;
   }
 
- private:
+  // True once `done` holds, looked at every `pause` for at most ten seconds.
+  template <typename Done>
+  static bool WaitFor(Done done, std::chrono::microseconds pause = std::chrono::milliseconds(20)) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(pause))
+      if (done()) return true;
+    return false;
+  }
+
+  // A window manager that follows the common hints names itself on the root window.
+  static bool NamesWindowManager(Display* x) {
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       items > 0;
+    if (data) XFree(data);
+    return named;
+  }
+
+  // A window mapped now is framed (reparented) and shown by the window
+  // manager. Its map is asked for again at each look: openbox may put a map
+  // request that comes as it starts aside, and sleep until another wakes it.
+  static bool FramesAProbe(Display* x) {
+    const Window root = DefaultRootWindow(x);
+    const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    const bool framed = WaitFor([&] {
+      XMapWindow(x, probe);
+      XSync(x, False);
+      Window rootOf = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XWindowAttributes attributes{};
+      if (!XQueryTree(x, probe, &rootOf, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      return parent != root && XGetWindowAttributes(x, probe, &attributes) && attributes.map_state == IsViewable;
+    });
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return framed;
+  }
+
   pid_t m_pid = 0;
   pid_t m_windowManager = 0;
   std::string m_display;

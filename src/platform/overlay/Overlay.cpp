@@ -740,7 +740,7 @@ class EarlyScreen final : public Screen {
                               : SDL_CreateWindow("zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                  kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
     if (!window) return Failed("the window");
-    SDL_ShowWindow(window);
+    window::ShowSdlWindow(window);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {

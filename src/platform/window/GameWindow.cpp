@@ -3,7 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 
+#include "platform/MainThread.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "platform/input/Input.h"
@@ -27,11 +31,64 @@ bool HasFlag(HWND window, Uint32 flag) {
   return sdl && (SDL_GetWindowFlags(sdl) & flag) != 0;
 }
 
+void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
+  if (showCommand == SW_SHOWMAXIMIZED)
+    SDL_MaximizeWindow(sdl);
+  else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
+    SDL_MinimizeWindow(sdl);
+  else if (showCommand == SW_RESTORE)
+    SDL_RestoreWindow(sdl);
+}
+
+// The show command a window manager's held map still owes the game window.
+// SDL takes the map from its event, as a show and the restore of a
+// minimised window (which waits for the map as a show does); the command
+// then follows, as after any show. A maximise is asked at once as well, so
+// that the window manager maximises the window as it maps it.
+std::optional<int> owedShow;
+platform::TurnRegistration owedShowPayment;
+
+void PayOwedShow() {
+  if (!gameWindow) return;
+  if ((SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_SHOWN) == 0) {
+    platform::window::RemindOfHeldMap(gameWindow, std::chrono::milliseconds(platform::window::kMapBoundMs));
+    return;
+  }
+  const int showCommand = *std::exchange(owedShow, std::nullopt);
+  owedShowPayment = {};
+  ApplyShowCommand(gameWindow, showCommand);
+}
+
+void OweShow(int showCommand) {
+  if (showCommand == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(gameWindow);
+  if (!owedShow) owedShowPayment = platform::RegisterTurnTask(&PayOwedShow);
+  owedShow = showCommand;
+}
+
+void ForgetOwedShow() {
+  owedShow.reset();
+  owedShowPayment = {};
+}
+
 }  // namespace
 
 namespace platform::window {
 
-void SetGameSdlWindow(SDL_Window* window) { gameWindow = window; }
+void SetGameSdlWindow(SDL_Window* window) {
+  ForgetOwedShow();
+  gameWindow = window;
+}
+
+bool ShowSdlWindow(SDL_Window* window) {
+  if (!MapWithin(window, std::chrono::milliseconds(kMapBoundMs))) return false;
+  SDL_ShowWindow(window);
+  return true;
+}
+
+void HideSdlWindow(SDL_Window* window) {
+  WithdrawHeldMap(window);
+  SDL_HideWindow(window);
+}
 
 SDL_Window* SdlWindowOf(HWND window) { return window && window == boundHandle ? gameWindow : nullptr; }
 
@@ -54,17 +111,16 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl) return FALSE;
   if (showCommand == SW_HIDE) {
-    SDL_HideWindow(sdl);
+    ForgetOwedShow();
+    window::HideSdlWindow(sdl);
     return TRUE;
   }
-  SDL_ShowWindow(sdl);
+  if (owedShow || !window::ShowSdlWindow(sdl)) {
+    OweShow(showCommand);
+    return TRUE;
+  }
   SDL_PumpEvents();
-  if (showCommand == SW_SHOWMAXIMIZED)
-    SDL_MaximizeWindow(sdl);
-  else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
-    SDL_MinimizeWindow(sdl);
-  else if (showCommand == SW_RESTORE)
-    SDL_RestoreWindow(sdl);
+  ApplyShowCommand(sdl, showCommand);
   return TRUE;
 }
 

@@ -71,7 +71,10 @@ namespace platform {
 // maximises it, the minimising commands minimise it, SW_RESTORE restores it,
 // and each shows it; any other command only shows it. The window's events are
 // served before it returns, so that the frame a window manager puts around a
-// window it maps is known to a SetWindowPos that follows. Main thread only.
+// window it maps is known to a SetWindowPos that follows. A window manager
+// that holds the map (one starting, or busy) holds the show 2 s at most, and
+// no longer once a close signal has come: the command is then carried out
+// once the window is mapped. Main thread only.
 BOOL ShowGameWindow(HWND window, int showCommand);
 // The game window's side of GetWindowRect: its client area's place and size
 // as it stands now (maximised, its maximised size). Main thread only.

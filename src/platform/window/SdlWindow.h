@@ -14,6 +14,14 @@ void SetGameSdlWindow(SDL_Window* window);
 SDL_Window* SdlWindowOf(HWND window);
 // The handle bound to the game window, null when none is.
 HWND BoundGameWindow();
+// SDL_ShowWindow without its wait for the window manager, which has no end
+// when the window manager holds the map: the wait lasts kMapBoundMs at most.
+// True once the window is shown; false when its map is still to come (SDL
+// then learns of it from the map's event).
+constexpr int kMapBoundMs = 2000;
+bool ShowSdlWindow(SDL_Window* window);
+// SDL_HideWindow, which also takes back a map the window manager still holds.
+void HideSdlWindow(SDL_Window* window);
 // A live key press told to the bound window as WM_KEYDOWN (Escape there asks
 // for the close). Repeats of a held key are not new presses, and a script
 // that replaces the keyboard shuts live keys out.

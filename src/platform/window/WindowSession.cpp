@@ -55,7 +55,7 @@ bool WindowSession::Open() {
   // A box shown before (the double-start question) opened the window early: it becomes the game's.
   m_window = overlay::TakeEarlyWindow();
   if (m_window) {
-    SDL_HideWindow(m_window);
+    window::HideSdlWindow(m_window);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
     m_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);

@@ -2,13 +2,47 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <string_view>
+
+#include "platform/process/CloseSignals.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xutil.h>
 
 namespace platform::window {
+
+namespace {
+
+// The window whose map a window manager holds, asked for and not yet done.
+unsigned long heldMap = 0;
+std::chrono::steady_clock::time_point heldMapAsked;
+
+void AskForMap(const XWindowHandles& x) {
+  XMapRaised(x.display, x.window);
+  XFlush(x.display);
+  heldMap = x.window;
+  heldMapAsked = std::chrono::steady_clock::now();
+}
+
+bool Mapped(const XWindowHandles& x) {
+  XWindowAttributes attributes{};
+  const bool mapped = XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped;
+  if (mapped && heldMap == x.window) heldMap = 0;
+  return mapped;
+}
+
+// Until the connection has more to read, the bound is reached or a signal comes.
+void WaitForTheServer(const XWindowHandles& x, std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+  pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+  poll(&connection, 1, static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, 50)));
+}
+
+}  // namespace
 
 std::optional<XWindowHandles> XWindowOf(SDL_Window* window) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -18,6 +52,33 @@ std::optional<XWindowHandles> XWindowOf(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
   return XWindowHandles{info.info.x11.display, info.info.x11.window};
+}
+
+bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
+  const auto x = XWindowOf(window);
+  if (!x || Mapped(*x)) return true;
+  if (heldMap == x->window) return false;
+  AskForMap(*x);
+  // Each pass reads what the server sent into the queue, for SDL's pump.
+  for (const auto deadline = std::chrono::steady_clock::now() + bound; !Mapped(*x);) {
+    if (std::chrono::steady_clock::now() >= deadline || CloseSignalsCaught() != 0) return false;
+    WaitForTheServer(*x, deadline);
+  }
+  return true;
+}
+
+void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound) {
+  const auto x = XWindowOf(window);
+  if (!x || heldMap != x->window || std::chrono::steady_clock::now() - heldMapAsked < bound || Mapped(*x)) return;
+  AskForMap(*x);
+}
+
+void WithdrawHeldMap(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  if (!x || heldMap != x->window) return;
+  XWithdrawWindow(x->display, x->window, DefaultScreen(x->display));
+  XFlush(x->display);
+  heldMap = 0;
 }
 
 void WriteWindowName(SDL_Window* window) {

@@ -2,6 +2,7 @@
 // The X side of SDL's windows, where SDL drives them through X11: what SDL
 // leaves undone or wrong there. Main thread only; on any other video driver
 // these do nothing.
+#include <chrono>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,20 @@ struct XWindowHandles {
 };
 // The X display and window of an SDL window; none unless SDL drives it through X11.
 std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
+
+// Asks for the window's map as SDL's show does, but waits for it at most
+// `bound`, and not at all once a close signal has come: a window manager
+// that holds the map (one starting, or busy) would hold the player for
+// ever. True once it is mapped; false when it is not by then, and at once
+// while a map asked for before is still held (the window manager maps it
+// later, and SDL learns of it from the map's event).
+bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound);
+// Asks again for a map held longer than `bound` since it was last asked
+// for: a window manager may have put the request aside unheard, and sleep
+// until some other request wakes it.
+void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound);
+// Takes back a map still held, so that the window stays hidden.
+void WithdrawHeldMap(SDL_Window* window);
 
 // Writes the window's title into WM_NAME as the old text conventions have
 // it (Latin-1, else compound text): SDL puts the UTF-8 bytes there marked as

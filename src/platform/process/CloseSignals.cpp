@@ -1,0 +1,106 @@
+#include "platform/process/CloseSignals.h"
+
+#include <SDL.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/Diagnostics.h"
+#include "platform/MainThread.h"
+#include "platform/Thread.h"
+#include "platform/overlay/Overlay.h"
+#include "platform/window/SdlWindow.h"
+
+namespace platform {
+namespace {
+
+constexpr int kCloseSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+std::atomic<unsigned> caught{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read and written in a signal handler");
+pthread_t windowThread;
+sem_t firstCaught;  // posted by every signal; the watch waits for the first
+
+// Async-signal-safe only. The window thread takes every signal itself, so
+// that the call it may be blocked in returns.
+void Catch(int signal) {
+  if (!pthread_equal(pthread_self(), windowThread)) {
+    pthread_kill(windowThread, signal);
+    return;
+  }
+  const int savedErrno = errno;
+  caught.fetch_add(1);
+  sem_post(&firstCaught);
+  errno = savedErrno;
+}
+
+void Own(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction close {};
+  close.sa_handler = &Catch;
+  sigemptyset(&close.sa_mask);
+  for (const int other : kCloseSignals) sigaddset(&close.sa_mask, other);
+  close.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
+  sigaction(signal, &close, nullptr);
+}
+
+// A window thread's turn: the signals that came since the last one become one
+// quit request, as SDL's own handler made it, once something hears it (the
+// game window, or a box shown before it).
+void PassOnSignals() {
+  static unsigned passedOn = 0;
+  const unsigned now = caught.load();
+  if (now == passedOn || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (!window::BoundGameWindow() && !overlay::TopDialog()) return;
+  passedOn = now;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+// The line goes to the report log, which a thread stuck in a write may hold:
+// it is waited for a moment only.
+[[noreturn]] void EndUnclosed() {
+  std::packaged_task<void()> say([] {
+    Diagnostic("a close asked by a signal did not end the player in order within " +
+               std::to_string(kCloseBySignalBoundMs / 1000) + " s: the player ends now");
+  });
+  std::future<void> said = say.get_future();
+  std::thread(std::move(say)).detach();
+  said.wait_for(std::chrono::seconds(1));
+  EndProcessNow(0);
+}
+
+void Watch() {
+  sigset_t closeSignals;
+  sigemptyset(&closeSignals);
+  for (const int signal : kCloseSignals) sigaddset(&closeSignals, signal);
+  pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+  while (sem_wait(&firstCaught) != 0) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(kCloseBySignalBoundMs));
+  EndUnclosed();
+}
+
+}  // namespace
+
+void OwnCloseSignals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  windowThread = pthread_self();
+  sem_init(&firstCaught, 0, 0);
+  for (const int signal : kCloseSignals) Own(signal);
+  static const TurnRegistration passOn = RegisterTurnTask(&PassOnSignals);
+}
+
+void WatchCloseSignals() { std::thread(&Watch).detach(); }
+
+unsigned CloseSignalsCaught() { return caught.load(); }
+
+}  // namespace platform

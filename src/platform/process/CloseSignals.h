@@ -1,0 +1,26 @@
+#pragma once
+// The signals that ask the player to close: SIGTERM (the desktop, a second
+// copy's Yes), SIGHUP (the terminal it was started from closed) and SIGINT
+// (Ctrl+C there). The player owns them, not SDL.
+
+namespace platform {
+
+// The first call of main. Each close signal, any number of times and at any
+// moment, asks for the close in order: the window thread takes it as a quit
+// request from the desktop (SDL_QUIT) at its next turn once a window or a box
+// can hear it. A call the window thread is blocked in returns when a signal
+// comes (it is not restarted). A signal already ignored when the player
+// starts (nohup, a background job) stays ignored.
+void OwnCloseSignals();
+
+// Started once the process may have threads: a close asked by a signal that
+// has not ended the process within kCloseBySignalBoundMs is logged, and the
+// process ends with status 0 as it stands (its single-instance lock goes with
+// it), whatever the player was waiting in.
+constexpr int kCloseBySignalBoundMs = 5000;
+void WatchCloseSignals();
+
+// How many close signals have come so far. Any thread.
+unsigned CloseSignalsCaught();
+
+}  // namespace platform

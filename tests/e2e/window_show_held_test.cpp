@@ -1,0 +1,99 @@
+// The game window shown while the window manager holds its map, as openbox
+// does while it starts or is busy: the player's start goes on after a bounded
+// wait, and a close is served meanwhile.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "LiveWindowRun.h"
+
+namespace e2e {
+namespace {
+
+struct Show {
+  const char* name;
+  const char* showCommand;  // ZANDREL_SHOW, or null for the normal one
+  int windowMode;           // System.ini's WindowMode: 0 full screen
+};
+
+void PrintTo(const Show& show, std::ostream* out) { *out << show.name; }
+
+const Show kShows[] = {{"Normal", nullptr, 1}, {"Maximised", "3", 1}, {"FullScreen", nullptr, 0}};
+
+class HeldShowRun : public LiveWindowRun, public ::testing::WithParamInterface<Show> {
+ protected:
+  void SetUp() override {
+    LiveWindowRun::SetUp();
+    if (GetParam().showCommand) env["ZANDREL_SHOW"] = GetParam().showCommand;
+    std::string ini = Read("System.ini");
+    const size_t at = ini.find("WindowMode=");
+    ASSERT_NE(at, std::string::npos);
+    ini.replace(at, ini.find('\n', at) - at, "WindowMode=" + std::to_string(GetParam().windowMode));
+    std::ofstream(project / "System.ini", std::ios::binary) << ini;
+    ASSERT_TRUE(server.StartWindowManagerHeldAtItsStart()) << "openbox does not start";
+  }
+
+  // The player has made its window and its window thread waits in a poll of
+  // its X connection before any frame: where it waits for the window's map.
+  bool StartAndWaitInTheShow() {
+    Start();
+    return WaitUntil([&] {
+      std::ifstream wchan("/proc/" + std::to_string(child) + "/wchan");
+      std::string function;
+      return GameWindow() != 0 && Frames() == 0 && std::getline(wchan, function) &&
+             function.find("poll") != std::string::npos;
+    });
+  }
+
+  XWindowAttributes Attributes() {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, GameWindow(), &attributes);
+    return attributes;
+  }
+  bool StoredMaximised() {
+    std::ifstream in(project / "user_data" / "Window.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() == 32 && bytes[24] == 1;
+  }
+};
+
+TEST_P(HeldShowRun, TheStartGoesOnAndTheWindowShowsOnceTheWindowManagerDoes) {
+  ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  server.GoOnWindowManager();
+  ASSERT_TRUE(WaitUntil([&] { return Frames() > 0; }, Millis(30000))) << Read("Report_Game.txt");
+  // Shown as asked: the full-screen window covers the screen, the maximised one outgrows the game's size.
+  const Show& show = GetParam();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const XWindowAttributes window = Attributes();
+        const bool grown = window.width > 640 && window.height > 480;
+        const bool covers = window.width == kScreenWidth && window.height == kScreenHeight;
+        return window.map_state == IsViewable && (show.windowMode == 0 ? covers : show.showCommand ? grown : !grown);
+      },
+      Millis(30000)));
+  ASSERT_TRUE(FramesGoOn()) << Read("Report_Game.txt");
+  ASSERT_EQ(Close(), 0) << Read("Report_Game.txt");
+  // The close stores what the player knows of its window.
+  if (show.windowMode != 0) {
+    EXPECT_EQ(StoredMaximised(), show.showCommand != nullptr);
+  }
+}
+
+TEST_P(HeldShowRun, SigtermWhileTheWindowManagerHoldsTheShowClosesThePlayer) {
+  ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
+  kill(child, SIGTERM);
+  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(Read("Report_Game.txt").find("did not end the player in order"), std::string::npos)
+      << Read("Report_Game.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shows, HeldShowRun, ::testing::ValuesIn(kShows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
