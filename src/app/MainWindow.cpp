@@ -39,6 +39,7 @@ const std::string_view kStageFileFilter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.st
 const std::string_view kReplayFileFilter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0\0"sv;
 
 void cMainWindow::Create() {
+  m_bCloseAsked = false;
   m_window = std::make_unique<platform::Window>(GetCurrentThreadId(),
                                                 [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                                                   return MsgProc(window, message, wParam, lParam);
