@@ -36,6 +36,7 @@ class cMainWindow {
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
   void ServeDialogRequest(UINT message, WPARAM wParam);
+  void ServeRequest(UINT message, WPARAM wParam);
   void EnterRankingName();
   void LoadStageFile();
   void LoadReplayFile();
@@ -45,6 +46,8 @@ class cMainWindow {
   bool m_bDestroyed = false;
   bool m_bPlaced = false;
   std::atomic<bool> m_bCloseAsked{false};  // the person has asked for the close (Escape, the desktop)
+  int m_nServing = 0;                      // requests of other threads being served, one within another
+  bool m_bCloseDeferred = false;           // a close came while serving: it goes on once they are done
 };
 
 extern cMainWindow MainWindow;
