@@ -365,6 +365,20 @@ TEST_F(StartBoxRun, ASecondCopysYesAtTheBoxEndsTheStart) {
   }
 }
 
+// The box acknowledged: the start goes on to tell the failure the box led
+// to, on the renderer the desktop gives the player (OpenGL through Mesa here),
+// whose making makes the window anew. The old window's end is no close.
+TEST_F(StartBoxRun, AnAcknowledgedBoxLetsTheStartGoOnOnTheDesktopsRenderer) {
+  env.erase("SDL_RENDER_DRIVER");
+  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  ASSERT_NO_FATAL_FAILURE(StartAtTheBox(kStartBoxes[1]));
+  Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return DialogsShown() > 1; })) << Read("Report_Game.txt");
+  EXPECT_EQ(Read("Report_Game.txt").find("a close ended the start"), std::string::npos) << Read("Report_Game.txt");
+  if (Running()) RequestClose();
+  EXPECT_EQ(WaitForEnd(), 0);
+}
+
 // A hang-up while the start waits in the open of a database file (a FIFO no
 // one writes, as a file of a share that does not answer) ends the start
 // there: no box, and the log names the close, not a failed load.
