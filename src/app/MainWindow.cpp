@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/GlobalObjects.h"
 #include "app/NameEntryDialog.h"
@@ -29,6 +30,7 @@
 #include "platform/window/GameWindow.h"
 #include "records/RecordIo.h"
 #include "records/StageData.h"
+#include "records/StageLoader.h"
 #include "stage/Replay.h"
 #include "stage/StagePlayScene.h"
 
@@ -39,6 +41,7 @@ const std::string_view kStageFileFilter = "StageFile ( *.stg4_*;*.rpl4_* )\0*.st
 const std::string_view kReplayFileFilter = "ReplayFile ( *.rpl4_* )\0*.rpl4_*\0\0"sv;
 
 void cMainWindow::Create() {
+  m_bCloseAsked = false;
   m_window = std::make_unique<platform::Window>(GetCurrentThreadId(),
                                                 [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                                                   return MsgProc(window, message, wParam, lParam);
@@ -94,6 +97,14 @@ bool cMainWindow::EndModalLoop() {
 }
 
 void cMainWindow::Close() {
+  // A close served within another thread's request (a stage load serves the
+  // window's messages while it runs) cannot end that thread, which waits for
+  // the request: the load is given up, and the close goes on once the request is done.
+  if (m_nServing > 0) {
+    m_bCloseDeferred = true;
+    GiveUpStageLoad();
+    return;
+  }
   SavePlacement();
   if (EndModalLoop()) return;
   EcLog(ShellText("WM_CLOSE 成功！"));
@@ -261,6 +272,14 @@ void cMainWindow::AskForClose() {
   PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
+// A request of another thread, which waits for it; a close asked for meanwhile
+// goes on after it.
+void cMainWindow::ServeRequest(UINT message, WPARAM wParam) {
+  ++m_nServing;
+  ServeDialogRequest(message, wParam);
+  if (--m_nServing == 0 && std::exchange(m_bCloseDeferred, false)) PostMessage(Handle(), WM_CLOSE, 0, 0);
+}
+
 // Once the person has asked for the close, a dialog asked for is answered as
 // cancelled without being shown: the close it waits behind goes on in order.
 void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
@@ -313,7 +332,7 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LOADSTAGEFILE:
     case WM_LOADREPLAYFILE:
     case WM_SAVEREPLAYFILE:
-      ServeDialogRequest(message, wParam);
+      ServeRequest(message, wParam);
       return 0;
     case WM_PLAYSE:
       DS_Play(SoundList.VecAt(static_cast<int>(wParam)), 0);

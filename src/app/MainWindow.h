@@ -1,6 +1,7 @@
 #pragma once
 // The program's one window on the main thread: its own life (activation,
 // Escape, the orderly close) and the requests the other threads send it.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ class cMainWindow {
   // A close was served: the window is gone for good.
   bool Closed() const { return m_bDestroyed; }
   // The person has asked for the close (Escape, the desktop's close, SIGTERM).
-  bool CloseAsked() const { return m_bCloseAsked; }
+  bool CloseAsked() const { return m_bCloseAsked.load(); }
   // The editor notices of a test play.
   void NotifyEditorStart();
   void NotifyEditorExit(int value);
@@ -35,6 +36,7 @@ class cMainWindow {
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
   void ServeDialogRequest(UINT message, WPARAM wParam);
+  void ServeRequest(UINT message, WPARAM wParam);
   void EnterRankingName();
   void LoadStageFile();
   void LoadReplayFile();
@@ -43,7 +45,9 @@ class cMainWindow {
   std::unique_ptr<platform::Window> m_window;
   bool m_bDestroyed = false;
   bool m_bPlaced = false;
-  bool m_bCloseAsked = false;  // the person has asked for the close (Escape, the desktop)
+  std::atomic<bool> m_bCloseAsked{false};  // the person has asked for the close (Escape, the desktop)
+  int m_nServing = 0;                      // requests of other threads being served, one within another
+  bool m_bCloseDeferred = false;           // a close came while serving: it goes on once they are done
 };
 
 extern cMainWindow MainWindow;

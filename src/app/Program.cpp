@@ -232,6 +232,17 @@ int RunStarted(std::string_view commandLine, int showCommand) {
   return code;
 }
 
+// Once the person has asked for the close, no box or dialog holds it.
+class BoxRefusalOnClose {
+ public:
+  BoxRefusalOnClose() {
+    platform::SetBoxRefusal([] { return MainWindow.CloseAsked(); });
+  }
+  ~BoxRefusalOnClose() { platform::SetBoxRefusal(nullptr); }
+  BoxRefusalOnClose(const BoxRefusalOnClose&) = delete;
+  BoxRefusalOnClose& operator=(const BoxRefusalOnClose&) = delete;
+};
+
 }  // namespace
 
 // One forwarder for every frame loop: they run one at a time, each started
@@ -278,6 +289,7 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   EcLogInit(0, "EC_Game.txt");
   // Boxes asked for by any thread are shown by this one, from the first on.
   platform::overlay::InstallOverlay();
+  const BoxRefusalOnClose boxRefusal;
   std::string report = "Report_Game.txt";
   const std::vector<std::string> said = MakeReportPathFull(report);
   if (!ReportInit(report)) {

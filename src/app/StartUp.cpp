@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplayProbe.h"
 #include "platform/HostPath.h"
+#include "platform/MainThread.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/display/Presenter.h"
 #include "platform/overlay/PresenterScreen.h"
@@ -63,17 +65,61 @@ std::unique_ptr<platform::overlay::PresenterScreen> presenterScreen;
 // Block appearance and sprite sheets as stage play decides them.
 cStageRecordHooks stageRecordHooks;
 bool startAbandoned = false;
+// Where the start stands, for the log line of a close that ends it there.
+const char* startStep = "";
 
-// A close asked for at a box of the start (the desktop's close, SIGTERM, a
-// second copy's Yes) ends the start as asked, before anything more is shown.
+// A close asked for at any moment of the start (the desktop's close, SIGTERM,
+// a hang-up, a second copy's Yes) ends it at the step it has reached, and the
+// log names that step. The window takes in what came meanwhile first: a
+// signal that cut a step's open short has asked for the close by then.
 bool StartGoesOn() {
-  if (MainWindow.CloseAsked()) startAbandoned = true;
-  return !startAbandoned;
+  if (startAbandoned) return false;
+  platform::ServiceTurn();
+  if (!MainWindow.CloseAsked()) return true;
+  ReportLog("a close ended the start at %s", startStep);
+  startAbandoned = true;
+  return false;
+}
+
+// Runs one step of the start: true when the start goes on past it, false
+// when the step failed or a close ended the start before or during it.
+template <typename Run>
+bool Step(const char* name, Run run) {
+  startStep = name;
+  return StartGoesOn() && run() && StartGoesOn();
+}
+
+// A step's failure, told in the log and a box, unless a close is why it
+// failed: then the close is what the log tells.
+void TellStartFailure(const char* format, ...) ZANDREL_PRINTF(1, 2);
+void TellStartFailure(const char* format, ...) {
+  if (!StartGoesOn()) return;
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  ReportError("%s", text.c_str());
+}
+
+// data\ from default\ on a first run, then the fixed folders.
+bool MakeFolders() {
+  if (!CreateDefaultData(MainWindow.Handle())) {
+    TellStartFailure(
+        "%s", ShellText("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。").c_str());
+    return false;
+  }
+  CreateFolderList();
+  // Saves of an earlier run cut short (killed in mid-write) leave their temporary files.
+  RemoveAbandonedTempFiles(FolderList.front());
+  return true;
 }
 
 bool LoadDatabases() {
-  if (!LoadDatabase(*Database, PlayerContext())) {
-    ReportError("%s", ShellText("データベースの読み込みに失敗…").c_str());
+  const auto failed = [](std::string_view path) {
+    if (StartGoesOn()) ReportDatabaseLoadFailure(path);
+  };
+  if (!LoadDatabase(*Database, PlayerContext(), MissingDatabase::Fails, failed)) {
+    TellStartFailure("%s", ShellText("データベースの読み込みに失敗…").c_str());
     return false;
   }
   PrepareDatabase(*Database, AnimeSequences, EffectSequences);
@@ -84,26 +130,30 @@ bool LoadDatabases() {
 bool LoadSystemData() {
   const char* path = PathTable[PATH_SYSTEM];
   if (!SystemData->LoadFromFile(path, PlayerContext())) {
-    ReportError(ShellText("%s の読み込みに失敗…").c_str(), path);
+    TellStartFailure(ShellText("%s の読み込みに失敗…").c_str(), path);
     return false;
   }
   RefreshPlayerContext();
   return true;
 }
 
-void ReadIniSettings() {
+// A System.ini that cannot be read leaves the defaults: the start goes on.
+bool ReadIniSettings() {
   const auto& keys = SystemData->m_IniKeys;
   ApplyIniDefaults(IniSettings, keys);
   const auto names = IniKeyNames(keys);
   if (!ReadSystemIni("System.ini", IniSettings, names)) {
-    ReportError("%s", ShellText("System.ini の読み込みに失敗しました！").c_str());
+    TellStartFailure("%s", ShellText("System.ini の読み込みに失敗しました！").c_str());
     ApplyIniDefaults(IniSettings, keys);
   }
+  return true;
 }
 
-// The start-up dialog, unless the saved choice says not to ask; Start saves
-// the choice, Cancel or closing the dialog ends the start.
+// The start-up dialog when System.ini leaves the drawing mode to it, unless
+// the saved choice says not to ask; Start saves the choice, Cancel or closing
+// the dialog ends the start as the person asked.
 bool AskDrawingMode() {
+  if (IniSettings.Direct3D < 2) return true;
   LoadFromFileOrKeep(*BootSettings, PathTable[PATH_BOOT], PlayerContext());
   if (!BootSettings->m_bDoNotAsk) {
     BOOTCHOICES choices{BootSettings->m_nDrawingMode, BootSettings->m_bDoNotAsk};
@@ -113,7 +163,10 @@ bool AskDrawingMode() {
                          BootSettings->m_bDoNotAsk = choices.doNotAsk;
                          BootSettings->SaveToFile(PathTable[PATH_BOOT], PlayerContext());
                        });
-    if (dialog.DoModal(0) == 0) return false;
+    if (dialog.DoModal(0) == 0) {
+      if (StartGoesOn()) startAbandoned = true;
+      return false;
+    }
   }
   IniSettings.Direct3D = BootSettings->m_nDrawingMode == 1 ? 1 : 0;
   return true;
@@ -338,7 +391,7 @@ bool LoadWorldAndPalette() {
   for (auto [record, path] : {std::pair<cDataRecord*, const char*>{WorldMap, PathTable[PATH_WORLD_MAP]},
                               {CommonPalette, PathTable[PATH_COMMON_PALETTE]}}) {
     if (!record->LoadFromFile(path, PlayerContext())) {
-      ReportError(ShellText("%s のロードに失敗！").c_str(), path);
+      TellStartFailure(ShellText("%s のロードに失敗！").c_str(), path);
       return false;
     }
   }
@@ -371,6 +424,74 @@ bool StartFreeStage() {
   SceneManager.m_nScene = SCENE_STAGE_PLAY;
   SceneManager.m_nPrevScene = SCENE_TITLE;
   return true;
+}
+
+// The display decision of System.ini, the project and the desktop; a mode that
+// is not allowed is told.
+bool DecideDisplayMode(DisplayDecision& display) {
+  DisplaySettings settings{IniSettings.Direct3D,      IniSettings.WindowMode,       IniSettings.Bpp,
+                           IniSettings.VSync,         SystemData->m_nTransmitMode,  SystemData->m_nCompat[13],
+                           SystemData->m_nCompat[14], platform::ProbeDisplay().bpp, IsWinVerOrLater(6, 0)};
+  display = DecideDisplay(settings);
+  if (!display.error.empty()) {
+    if (StartGoesOn()) ErrMesBox(Sjis(display.error));
+    return false;
+  }
+  bWindowed = display.windowed;
+  IniSettings.Bpp = display.bpp;
+  hMainWnd = MainWindow.Handle();
+  if (display.bpp == 8) IniSettings.DD_VideoStretch = 0;
+  // Direct3D scales its picture to any size, so its window can be maximised in
+  // either window mode; a desktop that lets a window be maximised lets its
+  // frame size it as well.
+  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode != 0) SetWindowSizeable(MainWindow.Handle(), TRUE);
+  return true;
+}
+
+bool ShowDisplay(const DisplayDecision& display, int showCommand) {
+  if (!StartDisplay(showCommand, display)) return false;
+  PlaceAndShowWindow(display, showCommand);
+  LimitSizeableWindow();  // after the renderer, whose making resets the window's size hints
+  ReportDisplayInfo(1);
+  EcLog(ShellText("DDInit成功"));
+  return true;
+}
+
+bool LoadStartSurface() {
+  static const int kStartSurface[] = {1};
+  return DDLoadSurfaces(UserSD, kStartSurface, 1);
+}
+
+// Keys, options and, in 8-bit mode, the options' blend palette.
+bool LoadSettings(const DisplayDecision& display) {
+  LoadInputSettings();
+  LoadFromFileOrKeep(*OptionData, PathTable[PATH_OPTION], PlayerContext());
+  return display.bpp != 8 || LoadHbtPalette(OptionData->m_nPaletteVariant);
+}
+
+bool StartMusicAndSound() {
+  if (OptionData->m_bMusicOn) BgmPlayer.Init(1, DefaultBgmOgg, DefaultBgmMid, 5);
+  return StartSound();
+}
+
+bool RunStart(std::string_view commandLine, int showCommand) {
+  if (!Step("the default data", MakeFolders) || !Step("the databases", LoadDatabases) ||
+      !Step("the system data", LoadSystemData))
+    return false;
+  // The start-up dialog is drawn in this window: it bears the game's name from then on.
+  SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());
+  if (!Step("System.ini", ReadIniSettings) || !Step("the start-up dialog", AskDrawingMode)) return false;
+  TakeCommandLine(commandLine);
+  SceneManager.m_nFrameRate = 60;
+  SceneManager.m_nFadeSpeed = 10;
+  for (cKeyInput& input : KeyInputList) input.SetKeyRepeat(18, 6);
+  DisplayDecision display;
+  return Step("the display mode", [&] { return DecideDisplayMode(display); }) &&
+         Step("the display", [&] { return ShowDisplay(display, showCommand); }) &&
+         Step("the palette", SetPaletteAndTransmit) && Step("the start-up surface", LoadStartSurface) &&
+         Step("the fonts", CreateFontsAndDigits) && Step("the settings", [&] { return LoadSettings(display); }) &&
+         Step("the sound", StartMusicAndSound) && Step("the world map", LoadWorldAndPalette) &&
+         Step("the stage named to start", StartFreeStage);
 }
 
 // How many full-width glyphs the two fonts of the menus gathered in this run.
@@ -429,63 +550,13 @@ WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop) {
 
 bool InitGame(std::string_view commandLine, int showCommand) {
   startAbandoned = false;
+  startStep = "";
   crt::srand(timeGetTime());
   SetRecordHooks(&stageRecordHooks);
   bStripCR = true;
-  static const std::string kNoData =
-      Sjis("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
-  if (!CreateDefaultData(MainWindow.Handle())) {
-    ReportError("%s", kNoData.c_str());
-    return false;
-  }
-  CreateFolderList();
-  // Saves of an earlier run cut short (killed in mid-write) leave their temporary files.
-  RemoveAbandonedTempFiles(FolderList.front());
-  if (!LoadDatabases() || !LoadSystemData()) return false;
-  // The start-up dialog is drawn in this window: it bears the game's name from then on.
-  SetWindowTextA(MainWindow.Handle(), SystemData->m_GameTitle.c_str());
-  ReadIniSettings();
-  if (!StartGoesOn()) return false;
-  if (IniSettings.Direct3D >= 2 && !AskDrawingMode()) {
-    startAbandoned = true;
-    return false;
-  }
-  TakeCommandLine(commandLine);
-  SceneManager.m_nFrameRate = 60;
-  SceneManager.m_nFadeSpeed = 10;
-  for (cKeyInput& input : KeyInputList) input.SetKeyRepeat(18, 6);
-
-  DisplaySettings settings{IniSettings.Direct3D,      IniSettings.WindowMode,       IniSettings.Bpp,
-                           IniSettings.VSync,         SystemData->m_nTransmitMode,  SystemData->m_nCompat[13],
-                           SystemData->m_nCompat[14], platform::ProbeDisplay().bpp, IsWinVerOrLater(6, 0)};
-  const DisplayDecision display = DecideDisplay(settings);
-  if (!display.error.empty()) {
-    ErrMesBox(Sjis(display.error));
-    return false;
-  }
-  bWindowed = display.windowed;
-  IniSettings.Bpp = display.bpp;
-  hMainWnd = MainWindow.Handle();
-  if (display.bpp == 8) IniSettings.DD_VideoStretch = 0;
-  // Direct3D scales its picture to any size, so its window can be maximised in
-  // either window mode; a desktop that lets a window be maximised lets its
-  // frame size it as well.
-  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode != 0) SetWindowSizeable(MainWindow.Handle(), TRUE);
-  if (!StartDisplay(showCommand, display)) return false;
-  PlaceAndShowWindow(display, showCommand);
-  LimitSizeableWindow();  // after the renderer, whose making resets the window's size hints
-  ReportDisplayInfo(1);
-  EcLog(ShellText("DDInit成功"));
-  if (!SetPaletteAndTransmit()) return false;
-  static const int kStartSurface[] = {1};
-  if (!DDLoadSurfaces(UserSD, kStartSurface, 1)) return false;
-  if (!CreateFontsAndDigits() || !StartGoesOn()) return false;
-  LoadInputSettings();
-  LoadFromFileOrKeep(*OptionData, PathTable[PATH_OPTION], PlayerContext());
-  if (display.bpp == 8 && !LoadHbtPalette(OptionData->m_nPaletteVariant)) return false;
-  if (OptionData->m_bMusicOn) BgmPlayer.Init(1, DefaultBgmOgg, DefaultBgmMid, 5);
-  if (!StartSound() || !LoadWorldAndPalette() || !StartGoesOn()) return false;
-  return StartFreeStage();
+  if (RunStart(commandLine, showCommand)) return true;
+  StartGoesOn();  // a close that came at the failed step's own box is named too
+  return false;
 }
 
 bool StartAbandoned() { return startAbandoned; }

@@ -50,15 +50,6 @@ void WithDatabaseList(cDatabase& db, DatabaseFile file, Fn fn) {
   }
 }
 
-// The error box of a database that cannot be loaded; the log keeps it too.
-void ReportDatabaseLoadFailure(std::string_view path) {
-  static const std::string format = Sjis("%s のロードに失敗！");
-  std::string text;
-  StrFormat(text, format.c_str(), std::string(path).c_str());
-  ReportLogText(text);
-  ErrMesBox(text);
-}
-
 }  // namespace
 
 cDatabase::cDatabase() { SetDefault(); }
@@ -102,7 +93,15 @@ void SaveDatabaseList(cDatabase& db, DatabaseFile file, cRecordWriter& out, cons
 
 std::string_view DatabasePath(DatabaseFile file) { return PathTable[PATH_DB_ANIME_SET + 2 * static_cast<int>(file)]; }
 
-int LoadDatabase(cDatabase& db, const cLoadContext& ctx, MissingDatabase missing) {
+void ReportDatabaseLoadFailure(std::string_view path) {
+  static const std::string format = Sjis("%s のロードに失敗！");
+  std::string text;
+  StrFormat(text, format.c_str(), std::string(path).c_str());
+  ReportLogText(text);
+  ErrMesBox(text);
+}
+
+int LoadDatabase(cDatabase& db, const cLoadContext& ctx, MissingDatabase missing, const DatabaseFailure& failed) {
   for (int i = 0; i < DATABASE_FILE_COUNT; ++i) {
     auto file = static_cast<DatabaseFile>(i);
     std::string_view path = DatabasePath(file);
@@ -110,7 +109,7 @@ int LoadDatabase(cDatabase& db, const cLoadContext& ctx, MissingDatabase missing
     if (missing == MissingDatabase::KeepsDefault && !std::filesystem::exists(platform::ToHostPath(path), error))
       continue;
     if (!LoadDataFile(path, [&](cRecordReader& in) { LoadDatabaseList(db, file, in, ctx); })) {
-      ReportDatabaseLoadFailure(path);
+      failed(path);
       return 0;
     }
   }

@@ -2,6 +2,7 @@
 // The ten databases of a project, each a list of records in a file of its own
 // under data\database\, and two start-up copies of the effect lists whose
 // start and end values are exchanged for the reversed runs.
+#include <functional>
 #include <string_view>
 
 #include "gamedata/DbAnime.h"
@@ -56,10 +57,16 @@ std::string_view DatabasePath(DatabaseFile file);
 // all ten, a tool looking at part of a project keeps the default list.
 enum class MissingDatabase { Fails, KeepsDefault };
 
+// Names a database file that cannot be loaded in the log and a message box.
+void ReportDatabaseLoadFailure(std::string_view path);
+// What a load does with the file it could not load.
+using DatabaseFailure = std::function<void(std::string_view path)>;
+
 // Loads the ten files in order from their data paths; 1 on success, 0 at the
-// first file that cannot be loaded (named in the message box and the log).
-// Then entry 0 of the two effect lists is made kind 0.
-int LoadDatabase(cDatabase& db, const cLoadContext& ctx, MissingDatabase missing = MissingDatabase::Fails);
+// first file that cannot be loaded (handed to `failed`). Then entry 0 of the
+// two effect lists is made kind 0.
+int LoadDatabase(cDatabase& db, const cLoadContext& ctx, MissingDatabase missing = MissingDatabase::Fails,
+                 const DatabaseFailure& failed = ReportDatabaseLoadFailure);
 void FixDatabaseEntry0(cDatabase& db);
 
 // The start-up preparation: the reversed copies, the animation and effect

@@ -73,16 +73,25 @@ int Answered(std::string_view text, std::string_view caption, int id, const char
 }
 
 Hook<MessageBoxSink> boxSink;
+Hook<std::function<bool()>> boxRefusal;
 
 }  // namespace
 
 void SetMessageBoxSink(MessageBoxSink sink) { boxSink.Set(std::move(sink)); }
+
+void SetBoxRefusal(std::function<bool()> refused) { boxRefusal.Set(std::move(refused)); }
+
+bool BoxesRefused() {
+  const std::function<bool()> refused = boxRefusal.Get();
+  return refused && refused();
+}
 
 int DefaultAnswer(UINT type) { return ButtonsOf(type).back().id; }
 
 BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT type) {
   // A box of an ending thread (a load given up on a close) would hold the close until answered.
   if (ThreadIsEnding()) return {Answered(text, caption, DefaultAnswer(type), "not shown: its thread is ending"), true};
+  if (BoxesRefused()) return {Answered(text, caption, DefaultAnswer(type), "not shown: the close was asked for")};
   if (auto scripted = NextScriptedAnswer()) {
     if (auto id = ButtonAnswering(*scripted, type)) return {Answered(text, caption, *id, "script")};
     // A script out of step with the program must not leave a box waiting.

@@ -47,6 +47,13 @@ std::span<const MessageBoxButton> ButtonsOf(UINT type);
 // declines (No, Cancel, Ignore, or OK when it has only that).
 int DefaultAnswer(UINT type);
 
+// Once the person has asked for the close, a box or dialog would only hold it:
+// each is refused without being shown and takes the answer that declines (a
+// box's default, a dialog's cancel), logged as not shown. The shell installs
+// the test of the close; unset, nothing is refused.
+void SetBoxRefusal(std::function<bool()> refused);
+bool BoxesRefused();
+
 struct BoxAnswer {
   int id = 0;
   // No one could see the box: it took its default, so the choice was nobody's.

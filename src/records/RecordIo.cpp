@@ -45,7 +45,8 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) 
     // system's words.
     const int why = errno;
     if (why == platform::kFileTooLarge) return tooLarge();
-    if (why == EISDIR) RecordLog(StrFormatted("%s: is a folder", path.c_str()));
+    if (why == EISDIR)
+      RecordLog(StrFormatted("%s: is a folder", path.c_str()));
     else if (why != ENOENT && why != ENOTDIR && why != platform::kNotRegularFile)
       RecordLog(StrFormatted("%s: cannot be read: %s", path.c_str(), std::strerror(why)));
     return std::nullopt;
@@ -149,6 +150,8 @@ bool LoadDataFile(std::string_view path, const std::function<void(cRecordReader&
   auto in = cRecordReader::Open(path);
   return in && RunLoad(*in, load);
 }
+
+bool LoadDataFrom(cRecordReader& in, const std::function<void(cRecordReader&)>& load) { return RunLoad(in, load); }
 
 bool LoadDataBytes(std::vector<std::uint8_t> bytes, std::string name, const std::function<void(cRecordReader&)>& load) {
   cRecordReader in(std::move(bytes), std::move(name));

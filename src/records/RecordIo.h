@@ -117,6 +117,8 @@ class cRecordWriter {
 // reader and nFileVersion). A damaged file is logged as one line naming the
 // file, offset and reason. False when the file cannot be opened or is damaged.
 bool LoadDataFile(std::string_view path, const std::function<void(cRecordReader&)>& load);
+// The same over a file already read whole.
+bool LoadDataFrom(cRecordReader& in, const std::function<void(cRecordReader&)>& load);
 // The same over bytes in memory, labelled `name` in the log.
 bool LoadDataBytes(std::vector<std::uint8_t> bytes, std::string name, const std::function<void(cRecordReader&)>& load);
 // Writes the current version word and what `save` writes, through a temporary

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,19 +30,29 @@ struct StageLoadJob {
   DWORD starter = 0;
   // Tells this load's end from that of an earlier load given up on WM_QUIT.
   WPARAM ticket = 0;
+  // The file is in memory: what is left of the load is work on its bytes.
+  std::atomic<bool> read{false};
   bool loadDone = false;
 };
 
 std::atomic<WPARAM> lastTicket{0};
 
 void LoadStageThread(StageLoadJob& job) {
-  job.loadDone = job.stage.LoadFromFile(job.path, job.ctx) == 1;
+  std::optional<cRecordReader> in = cRecordReader::Open(job.path);
+  job.read = true;
+  job.loadDone = in && LoadDataFrom(*in, [&job](cRecordReader& reader) { job.stage.Load(reader, job.ctx); });
   PostThreadMessage(job.starter, WM_STAGELOADED, job.ticket, 0);
 }
 
+// The stage loads waited for on this thread, and whether the innermost was
+// given up from a message served meanwhile.
+thread_local int loadsWaiting = 0;
+thread_local bool loadGivenUp = false;
+
 // The loader thread, never killed: its owner waits for it to end, which it
-// does by itself once the file is read. One stuck in a read that never
-// returns (a network file whose server has gone) is logged and left running
+// does by itself once the file is read. A load past its read works on bytes
+// in memory and is waited for; one stuck in its open or read, which may never
+// return (a network file whose server has gone), is logged and left running
 // with its job, which it shares.
 class cLoaderThread {
  public:
@@ -49,26 +60,38 @@ class cLoaderThread {
   // polls of at least 1 ms), so that a stuck load leaves its starter free to end.
   static constexpr std::chrono::milliseconds kEndLimit{500};
 
-  explicit cLoaderThread(std::shared_ptr<StageLoadJob> job)
-      : m_thread([job] {
+  explicit cLoaderThread(const std::shared_ptr<StageLoadJob>& job)
+      : m_job(job), m_thread([job] {
           platform::BlockIfLoadBlocked(static_cast<long>(job->ticket));
           LoadStageThread(*job);
         }) {}
   ~cLoaderThread() {
     // Not a safe point: this may run while its starter unwinds.
-    if (!m_thread.EndWithin(kEndLimit)) LeaveThreadRunning(m_thread);
+    while (!m_thread.EndWithin(kEndLimit)) {
+      if (m_job->read) continue;
+      LeaveThreadRunning(m_thread);
+      return;
+    }
   }
   cLoaderThread(const cLoaderThread&) = delete;
   cLoaderThread& operator=(const cLoaderThread&) = delete;
 
  private:
+  std::shared_ptr<StageLoadJob> m_job;
   platform::Thread m_thread;
 };
 
 // Serves the calling thread's messages until the loader reports its end
-// (true), or WM_QUIT arrives (false; the quit is posted again, so that the
-// caller's own loop ends too).
+// (true), WM_QUIT arrives (false; the quit is posted again, so that the
+// caller's own loop ends too) or a message served gives the load up (false).
 bool ServeMessagesUntilLoaded(WPARAM ticket) {
+  struct Waiting {
+    Waiting() { ++loadsWaiting; }
+    ~Waiting() {
+      --loadsWaiting;
+      loadGivenUp = false;
+    }
+  } waiting;
   MSG msg;
   while (true) {
     if (!GetMessage(&msg, nullptr, 0, 0)) {
@@ -78,6 +101,7 @@ bool ServeMessagesUntilLoaded(WPARAM ticket) {
     }
     if (msg.hwnd == nullptr && msg.message == WM_STAGELOADED && msg.wParam == ticket) return true;
     DispatchMessage(&msg);
+    if (loadGivenUp) return false;
   }
 }
 
@@ -132,6 +156,12 @@ bool CheckStageEndMark(std::string_view path) {
   ErrMesBoxf(BrokenStageText().c_str(), shown.c_str());
   PostCloseToMainWindow();
   return false;
+}
+
+bool GiveUpStageLoad() {
+  if (loadsWaiting == 0) return false;
+  loadGivenUp = true;
+  return true;
 }
 
 int LoadStageForPlay(std::string_view name, int useNewest, cStageData* out, const cLoadContext& ctx) {

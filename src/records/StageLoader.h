@@ -15,6 +15,11 @@ constexpr UINT WM_STAGELOADED = WM_APP + 0x5A0;
 // opened, what is no plain file (left unread to the loader) and older files pass.
 bool CheckStageEndMark(std::string_view path);
 
+// Gives up the stage load that the calling thread waits for, from a message
+// it serves meanwhile: the wait ends once that message is served, and the
+// load counts as not done, without a box. False when no load waits here.
+bool GiveUpStageLoad();
+
 // Loads `name` (its newest "stg4_NNN" file when useNewest is set) into
 // `StageData`. The load runs into a stage of its own and replaces StageData
 // only when it succeeded and the stage has a hero, so a failed load leaves the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PlayerRun.h"
+#include "library/util/Text.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -42,6 +43,33 @@ TEST_F(FreePlayRun, AReplayFileNamedOnTheCommandLinePlaysItsStage) {
   Start("user_data/rpl4/Default.rpl4_696");
   EXPECT_TRUE(StageSetUp()) << Read("stderr.txt") << Read("Report_Game.txt");
   EXPECT_TRUE(Running()) << "ended with status " << status;
+}
+
+// FREE PLAY's dialog, the stage's name typed, Return and Escape in one burst:
+// the Escape asks for the close while the chosen stage loads. The load ends,
+// and every thread with it: the player ends with 0, no thread left running.
+// Ten tries, a player each; an Escape that came before the Return only
+// cancelled the dialog, so at least one try must have chosen the stage.
+TEST_F(FreePlayRun, EscapeJustAfterTheChosenStageEndsItsLoadAndEveryThread) {
+  const std::string chosen = "Dialog : " + Sjis("ステージファイルの読み込み") + " -> 1";
+  int loading = 0;
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    Start();
+    ASSERT_TRUE(MoveToTitleItem(3) && TapUntilDialogShown(XK_z)) << Read("Report_Game.txt");
+    Type("Default.stg4_696", Millis(0));
+    KeyDown(XK_Return, true);
+    KeyAfter(XK_Return, false, Millis(10));
+    KeyAfter(XK_Escape, true, Millis(2));
+    KeyAfter(XK_Escape, false, Millis(20));
+    XSync(x, False);
+    const int status = WaitExit();
+    const std::string report = Read("Report_Game.txt");
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("left running"), std::string::npos) << report;
+    if (report.find(chosen) != std::string::npos) ++loading;
+  }
+  EXPECT_GT(loading, 0) << "the Escape never came after the stage was chosen";
 }
 
 }  // namespace

@@ -150,6 +150,17 @@ class OrderlyEndRun : public LiveWindowRun {
     EXPECT_EQ(second.frames, 3);
   }
 
+  // Starts the player with `file` a FIFO that no one writes, as a file of a
+  // share that does not answer, and waits until a thread is held in its open.
+  void StartHeldInTheOpenOf(const std::string& file) {
+    const fs::path fifo = project / file;
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    env["ZANDREL_FAIL"] = "hang:" + file;
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("wait_for_partner"); })) << Read("Report_Game.txt");
+  }
+
   // The context switches of the window thread (the process's first) so far.
   long WindowThreadSwitches() {
     const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/status";
@@ -227,12 +238,7 @@ TEST_F(OrderlyEndRun, HangUpClosesInOrder) {
 // The same while the window thread waits in the open of the title's tune, a
 // FIFO that no one writes, as a file of a share that does not answer.
 TEST_F(OrderlyEndRun, HangUpEndsAPlayerWhoseWindowThreadWaitsInAnOpen) {
-  const fs::path tune = project / "bgm/Sample.mid";
-  fs::remove(tune);
-  ASSERT_EQ(mkfifo(tune.c_str(), 0600), 0);
-  env["ZANDREL_FAIL"] = "hang:bgm\\Sample.mid";
-  Start();
-  ASSERT_TRUE(WaitUntil([&] { return AThreadBlocksIn("wait_for_partner"); }, Millis(30000))) << Read("Report_Game.txt");
+  ASSERT_NO_FATAL_FAILURE(StartHeldInTheOpenOf("bgm/Sample.mid"));
   kill(child, SIGHUP);
   EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
 }
@@ -271,44 +277,117 @@ TEST_F(OrderlyEndRun, WindowThreadWaitsWhileTheWindowHasNoFocus) {
   ExpectEndedInOrder(Close(), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
 }
 
-// Without System.ini the start says so in a box. A close asked for while it
-// shows ends the start there, with status 0: the start-up dialog that would
-// come next is never shown.
+// A project the start shows a box for: without System.ini (the start goes on
+// with defaults after it), with a database damaged or missing, or without its
+// data folder (the question whether to make it from default\). A close asked
+// for while the box shows ends the start there, with status 0: no box or
+// dialog after it, and the log names the close and the step it ended instead
+// of the failure that would have followed.
+struct StartBox {
+  const char* name;
+  void (*damage)(const fs::path& project);
+  const char* caption;  // of the box the close comes at (UTF-8)
+  const char* step;     // as the log names it
+  const char* notTold;  // the failure the box would have led to (UTF-8), if any
+};
+
+const StartBox kStartBoxes[] = {
+    {"System.ini missing", [](const fs::path& p) { fs::remove(p / "System.ini"); }, "エラー", "System.ini", nullptr},
+    {"Picture.dat damaged",
+     [](const fs::path& p) { std::ofstream(p / "data/database/Picture.dat", std::ios::binary) << "garbage"; }, "エラー",
+     "the databases", "データベースの読み込みに失敗"},
+    {"Anime.dat missing", [](const fs::path& p) { fs::remove(p / "data/database/Anime.dat"); }, "エラー",
+     "the databases", "データベースの読み込みに失敗"},
+    {"no data folder", [](const fs::path& p) { fs::remove_all(p / "data"); }, "デフォルトデータ作成の確認",
+     "the default data", "「data」フォルダの作成に失敗"},
+};
+
 class StartBoxRun : public OrderlyEndRun {
  protected:
-  void SetUp() override {
-    OrderlyEndRun::SetUp();
-    fs::remove(project / "System.ini");
-  }
-
-  bool StartAtTheIniBox() {
+  void StartAtTheBox(const StartBox& box) {
+    fs::remove(project / "Report_Game.txt");
+    box.damage(project.Path());
     Start();
-    return WaitUntil([&] { return DialogsShown() > 0; });
+    ASSERT_TRUE(WaitUntil([&] { return DialogsShown() > 0; })) << Read("Report_Game.txt");
+    ASSERT_NE(Read("trace.txt").find("Dialog shown: " + Sjis(box.caption)), std::string::npos) << Read("trace.txt");
   }
 
-  // Status 0, and no box or dialog shown after the first.
-  void ExpectTheStartEndedAtTheBox() {
+  // Status 0, no box or dialog shown after the first, and the close named.
+  void ExpectTheStartEndedAtTheBox(const StartBox& box) {
     EXPECT_FALSE(WaitUntil([&] { return DialogsShown() > 1; })) << "shown after the close:\n" << Read("trace.txt");
     if (Running()) RequestClose();
     EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
-    EXPECT_NE(Read("trace.txt").find("Dialog shown: " + Sjis("エラー")), std::string::npos) << Read("trace.txt");
+    ExpectTheCloseNamed(box.step, box.notTold);
+  }
+
+  void ExpectTheCloseNamed(const std::string& step, const char* notTold) {
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_NE(report.find("a close ended the start at " + step), std::string::npos) << report;
+    if (notTold) {
+      EXPECT_EQ(report.find(Sjis(notTold)), std::string::npos) << report;
+    }
+  }
+
+  // Starts anew in a fresh copy of the sample.
+  void FreshProject() {
+    fs::remove_all(project.Path());
+    fs::copy(SAMPLE_PROJECT_DIR, project.Path(), fs::copy_options::recursive);
   }
 };
 
-TEST_F(StartBoxRun, SigtermOrAHangUpAtTheBoxEndsTheStart) {
-  for (const int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    ASSERT_TRUE(StartAtTheIniBox()) << Read("Report_Game.txt");
-    kill(child, signal);
-    ExpectTheStartEndedAtTheBox();
+TEST_F(StartBoxRun, SigtermAHangUpOrTheDesktopsCloseAtTheBoxEndsTheStart) {
+  struct Close {
+    const char* name;
+    int signal;  // 0: the window's close box
+  };
+  for (const StartBox& box : kStartBoxes) {
+    for (const Close close : {Close{"SIGTERM", SIGTERM}, Close{"SIGHUP", SIGHUP}, Close{"the desktop's close", 0}}) {
+      SCOPED_TRACE(std::string(close.name) + " at the box of " + box.name);
+      FreshProject();
+      ASSERT_NO_FATAL_FAILURE(StartAtTheBox(box));
+      if (close.signal)
+        kill(child, close.signal);
+      else
+        ASSERT_TRUE(RequestClose());
+      ExpectTheStartEndedAtTheBox(box);
+    }
   }
 }
 
 TEST_F(StartBoxRun, ASecondCopysYesAtTheBoxEndsTheStart) {
-  ASSERT_TRUE(StartAtTheIniBox()) << Read("Report_Game.txt");
-  const SecondCopy second = RunASecondCopyAnsweringYes();
-  ExpectTheStartEndedAtTheBox();
-  ExpectTheSecondClosedTheFirst(second);
+  for (const StartBox& box : {kStartBoxes[0], kStartBoxes[1]}) {
+    SCOPED_TRACE(box.name);
+    FreshProject();
+    ASSERT_NO_FATAL_FAILURE(StartAtTheBox(box));
+    const SecondCopy second = RunASecondCopyAnsweringYes();
+    ExpectTheStartEndedAtTheBox(box);
+    ExpectTheSecondClosedTheFirst(second);
+  }
+}
+
+// The box acknowledged: the start goes on to tell the failure the box led
+// to, on the renderer the desktop gives the player (OpenGL through Mesa here),
+// whose making makes the window anew. The old window's end is no close.
+TEST_F(StartBoxRun, AnAcknowledgedBoxLetsTheStartGoOnOnTheDesktopsRenderer) {
+  env.erase("SDL_RENDER_DRIVER");
+  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  ASSERT_NO_FATAL_FAILURE(StartAtTheBox(kStartBoxes[1]));
+  Tap(XK_Return);
+  EXPECT_TRUE(WaitUntil([&] { return DialogsShown() > 1; })) << Read("Report_Game.txt");
+  EXPECT_EQ(Read("Report_Game.txt").find("a close ended the start"), std::string::npos) << Read("Report_Game.txt");
+  if (Running()) RequestClose();
+  EXPECT_EQ(WaitForEnd(), 0);
+}
+
+// A hang-up while the start waits in the open of a database file (a FIFO no
+// one writes, as a file of a share that does not answer) ends the start
+// there: no box, and the log names the close, not a failed load.
+TEST_F(StartBoxRun, AHangUpInTheOpenOfADatabaseEndsTheStart) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldInTheOpenOf("data/database/Picture.dat"));
+  kill(child, SIGHUP);
+  EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
+  ExpectTheCloseNamed("the databases", "のロードに失敗");
 }
 
 // A stage load that never ends: its thread is blocked as in a read of a

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "library/util/Log.h"
 #include "library/util/Thread.h"
@@ -18,6 +19,7 @@ struct Probe {
   std::atomic<bool> unwound{false};
   std::atomic<bool> release{false};
   std::atomic<int> turns{0};
+  std::atomic<int> quits{0};
   HWND sendTarget = nullptr;
 };
 
@@ -58,6 +60,20 @@ unsigned IgnoresQuit(void* argument) {
 unsigned Spins(void* argument) {
   auto& probe = *static_cast<Probe*>(argument);
   while (!probe.release) {
+  }
+  probe.returned = true;
+  return 0;
+}
+
+// Reads its queue until released, counting the quits that reach it.
+unsigned CountsQuits(void* argument) {
+  auto& probe = *static_cast<Probe*>(argument);
+  while (!probe.release) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (msg.message == WM_QUIT) ++probe.quits;
+    ++probe.turns;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   probe.returned = true;
   return 0;
@@ -166,6 +182,29 @@ TEST(ThreadTest, AWaiterAskedToQuitPassesTheQuitOnToTheThreadItWaitsFor) {
   EXPECT_TRUE(probe.returned);
   if (!ended) PostThreadMessage(loop.m_dwThreadId, WM_QUIT, 0, 0);
   ASSERT_TRUE(waiter.EndWithin(std::chrono::minutes(1)));
+}
+
+// The quit is passed on once: a loop that goes on after it (to end a loop
+// of its own first) is not flooded with a quit for every poll of the wait.
+TEST(ThreadTest, AWaiterAskedToQuitPassesTheQuitOnOnce) {
+  Probe probe;
+  cThread loop;
+  std::atomic<DWORD> waiterId{0};
+  platform::Thread waiter([&] {
+    PostQuitMessage(0);
+    loop.Start(CountsQuits, &probe);
+    loop.PostStart();
+    waiterId = GetCurrentThreadId();
+    loop.Wait();
+  });
+  while (!waiterId || probe.quits == 0) Sleep(1);
+  // Each answer is one more poll of the wait; then the loop reads its queue again.
+  platform::Window waiterWindow(waiterId, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
+  for (int poll = 0; poll < 5; ++poll) ASSERT_EQ(SendMessage(&waiterWindow, WM_APP, 0, 0), 1);
+  for (const int turns = probe.turns; probe.turns < turns + 2;) Sleep(1);
+  probe.release = true;
+  ASSERT_TRUE(waiter.EndWithin(std::chrono::minutes(1)));
+  EXPECT_EQ(probe.quits, 1);
 }
 
 TEST(ThreadTest, SendToTheClosingMainWindowDoesNotDeadlock) {

@@ -51,4 +51,22 @@ TEST(MessageBox, AnEndingThreadAsksNoOne) {
   EXPECT_EQ(shown, 1);
 }
 
+// Once the close is asked for, no box is put before the person: each takes
+// the answer that declines, a choice of the close's, not an unseen box's.
+TEST(MessageBox, ABoxAskedForAfterTheCloseIsRefused) {
+  int shown = 0;
+  bool closeAsked = false;
+  platform::SetMessageBoxSink([&shown](std::string_view, std::string_view, UINT) { return ++shown, IDYES; });
+  platform::SetBoxRefusal([&closeAsked] { return closeAsked; });
+  const platform::BoxAnswer before = platform::AskMessageBox("text", "caption", MB_YESNO);
+  closeAsked = true;
+  const platform::BoxAnswer after = platform::AskMessageBox("text", "caption", MB_YESNO);
+  platform::SetBoxRefusal(nullptr);
+  platform::SetMessageBoxSink(nullptr);
+  EXPECT_EQ(before.id, IDYES);
+  EXPECT_EQ(after.id, IDNO);
+  EXPECT_FALSE(after.unseen);
+  EXPECT_EQ(shown, 1);
+}
+
 }  // namespace

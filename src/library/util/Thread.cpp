@@ -32,10 +32,10 @@ void cThread::PollOnceWithoutSafePoint() {
 
 void cThread::Wait() {
   if (!m_thread) return;
-  while (!m_thread->Ended()) {
-    // A waiter being ended passes its quit on: the loop it waits for, started
-    // perhaps just after the close, ends first instead of holding it.
-    if (platform::QuitWaiting()) PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0);
+  for (bool passedOn = false; !m_thread->Ended();) {
+    // A waiter being ended passes its quit on, once: the loop it waits for,
+    // started perhaps just after the close, ends first instead of holding it.
+    if (!passedOn && platform::QuitWaiting()) passedOn = PostThreadMessage(m_dwThreadId, WM_QUIT, 0, 0) != FALSE;
     PollOnceWithoutSafePoint();
   }
   Release();

@@ -9,6 +9,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/Hook.h"
+#include "platform/MessageBox.h"
 #include "platform/input/Input.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/overlay/ListKeys.h"
@@ -383,6 +384,11 @@ LRESULT RunModalDialog(const DialogTemplate& dialogTemplate, WindowProc proc, co
   DialogBox box(dialogTemplate, std::move(proc));
   box.Init();
   const char* source = "script";
+  if (BoxesRefused()) {
+    source = "not shown: the close was asked for";
+    box.PressEscape();
+    if (!box.Ended()) box.End(0);
+  }
   while (!box.Ended()) {
     auto answer = NextScriptedAnswer();
     if (!answer) break;

@@ -8,6 +8,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
+#include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
 
 namespace platform::window {
@@ -63,7 +64,15 @@ void NoteXEvent(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   const unsigned long watched = watchedWindow.load();
-  if (x.type == DestroyNotify && watched != 0 && x.xdestroywindow.window == watched) windowLost = true;
+  if (x.type != DestroyNotify || watched == 0 || x.xdestroywindow.window != watched) return;
+  // A renderer that needs another kind of window (OpenGL) has SDL make the
+  // game's window anew: the old one's end is no loss.
+  const auto now = XWindowOf(SdlWindowOf(BoundGameWindow()));
+  if (now && now->window != watched) {
+    watchedWindow = now->window;
+    return;
+  }
+  windowLost = true;
 }
 
 bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
