@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/Messages.h"
+#include "platform/process/CloseSignals.h"
 
 class cMainWindow {
  public:
@@ -24,7 +25,9 @@ class cMainWindow {
   // A close was served: the window is gone for good.
   bool Closed() const { return m_bDestroyed; }
   // The person has asked for the close (Escape, the desktop's close, SIGTERM).
-  bool CloseAsked() const { return m_bCloseAsked.load(); }
+  // A close signal counts from its arrival, before the window's next turn
+  // turns it into the close, so a step it cut short is not told as failed.
+  bool CloseAsked() const { return m_bCloseAsked.load() || platform::CloseSignalsCaught() != 0; }
   // The editor notices of a test play.
   void NotifyEditorStart();
   void NotifyEditorExit(int value);
