@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -16,6 +17,8 @@
 #include "library/util/FileFailure.h"
 #include "library/util/Text.h"
 #include "platform/HostPath.h"
+#include "platform/MainThread.h"
+#include "platform/Messages.h"
 #include "platform/process/Process.h"
 #include "records/RecordIo.h"
 
@@ -107,35 +110,44 @@ bool MayWriteOver(const fs::path& file, const struct stat& status) {
 }
 
 // How long a save waits for a device that is full for now (a terminal whose
-// reader lags) to take more: a device that reads keeps up, one that takes
-// nothing for this long is given up on.
-constexpr auto kDeviceStallLimit = std::chrono::seconds(3);
+// reader lags) to take more: one that takes nothing for this long is given up
+// on. A terminal takes more only once its reader has emptied a whole buffer of
+// it, some 3.5 KB, which a 9600-baud reader takes nearly 4 s to do.
+constexpr auto kDeviceStallLimit = std::chrono::seconds(5);
+// A full device is tried again this often: a terminal tells that it has room
+// (POLLOUT) later still, once most of it is read.
+constexpr int kDeviceRetryMs = 50;
 
-// Waits for the descriptor to take more bytes, for the stall limit at most.
-bool WaitWritable(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeviceStallLimit;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watch{.fd = fd, .events = POLLOUT, .revents = 0};
-    const int ready = poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
+std::function<bool()> saveCloseCheck;
+
+// Whether the player is closing, so that a save that waits for a device stops.
+// The window thread serves its turn first, in which a close comes; another
+// thread is asked to end by its quit message.
+bool PlayerClosing() {
+  if (!platform::IsMainThread()) return platform::QuitWaiting();
+  platform::ServiceTurn();
+  return saveCloseCheck && saveCloseCheck();
 }
 
-// Writes all the bytes, going on after a signal and waiting a bounded time for
-// a device that is full for now; the failure says why it stopped and how far.
+// Writes all the bytes, going on after a signal. A device full for now is
+// tried again until it has taken nothing for the stall limit, or the player
+// closes; the failure says why it stopped and how far.
 std::optional<WriteFailure> WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  auto lastTaken = std::chrono::steady_clock::now();
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
     const int why = wrote < 0 ? errno : EIO;
+    const WriteFailure stop{.error = why, .written = done, .total = bytes.size()};
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
-    } else if (why == EINTR || (why == EAGAIN && WaitWritable(fd))) {
-      continue;
-    } else {
-      return WriteFailure{.error = why, .written = done, .total = bytes.size()};
+      lastTaken = std::chrono::steady_clock::now();
+    } else if (why == EAGAIN) {
+      if (PlayerClosing()) return WriteFailure{.stoppedByClose = true, .written = done, .total = bytes.size()};
+      if (std::chrono::steady_clock::now() - lastTaken >= kDeviceStallLimit) return stop;
+      pollfd watch{.fd = fd, .events = POLLOUT, .revents = 0};
+      poll(&watch, 1, kDeviceRetryMs);
+    } else if (why != EINTR) {
+      return stop;
     }
   }
   return std::nullopt;
@@ -253,6 +265,8 @@ bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>&
 }
 
 const WriteFailure& LastWriteFailure() { return lastWriteFailure; }
+
+void SetSaveCloseCheck(std::function<bool()> closing) { saveCloseCheck = std::move(closing); }
 
 void RemoveAbandonedTempFiles(std::string_view folder) {
   std::set<fs::path> linkedFolders;

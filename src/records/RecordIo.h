@@ -128,14 +128,18 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 // A path that is a symbolic link stays one: the file it leads to, as the
 // system resolves it, is replaced.
 // Only a plain file is ever replaced: a character device there is written in
-// place, waiting a few seconds at most for it to take the bytes (a save linked
-// to /dev/null is thrown away), and a folder, FIFO, socket or block device is
-// refused. A failure is logged with the file and the reason, and kept for
-// LastWriteFailure.
+// place for as long as it goes on taking the bytes, until it has taken none for
+// a few seconds or the player closes (a save linked to /dev/null is thrown
+// away), and a folder, FIFO, socket or block device is refused. A failure is logged with the file and the reason, and
+// kept for LastWriteFailure.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
 // Why the calling thread's last write through WriteFileAtomically failed
 // (nothing, when it did not).
 const WriteFailure& LastWriteFailure();
+// How the window thread learns, between its waits for a device slow to take a
+// save, that the player is closing (the turn it serves meanwhile brings the
+// close), so that the save stops there.
+void SetSaveCloseCheck(std::function<bool()> closing);
 // Removes the temporary files of saves whose writer no longer runs (ended in
 // mid-save) from a stored folder and the folders in it, and from beside the
 // file each symbolic link there leads to (inside it, for a folder), the
