@@ -11,6 +11,7 @@
 
 #include "PlayerRun.h"
 #include "library/util/Text.h"
+#include "support/BytesRead.h"
 
 namespace e2e {
 namespace {
@@ -50,10 +51,7 @@ class OversizedFileRun : public PlayerRun {
     while (Read("frames.log").empty() && std::chrono::steady_clock::now() < deadline &&
            testsupport::WaitProgramWithin(pid, std::chrono::milliseconds(20)) == -1) {
     }
-    long long read = -1;
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    for (std::string key; !Read("frames.log").empty() && io >> key;)
-      if (key == "rchar:") io >> read;
+    const long long read = Read("frames.log").empty() ? -1 : testsupport::BytesRead(pid);
     kill(pid, SIGTERM);
     EXPECT_EQ(testsupport::WaitProgramWithin(pid, std::chrono::minutes(1)), 0) << Read("Report_Game.txt");
     return read;

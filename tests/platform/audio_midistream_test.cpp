@@ -12,6 +12,7 @@
 #include "platform/audio/MidiStream.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/FifoOpen.h"
 #include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
@@ -185,16 +186,13 @@ TEST(FluidSynthLoad, AFifoAsTheSoundFontIsRefusedWithoutWaiting) {
   testsupport::TempDir dir;
   const std::filesystem::path fifo = dir / "font.sf2";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto loading = std::async(std::launch::async, [&] {
+  const auto loading = testsupport::OpenBesideFifo(fifo, [&] {
     std::string problem;
     const bool made = platform::audio::MakeFluidSynth(fifo.string(), problem) != nullptr;
     return std::make_pair(made, problem);
   });
-  const bool answered = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  // A reader held in the open is let go by a writer's open, so the test ends either way.
-  if (!answered) close(open(fifo.c_str(), O_WRONLY));
-  ASSERT_TRUE(answered) << "held in the SoundFont's open";
-  EXPECT_EQ(loading.get(), std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string()));
+  ASSERT_TRUE(loading.answered) << "held in the SoundFont's open";
+  EXPECT_EQ(loading.result, std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string()));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
+#include "support/FifoOpen.h"
 #include "support/SocketFile.h"
 #include "support/TempDir.h"
 
@@ -85,20 +85,14 @@ struct Opened {
   int error;
 };
 
-// Opens on a thread of its own, so that an open that waits for a FIFO's other
-// end fails the test instead of hanging it: the FIFO is then given that end.
 Opened OpenWithin(const std::string& stored, const char* mode, const fs::path& fifo) {
-  auto pending = std::async(std::launch::async, [&] {
+  const auto opened = testsupport::OpenBesideFifo(fifo, [&] {
     errno = 0;
     std::FILE* file = platform::OpenFile(stored, mode);
     return Opened{file, errno};
   });
-  if (pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return pending.get();
-  ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
-  const int otherEnd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  Opened late = pending.get();
-  close(otherEnd);
-  return late;
+  if (!opened.answered) ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
+  return opened.result;
 }
 
 // Only plain files open: a FIFO must not wait for a writer (nor a reader), a
@@ -113,7 +107,7 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
     fs::create_symlink(target, dir / (std::string("link-") + target));
   const struct {
     const char* stored;
-    int error;  // 0: opens
+    int error;    // 0: opens
     bool device;  // a character device: refused to a read, written in place
   } cases[] = {
       {"plain.dat", 0, false},
@@ -141,7 +135,8 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
       } else {
         EXPECT_EQ(opened.error, error) << c.stored << " " << mode;
       }
-      if (error == platform::kNotRegularFile && reads) told.push_back(std::string(c.stored) + ": is not a regular file");
+      if (error == platform::kNotRegularFile && reads)
+        told.push_back(std::string(c.stored) + ": is not a regular file");
     }
   }
   EXPECT_EQ(logged, told);
@@ -171,8 +166,10 @@ TEST_F(HostPathTest, AFileOverItsReadersSizeIsRefusedAtTheOpen) {
     errno = 0;
     std::FILE* file = platform::OpenFile(c.stored, c.mode, c.most);
     EXPECT_EQ(file != nullptr, c.error == 0) << c.stored << " " << c.mode << " " << c.most;
-    if (file) std::fclose(file);
-    else EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
+    if (file)
+      std::fclose(file);
+    else
+      EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
   }
   EXPECT_TRUE(logged.empty());
 }
