@@ -157,7 +157,8 @@ std::optional<WriteFailure> WriteAll(int fd, const std::vector<std::uint8_t>& by
 // linked to /dev/null is thrown away); the save never waits in its open, and
 // waits only while the device goes on taking the bytes.
 std::optional<WriteFailure> WriteIntoDevice(const fs::path& device, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      platform::RetryInterrupted([&] { return open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return SystemFailure(errno);
   // A node put in the device's place since it was looked at is not written;
   // the save may be tried again.
@@ -169,7 +170,7 @@ std::optional<WriteFailure> WriteIntoDevice(const fs::path& device, const std::v
     failure = SystemFailure(EAGAIN);
   else
     failure = WriteAll(fd, bytes);
-  close(fd);
+  platform::CloseDescriptor(fd);
   return failure;
 }
 
@@ -180,7 +181,8 @@ std::optional<WriteFailure> ReplaceFile(const fs::path& target, const std::vecto
                                         const struct stat* existing) {
   thread_local std::mt19937 names{std::random_device{}()};
   const fs::path temp = target.parent_path() / TempFileName(getpid(), static_cast<unsigned>(names()));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd =
+      platform::RetryInterrupted([&] { return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd < 0) return SystemFailure(errno);
   // The first step that fails gives the reason; the clean-up after it must not.
   std::optional<WriteFailure> failure = WriteAll(fd, bytes);
@@ -188,9 +190,9 @@ std::optional<WriteFailure> ReplaceFile(const fs::path& target, const std::vecto
     if (!done && !failure) failure = SystemFailure(errno);
   };
   // The new file keeps the permissions the player gave the one it replaces.
-  if (existing) step(fchmod(fd, existing->st_mode & 0777) == 0);
-  step(fsync(fd) == 0);
-  step(close(fd) == 0);
+  if (existing) step(platform::RetryInterrupted([&] { return fchmod(fd, existing->st_mode & 0777); }) == 0);
+  step(platform::RetryInterrupted([fd] { return fsync(fd); }) == 0);
+  step(platform::CloseDescriptor(fd));
   std::error_code error;
   if (!failure) {
     fs::rename(temp, target, error);

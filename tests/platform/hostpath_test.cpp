@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Diagnostics.h"
@@ -78,6 +85,18 @@ TEST_F(HostPathTest, AFolderDoesNotOpenAsAFile) {
     EXPECT_EQ(errno, EISDIR) << mode;
     if (file) std::fclose(file);
   }
+}
+
+// Whether the thread comes to wait in an open (its system call, as the kernel
+// shows it) within ten seconds.
+bool WaitsInOpen(const std::atomic<pid_t>& thread) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (in >> number && number == SYS_openat) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 struct Opened {
@@ -239,6 +258,52 @@ TEST_F(HostPathTest, NamesInCp932BytesAnswerToTheirStoredNames) {
   EXPECT_EQ(platform::FromHostPath(dir.Path() / kSoHyoUtf8 / (kSoHyo + "A.txt")),
             platform::FromHostPath(dir.Path()).value() + "/" + kSoHyo + "/" + kSoHyo + "A.txt");
   EXPECT_EQ(logged, std::vector<std::string>{"path skipped: CP932 cannot hold the name ? .txt"});
+}
+
+// A signal whose handler does not restart calls (as the player's hang-up)
+// interrupts an open that waits, here for a FIFO's writer: alone the open fails
+// with EINTR, made again it goes on waiting and opens once the writer comes.
+TEST(RetryInterrupted, AnOpenASignalInterruptsIsMadeAgain) {
+  testsupport::TempDir dir;
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  static std::atomic<int> interruptions;
+  struct sigaction interrupt {
+  }, previous{};
+  interrupt.sa_handler = [](int) { ++interruptions; };
+  sigemptyset(&interrupt.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
+  for (const bool retried : {false, true}) {
+    SCOPED_TRACE(retried ? "made again" : "alone");
+    std::atomic<pid_t> opener{0};
+    auto opening = std::async(std::launch::async, [&] {
+      opener = gettid();
+      auto openFifo = [&] { return open(fifo.c_str(), O_RDONLY | O_CLOEXEC); };
+      const int fd = retried ? platform::RetryInterrupted(openFifo) : openFifo();
+      const int error = errno;
+      if (fd >= 0) close(fd);
+      return std::make_pair(fd >= 0, error);
+    });
+    // A writer's end lets a waiting open go whatever befalls the test.
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+      if (opening.valid()) close(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    });
+    // Once the open waits in the kernel, a signal interrupts it.
+    ASSERT_TRUE(WaitsInOpen(opener));
+    const int before = interruptions;
+    tgkill(getpid(), opener, SIGUSR1);
+    while (interruptions == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (retried) {
+      ASSERT_TRUE(WaitsInOpen(opener)) << "gave up after the signal";
+      const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      EXPECT_TRUE(opening.get().first) << "opened once the writer came";
+      close(writer);
+    } else {
+      ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      EXPECT_EQ(opening.get(), std::make_pair(false, EINTR));
+    }
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace
