@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -225,33 +226,44 @@ std::optional<WriteFailure> WriteThroughLinks(std::string_view path, const std::
 thread_local WriteFailure lastWriteFailure;
 
 // Removes the entry when it is the temporary file of a save whose writer has
-// ended: a plain file of that name, never a link that bears it.
+// ended: a plain file of that name, never a link that bears it. One that
+// cannot be removed (its folder is not writable) is told.
 void RemoveIfAbandoned(const fs::directory_entry& entry) {
   std::error_code error;
   const std::optional<pid_t> writer = TempFileWriter(entry.path().filename().native());
   if (!writer || platform::ProcessExists(*writer) || !fs::is_regular_file(entry.symlink_status(error))) return;
   if (fs::remove(entry.path(), error))
     RecordLog(entry.path().native() + ": removed, left by a save that was cut short");
+  else
+    RecordLog(entry.path().native() + ": left by a save that was cut short, cannot be removed: " + error.message());
 }
 
-// Where saves through a link write their temporary files: beside the file it
-// leads to, and inside it when it leads to a folder, as the system resolves them.
-void AddFoldersOfLink(const fs::path& link, std::set<fs::path>& folders) {
-  const std::optional<fs::path> target = ResolvedTarget(link);
+// How far the sweep goes: folders below the top, through links included, and
+// folders in all, so that links that fan out cannot make it endless.
+constexpr int kSweepDepth = 16;
+constexpr std::size_t kSweepFolders = 4096;
+
+// A folder the sweep is to look in: all below it, or only its own entries
+// (beside the file a link leads to, where a save through it writes).
+struct SweptFolder {
+  fs::path path;
+  int depth;
+  bool whole;
+};
+
+// The folders below the entry in which a save may write: a folder's own, and
+// for a link, where it leads as the system resolves it (inside a folder, and
+// beside any node).
+void AddFoldersOf(const fs::directory_entry& entry, int depth, std::deque<SweptFolder>& folders) {
+  std::error_code error;
+  if (!entry.is_symlink(error)) {
+    if (entry.is_directory(error)) folders.push_back({entry.path(), depth, true});
+    return;
+  }
+  const std::optional<fs::path> target = ResolvedTarget(entry.path());
   if (!target) return;
-  folders.insert(target->parent_path());
-  std::error_code error;
-  if (fs::is_directory(*target, error)) folders.insert(*target);
-}
-
-// Visits every entry the iterator reaches, as far as the folders can be read;
-// `visit` passes over an entry it cannot look at or remove.
-template <typename Iterator, typename Visit>
-void VisitEntries(const fs::path& folder, Visit visit) {
-  std::error_code error;
-  for (Iterator it(folder, fs::directory_options::skip_permission_denied, error), end; !error && it != end;
-       it.increment(error))
-    visit(*it);
+  if (fs::is_directory(*target, error)) folders.push_back({*target, depth, true});
+  folders.push_back({target->parent_path(), depth, false});
 }
 
 }  // namespace
@@ -271,11 +283,19 @@ const WriteFailure& LastWriteFailure() { return lastWriteFailure; }
 void SetSaveCloseCheck(std::function<bool()> closing) { saveCloseCheck = std::move(closing); }
 
 void RemoveAbandonedTempFiles(std::string_view folder) {
-  std::set<fs::path> linkedFolders;
-  VisitEntries<fs::recursive_directory_iterator>(platform::ToHostPath(folder), [&](const fs::directory_entry& entry) {
-    RemoveIfAbandoned(entry);
+  std::deque<SweptFolder> folders{{platform::ToHostPath(folder), 0, true}};
+  // Each real folder once, all of it the first time it is to be swept whole.
+  std::set<std::pair<fs::path, bool>> swept;
+  for (; !folders.empty() && swept.size() < kSweepFolders; folders.pop_front()) {
+    const SweptFolder& next = folders.front();
     std::error_code error;
-    if (entry.is_symlink(error)) AddFoldersOfLink(entry.path(), linkedFolders);
-  });
-  for (const fs::path& linked : linkedFolders) VisitEntries<fs::directory_iterator>(linked, RemoveIfAbandoned);
+    const fs::path real = fs::canonical(next.path, error);
+    if (error || swept.contains({real, true}) || !swept.insert({real, next.whole}).second) continue;
+    const bool deeper = next.whole && next.depth < kSweepDepth;
+    for (fs::directory_iterator it(real, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      RemoveIfAbandoned(*it);
+      if (deeper) AddFoldersOf(*it, next.depth + 1, folders);
+    }
+  }
 }

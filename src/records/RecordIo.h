@@ -141,10 +141,12 @@ const WriteFailure& LastWriteFailure();
 // close), so that the save stops there.
 void SetSaveCloseCheck(std::function<bool()> closing);
 // Removes the temporary files of saves whose writer no longer runs (ended in
-// mid-save) from a stored folder and the folders in it, and from beside the
-// file each symbolic link there leads to (inside it, for a folder), the
-// folders resolved as the system resolves them; each is logged. Only plain
-// files of a temporary's exact name are removed.
+// mid-save) from a stored folder and every folder a save below it may write
+// in: the folders in it, and through each symbolic link, inside the folder it
+// leads to and beside any other node, as the system resolves them, links in
+// linked folders included; each real folder once, to a bounded depth and
+// number. Only plain files of a temporary's exact name are removed; each is
+// logged, and so is one that cannot be removed.
 void RemoveAbandonedTempFiles(std::string_view folder);
 
 // Where the record files' failure lines go: the report log unless a tool or a

@@ -26,17 +26,6 @@ constexpr const char* kToFreePlay = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n"
 constexpr const char* kToReplays = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
 constexpr int kFrames = 600;
 
-// The player as a user runs it, bound by the files' permissions: under root,
-// through a script that drops root's licence to write and read anywhere.
-std::string ProgramBoundByPermissions(const fs::path& folder) {
-  if (geteuid() != 0) return ZANDREL_PROGRAM;
-  const fs::path wrapper = folder / "as-user.sh";
-  std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" << ZANDREL_PROGRAM
-                         << "' \"$@\"\n";
-  fs::permissions(wrapper, fs::perms::owner_all);
-  return wrapper.string();
-}
-
 class ReplayFailureRun : public PlayerRun {
  protected:
   void SetUp() override {
