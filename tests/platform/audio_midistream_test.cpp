@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -192,7 +193,28 @@ TEST(FluidSynthLoad, AFifoAsTheSoundFontIsRefusedWithoutWaiting) {
     return std::make_pair(made, problem);
   });
   ASSERT_TRUE(loading.answered) << "held in the SoundFont's open";
-  EXPECT_EQ(loading.result, std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string()));
+  EXPECT_EQ(loading.result,
+            std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string() + ": is not a regular file"));
+}
+
+// A SoundFont that cannot be loaded is told with the reason, as every other file.
+TEST(FluidSynthLoad, ARefusedSoundFontIsToldWithItsReason) {
+  testsupport::TempDir dir;
+  dir.Write("text.sf2", "RIFF but no SoundFont at all");
+  std::filesystem::create_directory(dir / "folder.sf2");
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"missing.sf2", std::strerror(ENOENT)},
+      {"folder.sf2", "is a folder"},
+      {"text.sf2", "is no SoundFont FluidSynth can read"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(platform::audio::MakeFluidSynth((dir / c.name).string(), problem), nullptr) << c.name;
+    EXPECT_EQ(problem, "FluidSynth cannot load the SoundFont " + (dir / c.name).string() + ": " + c.reason);
+  }
 }
 
 }  // namespace
