@@ -39,6 +39,7 @@
 #include "platform/overlay/Overlay.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/window/WindowSession.h"
+#include "records/RecordIo.h"
 
 std::atomic<int> bTestPlay{0};
 std::atomic<int> bInitDone{0};
@@ -203,6 +204,7 @@ int PumpMessages() {
 int RunStarted(std::string_view commandLine, int showCommand) {
   MainWindow.Create();
   hMainWnd = MainWindow.Handle();
+  SetSaveCloseCheck([] { return MainWindow.CloseAsked(); });
   EcLog("G");
   if (bTestPlay.load()) MainWindow.NotifyEditorStart();
   EcLog("H");

@@ -1,10 +1,12 @@
 #include "app/SystemIni.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "gamedata/SystemData.h"
+#include "library/util/Log.h"
 #include "platform/HostPath.h"
 
 namespace {
@@ -12,7 +14,8 @@ namespace {
 constexpr size_t kMaxToken = 2047;  // longer keys and values are cut here
 constexpr int kMaxLines = 10000;
 constexpr size_t kMaxFreeStage = 260;
-constexpr long kMaxFileBytes = 16 * 1024 * 1024;
+// Past any sensible size: the line limit has long ended the settings there.
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 void Collect(std::string& token, char c) {
   if (token.size() < kMaxToken) token += c;
@@ -65,15 +68,18 @@ int ParseSystemIni(std::string_view text, INISETTINGS& settings, std::span<const
 }
 
 int ReadSystemIni(std::string_view path, INISETTINGS& settings, std::span<const std::string> keyNames) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(path, "rb"), &std::fclose);
-  if (!file) return 0;
+  auto tooLarge = [path] {
+    ReportLog("%.*s: file larger than %zu bytes", static_cast<int>(path.size()), path.data(), kMaxFileBytes);
+    return 0;
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(path, "rb", kMaxFileBytes), &std::fclose);
+  if (!file) return errno == platform::kFileTooLarge ? tooLarge() : 0;
   std::string text;
   char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+  while (const size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
+    // A file that grows while it is read is still held to the cap.
+    if (text.size() + got > kMaxFileBytes) return tooLarge();
     text.append(buffer, got);
-    // Past any sensible size the line limit has long ended reading.
-    if (static_cast<long>(text.size()) > kMaxFileBytes) break;
   }
   return ParseSystemIni(text, settings, keyNames);
 }

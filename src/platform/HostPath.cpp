@@ -217,7 +217,8 @@ std::FILE* OpenPlainFile(const fs::path& host, const char* mode, std::uint64_t m
 
 int OpenPlainDescriptor(const fs::path& host, int flags, const PlainOpen& rules) {
   const int linkFlag = rules.followLinks ? 0 : O_NOFOLLOW;
-  const int descriptor = open(host.c_str(), flags | linkFlag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, rules.permissions);
+  const int descriptor = RetryInterrupted(
+      [&] { return open(host.c_str(), flags | linkFlag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, rules.permissions); });
   if (descriptor < 0) return -1;
   struct stat status {};
   int failure = fstat(descriptor, &status) != 0 ? errno : RefusalOf(status, rules);

@@ -2,6 +2,7 @@
 // The bridge between stored paths (CP932, backslashes, any letter case, as the
 // project files and the program hold them) and the host file system.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -60,10 +61,10 @@ inline constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::ma
 
 // What an open of a plain file takes besides one.
 struct PlainOpen {
-  mode_t permissions = 0666;      // of a file the open creates
-  bool followLinks = true;        // false: a link in the file's place is refused (ELOOP)
-  bool writableDevice = false;    // a character device opened to be written, kept non-blocking
-  bool truncate = false;          // emptied once known to be a plain file
+  mode_t permissions = 0666;          // of a file the open creates
+  bool followLinks = true;            // false: a link in the file's place is refused (ELOOP)
+  bool writableDevice = false;        // a character device opened to be written, kept non-blocking
+  bool truncate = false;              // emptied once known to be a plain file
   std::uint64_t maxBytes = kAnySize;  // a larger plain file is refused with kFileTooLarge
 };
 
@@ -82,6 +83,21 @@ int OpenPlainDescriptor(const std::filesystem::path& host, int flags, const Plai
 // without regard to case and separator); ZANDREL_FAIL=hang:PATH opens it as
 // the host opens any file, so that a FIFO there waits for its writer.
 std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes = kAnySize);
+
+// Makes a system call again for as long as a signal interrupts it (-1 with
+// EINTR): a hang-up, which the player takes as a close, interrupts calls, and
+// a file's open or flush must not fail for it.
+template <typename Call>
+auto RetryInterrupted(Call call) {
+  decltype(call()) result;
+  while ((result = call()) == -1 && errno == EINTR) {
+  }
+  return result;
+}
+
+// close(2), told as done when a signal interrupts it: the descriptor is gone
+// then, and closing it again could close another thread's new one.
+inline bool CloseDescriptor(int descriptor) { return close(descriptor) == 0 || errno == EINTR; }
 
 // Whether the stored path names a plain file (through its links).
 bool IsRegularFile(std::string_view stored);

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -16,6 +18,8 @@
 #include "library/util/FileFailure.h"
 #include "library/util/Text.h"
 #include "platform/HostPath.h"
+#include "platform/MainThread.h"
+#include "platform/Messages.h"
 #include "platform/process/Process.h"
 #include "records/RecordIo.h"
 
@@ -107,35 +111,44 @@ bool MayWriteOver(const fs::path& file, const struct stat& status) {
 }
 
 // How long a save waits for a device that is full for now (a terminal whose
-// reader lags) to take more: a device that reads keeps up, one that takes
-// nothing for this long is given up on.
-constexpr auto kDeviceStallLimit = std::chrono::seconds(3);
+// reader lags) to take more: one that takes nothing for this long is given up
+// on. A terminal takes more only once its reader has emptied a whole buffer of
+// it, some 3.5 KB, which a 9600-baud reader takes nearly 4 s to do.
+constexpr auto kDeviceStallLimit = std::chrono::seconds(5);
+// A full device is tried again this often: a terminal tells that it has room
+// (POLLOUT) later still, once most of it is read.
+constexpr int kDeviceRetryMs = 50;
 
-// Waits for the descriptor to take more bytes, for the stall limit at most.
-bool WaitWritable(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kDeviceStallLimit;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watch{.fd = fd, .events = POLLOUT, .revents = 0};
-    const int ready = poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
+std::function<bool()> saveCloseCheck;
+
+// Whether the player is closing, so that a save that waits for a device stops.
+// The window thread serves its turn first, in which a close comes; another
+// thread is asked to end by its quit message.
+bool PlayerClosing() {
+  if (!platform::IsMainThread()) return platform::QuitWaiting();
+  platform::ServiceTurn();
+  return saveCloseCheck && saveCloseCheck();
 }
 
-// Writes all the bytes, going on after a signal and waiting a bounded time for
-// a device that is full for now; the failure says why it stopped and how far.
+// Writes all the bytes, going on after a signal. A device full for now is
+// tried again until it has taken nothing for the stall limit, or the player
+// closes; the failure says why it stopped and how far.
 std::optional<WriteFailure> WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  auto lastTaken = std::chrono::steady_clock::now();
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
     const int why = wrote < 0 ? errno : EIO;
+    const WriteFailure stop{.error = why, .written = done, .total = bytes.size()};
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
-    } else if (why == EINTR || (why == EAGAIN && WaitWritable(fd))) {
-      continue;
-    } else {
-      return WriteFailure{.error = why, .written = done, .total = bytes.size()};
+      lastTaken = std::chrono::steady_clock::now();
+    } else if (why == EAGAIN) {
+      if (PlayerClosing()) return WriteFailure{.stoppedByClose = true, .written = done, .total = bytes.size()};
+      if (std::chrono::steady_clock::now() - lastTaken >= kDeviceStallLimit) return stop;
+      pollfd watch{.fd = fd, .events = POLLOUT, .revents = 0};
+      poll(&watch, 1, kDeviceRetryMs);
+    } else if (why != EINTR) {
+      return stop;
     }
   }
   return std::nullopt;
@@ -145,7 +158,8 @@ std::optional<WriteFailure> WriteAll(int fd, const std::vector<std::uint8_t>& by
 // linked to /dev/null is thrown away); the save never waits in its open, and
 // waits only while the device goes on taking the bytes.
 std::optional<WriteFailure> WriteIntoDevice(const fs::path& device, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      platform::RetryInterrupted([&] { return open(device.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return SystemFailure(errno);
   // A node put in the device's place since it was looked at is not written;
   // the save may be tried again.
@@ -157,7 +171,7 @@ std::optional<WriteFailure> WriteIntoDevice(const fs::path& device, const std::v
     failure = SystemFailure(EAGAIN);
   else
     failure = WriteAll(fd, bytes);
-  close(fd);
+  platform::CloseDescriptor(fd);
   return failure;
 }
 
@@ -168,7 +182,8 @@ std::optional<WriteFailure> ReplaceFile(const fs::path& target, const std::vecto
                                         const struct stat* existing) {
   thread_local std::mt19937 names{std::random_device{}()};
   const fs::path temp = target.parent_path() / TempFileName(getpid(), static_cast<unsigned>(names()));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd =
+      platform::RetryInterrupted([&] { return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd < 0) return SystemFailure(errno);
   // The first step that fails gives the reason; the clean-up after it must not.
   std::optional<WriteFailure> failure = WriteAll(fd, bytes);
@@ -176,9 +191,9 @@ std::optional<WriteFailure> ReplaceFile(const fs::path& target, const std::vecto
     if (!done && !failure) failure = SystemFailure(errno);
   };
   // The new file keeps the permissions the player gave the one it replaces.
-  if (existing) step(fchmod(fd, existing->st_mode & 0777) == 0);
-  step(fsync(fd) == 0);
-  step(close(fd) == 0);
+  if (existing) step(platform::RetryInterrupted([&] { return fchmod(fd, existing->st_mode & 0777); }) == 0);
+  step(platform::RetryInterrupted([fd] { return fsync(fd); }) == 0);
+  step(platform::CloseDescriptor(fd));
   std::error_code error;
   if (!failure) {
     fs::rename(temp, target, error);
@@ -211,33 +226,44 @@ std::optional<WriteFailure> WriteThroughLinks(std::string_view path, const std::
 thread_local WriteFailure lastWriteFailure;
 
 // Removes the entry when it is the temporary file of a save whose writer has
-// ended: a plain file of that name, never a link that bears it.
+// ended: a plain file of that name, never a link that bears it. One that
+// cannot be removed (its folder is not writable) is told.
 void RemoveIfAbandoned(const fs::directory_entry& entry) {
   std::error_code error;
   const std::optional<pid_t> writer = TempFileWriter(entry.path().filename().native());
   if (!writer || platform::ProcessExists(*writer) || !fs::is_regular_file(entry.symlink_status(error))) return;
   if (fs::remove(entry.path(), error))
     RecordLog(entry.path().native() + ": removed, left by a save that was cut short");
+  else
+    RecordLog(entry.path().native() + ": left by a save that was cut short, cannot be removed: " + error.message());
 }
 
-// Where saves through a link write their temporary files: beside the file it
-// leads to, and inside it when it leads to a folder, as the system resolves them.
-void AddFoldersOfLink(const fs::path& link, std::set<fs::path>& folders) {
-  const std::optional<fs::path> target = ResolvedTarget(link);
+// How far the sweep goes: folders below the top, through links included, and
+// folders in all, so that links that fan out cannot make it endless.
+constexpr int kSweepDepth = 16;
+constexpr std::size_t kSweepFolders = 4096;
+
+// A folder the sweep is to look in: all below it, or only its own entries
+// (beside the file a link leads to, where a save through it writes).
+struct SweptFolder {
+  fs::path path;
+  int depth;
+  bool whole;
+};
+
+// The folders below the entry in which a save may write: a folder's own, and
+// for a link, where it leads as the system resolves it (inside a folder, and
+// beside any node).
+void AddFoldersOf(const fs::directory_entry& entry, int depth, std::deque<SweptFolder>& folders) {
+  std::error_code error;
+  if (!entry.is_symlink(error)) {
+    if (entry.is_directory(error)) folders.push_back({entry.path(), depth, true});
+    return;
+  }
+  const std::optional<fs::path> target = ResolvedTarget(entry.path());
   if (!target) return;
-  folders.insert(target->parent_path());
-  std::error_code error;
-  if (fs::is_directory(*target, error)) folders.insert(*target);
-}
-
-// Visits every entry the iterator reaches, as far as the folders can be read;
-// `visit` passes over an entry it cannot look at or remove.
-template <typename Iterator, typename Visit>
-void VisitEntries(const fs::path& folder, Visit visit) {
-  std::error_code error;
-  for (Iterator it(folder, fs::directory_options::skip_permission_denied, error), end; !error && it != end;
-       it.increment(error))
-    visit(*it);
+  if (fs::is_directory(*target, error)) folders.push_back({*target, depth, true});
+  folders.push_back({target->parent_path(), depth, false});
 }
 
 }  // namespace
@@ -254,12 +280,22 @@ bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>&
 
 const WriteFailure& LastWriteFailure() { return lastWriteFailure; }
 
+void SetSaveCloseCheck(std::function<bool()> closing) { saveCloseCheck = std::move(closing); }
+
 void RemoveAbandonedTempFiles(std::string_view folder) {
-  std::set<fs::path> linkedFolders;
-  VisitEntries<fs::recursive_directory_iterator>(platform::ToHostPath(folder), [&](const fs::directory_entry& entry) {
-    RemoveIfAbandoned(entry);
+  std::deque<SweptFolder> folders{{platform::ToHostPath(folder), 0, true}};
+  // Each real folder once, all of it the first time it is to be swept whole.
+  std::set<std::pair<fs::path, bool>> swept;
+  for (; !folders.empty() && swept.size() < kSweepFolders; folders.pop_front()) {
+    const SweptFolder& next = folders.front();
     std::error_code error;
-    if (entry.is_symlink(error)) AddFoldersOfLink(entry.path(), linkedFolders);
-  });
-  for (const fs::path& linked : linkedFolders) VisitEntries<fs::directory_iterator>(linked, RemoveIfAbandoned);
+    const fs::path real = fs::canonical(next.path, error);
+    if (error || swept.contains({real, true}) || !swept.insert({real, next.whole}).second) continue;
+    const bool deeper = next.whole && next.depth < kSweepDepth;
+    for (fs::directory_iterator it(real, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+      RemoveIfAbandoned(*it);
+      if (deeper) AddFoldersOf(*it, next.depth + 1, folders);
+    }
+  }
 }

@@ -130,19 +130,25 @@ bool SaveDataFile(std::string_view path, const std::function<void(cRecordWriter&
 // A path that is a symbolic link stays one: the file it leads to, as the
 // system resolves it, is replaced.
 // Only a plain file is ever replaced: a character device there is written in
-// place, waiting a few seconds at most for it to take the bytes (a save linked
-// to /dev/null is thrown away), and a folder, FIFO, socket or block device is
-// refused. A failure is logged with the file and the reason, and kept for
-// LastWriteFailure.
+// place for as long as it goes on taking the bytes, until it has taken none for
+// a few seconds or the player closes (a save linked to /dev/null is thrown
+// away), and a folder, FIFO, socket or block device is refused. A failure is logged with the file and the reason, and
+// kept for LastWriteFailure.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& bytes);
 // Why the calling thread's last write through WriteFileAtomically failed
 // (nothing, when it did not).
 const WriteFailure& LastWriteFailure();
+// How the window thread learns, between its waits for a device slow to take a
+// save, that the player is closing (the turn it serves meanwhile brings the
+// close), so that the save stops there.
+void SetSaveCloseCheck(std::function<bool()> closing);
 // Removes the temporary files of saves whose writer no longer runs (ended in
-// mid-save) from a stored folder and the folders in it, and from beside the
-// file each symbolic link there leads to (inside it, for a folder), the
-// folders resolved as the system resolves them; each is logged. Only plain
-// files of a temporary's exact name are removed.
+// mid-save) from a stored folder and every folder a save below it may write
+// in: the folders in it, and through each symbolic link, inside the folder it
+// leads to and beside any other node, as the system resolves them, links in
+// linked folders included; each real folder once, to a bounded depth and
+// number. Only plain files of a temporary's exact name are removed; each is
+// logged, and so is one that cannot be removed.
 void RemoveAbandonedTempFiles(std::string_view folder);
 
 // Where the record files' failure lines go: the report log unless a tool or a

@@ -19,7 +19,12 @@ namespace {
 
 using testsupport::OverlayScreen;
 
-const std::filesystem::path kShotFolder = std::filesystem::current_path();
+// The dialogs' pictures go to a folder of the test program's own, never into
+// the folder it runs in.
+const std::filesystem::path& ShotFolder() {
+  static const testsupport::TempDir folder;
+  return folder.Path();
+}
 
 // Runs with the answers given (none: headless defaults).
 class ScriptedDialogs : public ::testing::Test {
@@ -121,7 +126,7 @@ void ShowAndShoot(const char* name, const std::function<void()>& run) {
   OverlayScreen screen([&](int repaint, OverlayScreen& self) {
     if (repaint != 3) return;
     EXPECT_GT(self.PaintedPixels(SDL_Rect{250, 200, 140, 80}), 5000) << name;
-    EXPECT_TRUE(self.SaveBmp((kShotFolder / (std::string("dialog-") + name + ".bmp")).string()));
+    EXPECT_TRUE(self.SaveBmp((ShotFolder() / (std::string("dialog-") + name + ".bmp")).string()));
     OverlayScreen::PushKey(SDL_SCANCODE_ESCAPE);
   });
   run();
@@ -154,7 +159,7 @@ TEST(DialogScreens, NameDialogTypedLiveIsLimited) {
       // Placed at (240, 220) of the full screen.
       EXPECT_EQ(self.PixelsOf(SDL_Rect{242, 222, 4, 4}, 0xF0F0F0), 16);
       EXPECT_EQ(self.PixelsOf(SDL_Rect{230, 210, 8, 8}, 0xF0F0F0), 0);
-      EXPECT_TRUE(self.SaveBmp((kShotFolder / "dialog-name.bmp").string()));
+      EXPECT_TRUE(self.SaveBmp((ShotFolder() / "dialog-name.bmp").string()));
       OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
     }
   });
@@ -181,7 +186,7 @@ TEST(DialogScreens, NameDialogTakesInputMethodText) {
     }
     if (repaint == 5) {
       composedPixels = self.PixelsOf(belowEdit, kCompositionGround);
-      EXPECT_TRUE(self.SaveBmp((kShotFolder / "dialog-name-composing.bmp").string()));
+      EXPECT_TRUE(self.SaveBmp((ShotFolder() / "dialog-name-composing.bmp").string()));
       OverlayScreen::PushKey(SDL_SCANCODE_RETURN);  // taken by the composition
     }
     if (repaint == 7) OverlayScreen::PushText("\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88");  // あいうえ

@@ -3,6 +3,7 @@
 // its own project folder and runtime folder, with its trace and frame log.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,17 @@ inline void WriteProject(const fs::path& root) {
   WriteBmp(root / "bmp/GameMode.bmp", 192, 224, 0x80A0C0);
   WriteBmp(root / "bmp/Accessory.bmp", 128, 128, 0xC08040);
   std::ofstream(root / "System.ini", std::ios::binary) << "Direct3D=1\nWindowMode=1\nBpp=0\nVSync=0\nShowFps=0\nExit\n";
+}
+
+// The player as a user runs it, bound by the files' permissions: under root,
+// through a script that drops root's licence to write and read anywhere.
+inline std::string ProgramBoundByPermissions(const fs::path& folder) {
+  if (geteuid() != 0) return ZANDREL_PROGRAM;
+  const fs::path wrapper = folder / "as-user.sh";
+  std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" << ZANDREL_PROGRAM
+                         << "' \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  return wrapper.string();
 }
 
 class PlayerRun : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "PlayerRun.h"
+#include "library/util/Text.h"
+#include "support/BytesRead.h"
 
 namespace e2e {
 namespace {
@@ -17,8 +19,8 @@ namespace {
 class OversizedFileRun : public PlayerRun {
  protected:
   struct Ending {
-    int status = -1;   // as RunProgram gives it; -1 when it had to be ended
-    long peakKb = 0;   // the player's peak resident memory
+    int status = -1;  // as RunProgram gives it; -1 when it had to be ended
+    long peakKb = 0;  // the player's peak resident memory
   };
 
   // Runs the player as Run does, for two minutes at most, and takes its peak
@@ -39,6 +41,20 @@ class OversizedFileRun : public PlayerRun {
     }
     if (ended != pid) return {};
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+  }
+
+  // The bytes the player has read (rchar of /proc/PID/io) once it shows its
+  // first frame; it is then closed as the desktop closes it. -1 when no frame came.
+  long long BytesReadAtFirstFrame() {
+    const pid_t pid = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (Read("frames.log").empty() && std::chrono::steady_clock::now() < deadline &&
+           testsupport::WaitProgramWithin(pid, std::chrono::milliseconds(20)) == -1) {
+    }
+    const long long read = Read("frames.log").empty() ? -1 : testsupport::BytesRead(pid);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(testsupport::WaitProgramWithin(pid, std::chrono::minutes(1)), 0) << Read("Report_Game.txt");
+    return read;
   }
 
   void MakeSparse(const std::string& name) {
@@ -71,6 +87,23 @@ TEST_F(OversizedFileRun, AHugeOptionsFileOrStageIsRefusedUnread) {
   EXPECT_LT(stage.peakKb - plain.peakKb, kMoreAtMostKb) << "KB more at the peak than without the file";
   EXPECT_NE(Read("Report_Game.txt").find("huge.stg4_696: file larger than 268435456 bytes"), std::string::npos)
       << Read("Report_Game.txt");
+}
+
+// A System.ini far over what it may hold is refused from its size, told in the
+// log and in the start's box, and the start goes on with the system data's
+// settings: the run reads no more than one without it.
+TEST_F(OversizedFileRun, AHugeSystemIniIsRefusedUnread) {
+  const long long plain = BytesReadAtFirstFrame();
+  ASSERT_GT(plain, 0) << Read("Report_Game.txt");
+  MakeSparse("System.ini");
+  fs::remove(project / "frames.log");
+  fs::remove(project / "Report_Game.txt");
+  const long long huge = BytesReadAtFirstFrame();
+  ASSERT_GT(huge, 0) << Read("Report_Game.txt");
+  EXPECT_LT(huge - plain, 1 << 20) << "bytes more read than without the file";
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find("System.ini: file larger than 16777216 bytes"), std::string::npos) << report;
+  EXPECT_NE(report.find(Sjis("System.ini の読み込みに失敗しました！")), std::string::npos) << report;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -24,17 +25,6 @@ namespace {
 constexpr const char* kToFreePlay = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
 constexpr const char* kToReplays = "40\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 DOWN\n2\n1 Z\n";
 constexpr int kFrames = 600;
-
-// The player as a user runs it, bound by the files' permissions: under root,
-// through a script that drops root's licence to write and read anywhere.
-std::string ProgramBoundByPermissions(const fs::path& folder) {
-  if (geteuid() != 0) return ZANDREL_PROGRAM;
-  const fs::path wrapper = folder / "as-user.sh";
-  std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search '" << ZANDREL_PROGRAM
-                         << "' \"$@\"\n";
-  fs::permissions(wrapper, fs::perms::owner_all);
-  return wrapper.string();
-}
 
 class ReplayFailureRun : public PlayerRun {
  protected:
@@ -140,15 +130,119 @@ TEST_F(ReplayFailureRun, AReplayIntoATerminalWaitsForItsReaderAndTellsAPartialSa
       EXPECT_GT(received.size(), 16u * 1024) << "the whole replay";
       EXPECT_EQ(received.substr(0, 4), std::string("\xB8\x02\0\0", 4)) << "from its version word on";
     } else {
-      EXPECT_NE(report.find("tty.rpl4_696: cannot be written: " + std::string(std::strerror(EAGAIN)) +
-                            " (partly written: "),
-                std::string::npos)
+      EXPECT_NE(
+          report.find("tty.rpl4_696: cannot be written: " + std::string(std::strerror(EAGAIN)) + " (partly written: "),
+          std::string::npos)
           << report;
       const std::string box = Box(Sjis("リプレイファイル "));
       EXPECT_NE(box.find(Sjis("バイトだけが書き込まれました")), std::string::npos) << report;
     }
     ExpectRanOnIn("stage");
   }
+}
+
+// Reads a terminal at a steady pace from its first byte on, as a line of so
+// many bytes a second would: what the pace allows by now, at each call.
+class PacedReader {
+ public:
+  PacedReader(const testsupport::PseudoTerminal& terminal, int bytesPerSecond)
+      : m_terminal(terminal), m_rate(bytesPerSecond) {}
+
+  void ReadDue() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = m_firstByte ? std::chrono::duration<double>(now - *m_firstByte).count() : 0;
+    const auto due = static_cast<std::size_t>(1 + seconds * m_rate);
+    if (due > m_received.size()) m_received += m_terminal.ReceivedNow(due - m_received.size());
+    if (!m_firstByte && !m_received.empty()) m_firstByte = now;
+  }
+  const std::string& Received() const { return m_received; }
+  // Since the first byte came: how long the save has been going on.
+  std::chrono::milliseconds SinceFirstByte() const {
+    if (!m_firstByte) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *m_firstByte);
+  }
+
+ private:
+  const testsupport::PseudoTerminal& m_terminal;
+  int m_rate;
+  std::string m_received;
+  std::optional<std::chrono::steady_clock::time_point> m_firstByte;
+};
+
+class TerminalSaveRun : public ReplayFailureRun {
+ protected:
+  testsupport::PseudoTerminal terminal;
+
+  // Starts a run that saves a replay of some 24 KB (more than a terminal holds
+  // at once) through a link to the terminal: the attempt turns left and right
+  // for long, a run of input for each turn.
+  pid_t StartSavingIntoTerminal() {
+    fs::create_symlink(terminal.Path(), project / "user_data/rpl4/tty.rpl4_696");
+    std::string input = std::string(kToFreePlay) + "220\n";
+    for (int turn = 0; turn < 150; ++turn) input += "2 RIGHT\n2 LEFT\n";
+    UseInput(input + "1 F1\n");
+    env["ZANDREL_FRAMES"] = "2000";
+    Answer("file data/stg4/Default.stg4_696\nfile user_data/rpl4/tty.rpl4_696\nbutton YES\n");
+    return testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env);
+  }
+};
+
+// A terminal read at 960 bytes a second (a 9600-baud line) takes room in
+// bursts seconds apart, long after it has room again: the save goes on while
+// it takes bytes, and writes the replay whole.
+TEST_F(TerminalSaveRun, ATerminalReadAt9600BaudTakesTheWholeReplay) {
+  ASSERT_TRUE(terminal.Opened());
+  const pid_t player = StartSavingIntoTerminal();
+  PacedReader reader(terminal, 960);
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline + std::chrono::seconds(30);
+  while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(10))) == -1 &&
+         std::chrono::steady_clock::now() < deadline)
+    reader.ReadDue();
+  if (status == -1) {
+    kill(player, SIGKILL);
+    testsupport::WaitProgram(player);
+  }
+  ASSERT_EQ(status, 0) << Read("Report_Game.txt");
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_EQ(report.find("cannot be written"), std::string::npos) << report;
+  // What the terminal still holds once the player has ended is read at once.
+  const std::string received = reader.Received() + terminal.Remaining();
+  EXPECT_GT(received.size(), 24u * 1024) << "the whole replay";
+  EXPECT_EQ(received.substr(0, 4), std::string("\xB8\x02\0\0", 4)) << "from its version word on";
+}
+
+// SIGTERM a second into a save to a terminal read at 200 bytes a second: the
+// save stops at once, the log saying how much went out, and the player closes
+// as after any close, with no box.
+TEST_F(TerminalSaveRun, ACloseDuringASaveIntoASlowTerminalStopsItAtOnce) {
+  ASSERT_TRUE(terminal.Opened());
+  const pid_t player = StartSavingIntoTerminal();
+  PacedReader reader(terminal, 200);
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+  while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(10))) == -1 &&
+         reader.SinceFirstByte() < std::chrono::seconds(1) && std::chrono::steady_clock::now() < deadline)
+    reader.ReadDue();
+  ASSERT_EQ(status, -1) << "the player ended before the save: " << Read("Report_Game.txt");
+  ASSERT_GE(reader.SinceFirstByte(), std::chrono::seconds(1)) << "no save began";
+  kill(player, SIGTERM);
+  const auto asked = std::chrono::steady_clock::now();
+  while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(10))) == -1 &&
+         std::chrono::steady_clock::now() < asked + kPlayerDeadline)
+    reader.ReadDue();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  if (status == -1) {
+    kill(player, SIGKILL);
+    testsupport::WaitProgram(player);
+  }
+  EXPECT_EQ(status, 0) << Read("Report_Game.txt");
+  EXPECT_LT(took, std::chrono::seconds(1)) << "from SIGTERM to the end";
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find("tty.rpl4_696: cannot be written: stopped as the player closes (partly written: "),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(Box(Sjis("リプレイファイル ")), "") << report;
 }
 
 // A file chosen as a replay that is none: empty, cut short, random bytes, a

@@ -218,5 +218,34 @@ TEST_F(PlayerRun, TemporaryFilesBehindALinkedUserDataAreRemovedAtStart) {
   EXPECT_NE(report.find(".zandrel-tmp-" + ended + "-1a2b3c4d.tmp: removed"), std::string::npos) << report;
 }
 
+// Links inside a linked folder are followed as a save follows them:
+// user_data/rpl4 leads to X/rpl4, which holds a folder and a replay linked on
+// to Y. The temporaries that saves cut short left in X/rpl4/sub and beside
+// Y/a.rpl are removed at start; one in a folder the player may not write to
+// stays, and the log says so.
+TEST_F(PlayerRun, TemporaryFilesBelowALinkedFolderAreRemovedAtStart) {
+  const std::string ended = std::to_string(testsupport::EndedProcessId());
+  for (const char* folder : {"X/rpl4/sub", "Y", "user_data/locked"}) fs::create_directories(project / folder);
+  std::ofstream(project / "Y/a.rpl", std::ios::binary) << "replay";
+  fs::create_symlink("../X/rpl4", project / "user_data/rpl4");
+  fs::create_symlink("../../Y/a.rpl", project / "X/rpl4/a.rpl4_696");
+  const std::string temp = ".zandrel-tmp-" + ended + "-1a2b3c4d.tmp";
+  const fs::path left[] = {project / "X/rpl4/sub" / temp, project / "Y" / temp};
+  const fs::path locked = project / "user_data/locked" / temp;
+  for (const fs::path& file : {left[0], left[1], locked}) std::ofstream(file, std::ios::binary) << "half a save";
+  fs::permissions(project / "user_data/locked", fs::perms::owner_read | fs::perms::owner_exec);
+  env["ZANDREL_FRAMES"] = "3";
+  const int status = RunProgram(ProgramBoundByPermissions(project.Path()), "", project.Path(), env);
+  fs::permissions(project / "user_data/locked", fs::perms::owner_all);
+  ASSERT_EQ(status, 0) << Read("Report_Game.txt");
+  for (const fs::path& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(locked));
+  EXPECT_EQ(Read("Y/a.rpl"), "replay");
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find("locked/" + temp + ": left by a save that was cut short, cannot be removed: "),
+            std::string::npos)
+      << report;
+}
+
 }  // namespace
 }  // namespace e2e

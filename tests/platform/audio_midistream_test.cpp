@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/audio/MidiStream.h"
 #include "platform/audio/MidiSynth.h"
 #include "platform/audio_fixtures.h"
+#include "support/FifoOpen.h"
 #include "support/SilentMixer.h"
 #include "support/TempDir.h"
 
@@ -185,16 +187,34 @@ TEST(FluidSynthLoad, AFifoAsTheSoundFontIsRefusedWithoutWaiting) {
   testsupport::TempDir dir;
   const std::filesystem::path fifo = dir / "font.sf2";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto loading = std::async(std::launch::async, [&] {
+  const auto loading = testsupport::OpenBesideFifo(fifo, [&] {
     std::string problem;
     const bool made = platform::audio::MakeFluidSynth(fifo.string(), problem) != nullptr;
     return std::make_pair(made, problem);
   });
-  const bool answered = loading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  // A reader held in the open is let go by a writer's open, so the test ends either way.
-  if (!answered) close(open(fifo.c_str(), O_WRONLY));
-  ASSERT_TRUE(answered) << "held in the SoundFont's open";
-  EXPECT_EQ(loading.get(), std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string()));
+  ASSERT_TRUE(loading.answered) << "held in the SoundFont's open";
+  EXPECT_EQ(loading.result,
+            std::make_pair(false, "FluidSynth cannot load the SoundFont " + fifo.string() + ": is not a regular file"));
+}
+
+// A SoundFont that cannot be loaded is told with the reason, as every other file.
+TEST(FluidSynthLoad, ARefusedSoundFontIsToldWithItsReason) {
+  testsupport::TempDir dir;
+  dir.Write("text.sf2", "RIFF but no SoundFont at all");
+  std::filesystem::create_directory(dir / "folder.sf2");
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"missing.sf2", std::strerror(ENOENT)},
+      {"folder.sf2", "is a folder"},
+      {"text.sf2", "is no SoundFont FluidSynth can read"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(platform::audio::MakeFluidSynth((dir / c.name).string(), problem), nullptr) << c.name;
+    EXPECT_EQ(problem, "FluidSynth cannot load the SoundFont " + (dir / c.name).string() + ": " + c.reason);
+  }
 }
 
 }  // namespace

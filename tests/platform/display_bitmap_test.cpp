@@ -6,6 +6,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "support/BmpWriter.h"
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -182,6 +183,13 @@ TEST(BitmapTest, FilesLoadThroughStoredPaths) {
   std::string why;
   EXPECT_FALSE(platform::display::LoadBitmapFile("bmp\\Missing.bmp", &why));
   EXPECT_EQ(why, "cannot open the file");
+  // A 50 GB sparse file is refused at its open, unread.
+  dir.Write("bmp/Huge.bmp", "");
+  std::filesystem::resize_file(dir / "bmp/Huge.bmp", std::uintmax_t{50} << 30);
+  const long long before = testsupport::BytesRead();
+  EXPECT_FALSE(platform::display::LoadBitmapFile("bmp\\Huge.bmp", &why));
+  EXPECT_EQ(why, "file too large");
+  EXPECT_LT(testsupport::BytesRead() - before, 64 * 1024) << "bytes read";
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
+#include "support/FifoOpen.h"
 #include "support/SocketFile.h"
 #include "support/TempDir.h"
 
@@ -80,25 +87,31 @@ TEST_F(HostPathTest, AFolderDoesNotOpenAsAFile) {
   }
 }
 
+// Whether the thread comes to wait in an open (its system call, as the kernel
+// shows it) within ten seconds.
+bool WaitsInOpen(const std::atomic<pid_t>& thread) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (in >> number && number == SYS_openat) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 struct Opened {
   std::FILE* file;
   int error;
 };
 
-// Opens on a thread of its own, so that an open that waits for a FIFO's other
-// end fails the test instead of hanging it: the FIFO is then given that end.
 Opened OpenWithin(const std::string& stored, const char* mode, const fs::path& fifo) {
-  auto pending = std::async(std::launch::async, [&] {
+  const auto opened = testsupport::OpenBesideFifo(fifo, [&] {
     errno = 0;
     std::FILE* file = platform::OpenFile(stored, mode);
     return Opened{file, errno};
   });
-  if (pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return pending.get();
-  ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
-  const int otherEnd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  Opened late = pending.get();
-  close(otherEnd);
-  return late;
+  if (!opened.answered) ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
+  return opened.result;
 }
 
 // Only plain files open: a FIFO must not wait for a writer (nor a reader), a
@@ -113,7 +126,7 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
     fs::create_symlink(target, dir / (std::string("link-") + target));
   const struct {
     const char* stored;
-    int error;  // 0: opens
+    int error;    // 0: opens
     bool device;  // a character device: refused to a read, written in place
   } cases[] = {
       {"plain.dat", 0, false},
@@ -141,7 +154,8 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
       } else {
         EXPECT_EQ(opened.error, error) << c.stored << " " << mode;
       }
-      if (error == platform::kNotRegularFile && reads) told.push_back(std::string(c.stored) + ": is not a regular file");
+      if (error == platform::kNotRegularFile && reads)
+        told.push_back(std::string(c.stored) + ": is not a regular file");
     }
   }
   EXPECT_EQ(logged, told);
@@ -171,8 +185,10 @@ TEST_F(HostPathTest, AFileOverItsReadersSizeIsRefusedAtTheOpen) {
     errno = 0;
     std::FILE* file = platform::OpenFile(c.stored, c.mode, c.most);
     EXPECT_EQ(file != nullptr, c.error == 0) << c.stored << " " << c.mode << " " << c.most;
-    if (file) std::fclose(file);
-    else EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
+    if (file)
+      std::fclose(file);
+    else
+      EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
   }
   EXPECT_TRUE(logged.empty());
 }
@@ -242,6 +258,52 @@ TEST_F(HostPathTest, NamesInCp932BytesAnswerToTheirStoredNames) {
   EXPECT_EQ(platform::FromHostPath(dir.Path() / kSoHyoUtf8 / (kSoHyo + "A.txt")),
             platform::FromHostPath(dir.Path()).value() + "/" + kSoHyo + "/" + kSoHyo + "A.txt");
   EXPECT_EQ(logged, std::vector<std::string>{"path skipped: CP932 cannot hold the name ? .txt"});
+}
+
+// A signal whose handler does not restart calls (as the player's hang-up)
+// interrupts an open that waits, here for a FIFO's writer: alone the open fails
+// with EINTR, made again it goes on waiting and opens once the writer comes.
+TEST(RetryInterrupted, AnOpenASignalInterruptsIsMadeAgain) {
+  testsupport::TempDir dir;
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  static std::atomic<int> interruptions;
+  struct sigaction interrupt {
+  }, previous{};
+  interrupt.sa_handler = [](int) { ++interruptions; };
+  sigemptyset(&interrupt.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
+  for (const bool retried : {false, true}) {
+    SCOPED_TRACE(retried ? "made again" : "alone");
+    std::atomic<pid_t> opener{0};
+    auto opening = std::async(std::launch::async, [&] {
+      opener = gettid();
+      auto openFifo = [&] { return open(fifo.c_str(), O_RDONLY | O_CLOEXEC); };
+      const int fd = retried ? platform::RetryInterrupted(openFifo) : openFifo();
+      const int error = errno;
+      if (fd >= 0) close(fd);
+      return std::make_pair(fd >= 0, error);
+    });
+    // A writer's end lets a waiting open go whatever befalls the test.
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+      if (opening.valid()) close(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    });
+    // Once the open waits in the kernel, a signal interrupts it.
+    ASSERT_TRUE(WaitsInOpen(opener));
+    const int before = interruptions;
+    tgkill(getpid(), opener, SIGUSR1);
+    while (interruptions == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (retried) {
+      ASSERT_TRUE(WaitsInOpen(opener)) << "gave up after the signal";
+      const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      EXPECT_TRUE(opening.get().first) << "opened once the writer came";
+      close(writer);
+    } else {
+      ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      EXPECT_EQ(opening.get(), std::make_pair(false, EINTR));
+    }
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/ChildProcess.h"
+#include "support/FifoOpen.h"
 #include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
@@ -148,15 +149,12 @@ TEST(InstanceLockTest, AFifoInPlaceOfTheLockFileHoldsNothing) {
   testsupport::TempDir dir;
   const auto fifo = dir / "zandrel.lock";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto asking = std::async(std::launch::async, [&] {
+  const auto asking = testsupport::OpenBesideFifo(fifo, [&] {
     InstanceLock lock(fifo);
     return std::make_pair(lock.TryAcquire(), lock.HolderPid());
   });
-  const bool answered = asking.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  // A reader held in the open is let go by a writer's open, so the test ends either way.
-  if (!answered) close(open(fifo.c_str(), O_WRONLY));
-  ASSERT_TRUE(answered) << "held in the lock file's open";
-  EXPECT_EQ(asking.get(), std::make_pair(false, pid_t{0}));
+  ASSERT_TRUE(asking.answered) << "held in the lock file's open";
+  EXPECT_EQ(asking.result, std::make_pair(false, pid_t{0}));
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 

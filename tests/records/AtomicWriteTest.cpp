@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -218,8 +218,8 @@ TEST_F(AtomicWrite, ACharacterDeviceThatNeverReadsIsToldAsPartlyWritten) {
   EXPECT_LT(failure.written, save.size());
   EXPECT_EQ(failure.total, save.size());
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0], terminal.Path() + ": cannot be written: " + std::strerror(EAGAIN) + " (partly written: " +
-                                std::to_string(failure.written) + " of 65536 bytes)");
+  EXPECT_EQ(log.Lines()[0], terminal.Path() + ": cannot be written: " + std::strerror(EAGAIN) +
+                                " (partly written: " + std::to_string(failure.written) + " of 65536 bytes)");
   EXPECT_EQ(terminal.Received(failure.written, 5).size(), failure.written);
 }
 
@@ -316,6 +316,26 @@ TEST_F(AtomicWrite, TemporaryFilesBehindALinkedFolderAreRemoved) {
   EXPECT_TRUE(fs::is_symlink(dir / namedLikeOne));
   EXPECT_EQ(dir.Read("real/kept.dat"), "kept");
   EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// Links inside a linked folder are followed as a save follows them, each real
+// folder once: user_data/rpl4 leads to X/rpl4, which holds a folder, a replay
+// linked on to Y and a link back up to X. The temporaries that saves cut short
+// left in X/rpl4/sub and beside Y/a.rpl are removed.
+TEST_F(AtomicWrite, TemporaryFilesBelowLinkedFoldersAreRemoved) {
+  const pid_t ended = testsupport::EndedProcessId();
+  fs::create_directories(dir / "X/rpl4/sub");
+  fs::create_directories(dir / "user_data");
+  dir.Write("Y/a.rpl", "replay");
+  fs::create_symlink("../X/rpl4", dir / "user_data/rpl4");
+  fs::create_symlink("../../Y/a.rpl", dir / "X/rpl4/a.rpl4_696");
+  fs::create_symlink("..", dir / "X/rpl4/up");
+  const std::vector<std::string> left{"X/rpl4/sub/" + TempName(ended, "0badf00d"), "Y/" + TempName(ended, "00c0ffee")};
+  for (const std::string& name : left) dir.Write(name, "half a save");
+  RemoveAbandonedTempFiles("user_data");
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  EXPECT_EQ(dir.Read("Y/a.rpl"), "replay");
+  EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The record framework: body layout, registration per version, scratch fields,
 // bounded reading and the saving through a temporary file.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "RecordTestSupport.h"
 #include "platform/WinTypes.h"
 #include "records/DataRecord.h"
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 
 using recordtest::ByteBuilder;
@@ -296,22 +296,17 @@ TEST_F(DataRecordFiles, AFailedSaveKeepsItsReason) {
   EXPECT_EQ(dir.Read("taken.dat/inside"), "a folder stands at the name");
 }
 
-long PeakMemoryKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // A file far over the size a record may have (50 GB, sparse) is refused from
-// its size alone: none of it is read, so the refusal costs no memory.
+// its size alone: none of it is read.
 TEST_F(DataRecordFiles, AFileFarOverTheSizeCapIsRefusedUnread) {
   recordtest::LogCapture log;
   dir.Write("huge.dat", "");
   ASSERT_EQ(truncate((dir / "huge.dat").c_str(), 50LL << 30), 0) << std::strerror(errno);
-  const long before = PeakMemoryKb();
+  const long long before = testsupport::BytesRead();
+  ASSERT_GE(before, 0) << "this process's read count cannot be had";
   cIntAndString record;
   EXPECT_EQ(record.LoadFromFile("huge.dat", cLoadContext{}), 0);
-  EXPECT_LT(PeakMemoryKb() - before, 32 * 1024) << "KB more at the peak";
+  EXPECT_LT(testsupport::BytesRead() - before, 64 * 1024) << "bytes read";
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"huge.dat: file larger than 268435456 bytes"});
 }
 

@@ -38,6 +38,12 @@ class PseudoTerminal {
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
   }
+  // All that has reached the other side and is still unread.
+  std::string Remaining() const {
+    std::string bytes;
+    for (std::string more; !(more = ReceivedNow(4096)).empty();) bytes += more;
+    return bytes;
+  }
   // What has reached the other side, waiting up to `seconds` for `count` bytes.
   std::string Received(std::size_t count, int seconds = 5) const {
     std::string bytes;

@@ -16,14 +16,10 @@ struct ErrorWords {
 };
 
 constexpr ErrorWords kCommonReasons[] = {
-    {ENAMETOOLONG, "ファイル名が長すぎます"},
-    {ELOOP, "リンクが循環しているか、たどるリンクが多すぎます"},
-    {EIO, "入出力エラーが起きました"},
-    {EMFILE, "開いているファイルが多すぎます"},
-    {ENFILE, "開いているファイルが多すぎます"},
-    {ENOMEM, "メモリが足りません"},
-    {EINVAL, "ファイル名が正しくありません"},
-    {EBUSY, "ファイルが使用中です"},
+    {ENAMETOOLONG, "ファイル名が長すぎます"},   {ELOOP, "リンクが循環しているか、たどるリンクが多すぎます"},
+    {EIO, "入出力エラーが起きました"},          {EMFILE, "開いているファイルが多すぎます"},
+    {ENFILE, "開いているファイルが多すぎます"}, {ENOMEM, "メモリが足りません"},
+    {EINVAL, "ファイル名が正しくありません"},   {EBUSY, "ファイルが使用中です"},
     {ETXTBSY, "ファイルが使用中です"},
 };
 
@@ -89,7 +85,9 @@ std::string ReasonFrom(const ErrorWords (&specific)[N], int error, const char* u
 
 std::string WriteFailureText(const WriteFailure& failure) {
   const NodeRefusalWords* refusal = FindNodeRefusal(failure.node);
-  std::string text = refusal ? refusal->log : std::strerror(failure.error);
+  std::string text = failure.stoppedByClose ? "stopped as the player closes"
+                     : refusal              ? refusal->log
+                                            : std::strerror(failure.error);
   if (failure.PartlyWritten())
     StrAppendFormat(text, " (partly written: %zu of %zu bytes)", failure.written, failure.total);
   return text;
@@ -109,6 +107,7 @@ std::string ReadFailureReason(int error) {
 }
 
 void ShowWriteFailure(const char* fileKind, const std::string& path, const WriteFailure& failure) {
+  if (failure.stoppedByClose) return;
   static const std::string format = Sjis("%sファイル %s に書き込めません！\n%s");
   ErrMesBoxf(format.c_str(), Sjis(fileKind).c_str(), path.c_str(), WriteFailureReason(failure).c_str());
 }

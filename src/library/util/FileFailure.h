@@ -8,11 +8,13 @@
 // write into, besides a folder (EISDIR), which the system has a number for.
 enum class NodeRefusal { kNone, kFifo, kSocket, kBlockDevice };
 
-// Why a file could not be written: the system's error number, or the kind of
-// node refused; and how much of it a device took before it stopped taking it.
+// Why a file could not be written: the system's error number, the kind of
+// node refused, or the player's close that stopped a save into a device; and
+// how much of it the device took before it stopped.
 struct WriteFailure {
   int error = 0;
   NodeRefusal node = NodeRefusal::kNone;
+  bool stoppedByClose = false;
   std::size_t written = 0;
   std::size_t total = 0;
 
@@ -27,5 +29,6 @@ std::string WriteFailureReason(const WriteFailure& failure);
 // The reason a read failed, in the player's words.
 std::string ReadFailureReason(int error);
 // The box that tells the user a file of a kind ("セーブ", "リプレイ", in UTF-8)
-// could not be written: the file and the reason.
+// could not be written: the file and the reason. None for a save the player's
+// close stopped: the close goes on, and the log has told how much went out.
 void ShowWriteFailure(const char* fileKind, const std::string& path, const WriteFailure& failure);

@@ -4,7 +4,9 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -29,6 +31,13 @@ std::vector<std::uint8_t> ShortBytes(DWORD message) {
   return bytes;
 }
 
+// Why the SoundFont's open refused it, in the words of the log.
+std::string OpenRefusal(int error) {
+  if (error == EISDIR) return "is a folder";
+  if (error == kNotRegularFile) return "is not a regular file";
+  return std::strerror(error);
+}
+
 // What every synth of one SoundFont is made from. Shared with the thread
 // that loads a spare, which may outlive the synth it loads for.
 class SynthRecipe {
@@ -44,14 +53,19 @@ class SynthRecipe {
   // FluidSynth opens the file it is named as any file is opened, so that a
   // FIFO there would hold it for ever: it is named the plain file the
   // player's own open took instead.
-  fluid_synth_t* MakeLoaded() const {
+  // Why it is not loaded, when it is not, in the words of the log.
+  fluid_synth_t* MakeLoaded(std::string* why = nullptr) const {
     const int file = OpenPlainDescriptor(m_soundFont, O_RDONLY);
-    if (file < 0) return nullptr;
+    if (file < 0) {
+      if (why) *why = OpenRefusal(errno);
+      return nullptr;
+    }
     const std::string opened = "/proc/self/fd/" + std::to_string(file);
     fluid_synth_t* synth = new_fluid_synth(m_settings);
     if (synth && fluid_synth_sfload(synth, opened.c_str(), 1) == FLUID_FAILED) {
       delete_fluid_synth(synth);
       synth = nullptr;
+      if (why) *why = "is no SoundFont FluidSynth can read";
     }
     close(file);
     return synth;
@@ -80,9 +94,9 @@ class FluidSynth final : public MidiSynth {
     Delete(m_synth);
   }
 
-  bool Load(const std::string& soundFont) {
+  bool Load(const std::string& soundFont, std::string& why) {
     m_recipe = std::make_shared<const SynthRecipe>(soundFont);
-    m_synth = m_recipe->MakeLoaded();
+    m_synth = m_recipe->MakeLoaded(&why);
     if (m_synth) PrepareSpare();
     return m_synth != nullptr;
   }
@@ -207,8 +221,9 @@ std::shared_ptr<MidiSynth> MakeFluidSynth(const std::string& soundFont, std::str
   // FluidSynth's own messages would go to the terminal; our log says what matters.
   for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
   auto synth = std::make_shared<FluidSynth>();
-  if (!synth->Load(soundFont)) {
-    problem = "FluidSynth cannot load the SoundFont " + soundFont;
+  std::string why;
+  if (!synth->Load(soundFont, why)) {
+    problem = "FluidSynth cannot load the SoundFont " + soundFont + ": " + why;
     return nullptr;
   }
   return synth;

@@ -1,7 +1,9 @@
 #include "platform/display/Bitmap.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -184,26 +186,19 @@ std::optional<Bitmap> DecodeBitmap(std::span<const std::uint8_t> bytes, std::str
 }
 
 std::optional<Bitmap> LoadBitmapFile(std::string_view storedPath, std::string* why) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenFile(storedPath, "rb"), std::fclose);
-  if (!file) {
-    if (why) *why = "cannot open the file";
-    return std::nullopt;
-  }
   // Enough for the largest accepted bitmap at 32 bits with its headers.
-  constexpr long long kMaxFileBytes = kMaxBitmapPixels * 4 + (1 << 20);
-  // The file is read whole in one piece of the size it says it has.
-  const long long size = std::fseek(file.get(), 0, SEEK_END) == 0 ? std::ftell(file.get()) : -1;
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    if (why) *why = "cannot read the file";
+  constexpr std::uint64_t kMaxFileBytes = kMaxBitmapPixels * 4 + (1 << 20);
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenFile(storedPath, "rb", kMaxFileBytes), std::fclose);
+  struct stat status {};
+  if (!file || fstat(fileno(file.get()), &status) != 0) {
+    if (why) *why = errno == kFileTooLarge ? "file too large" : "cannot open the file";
     return std::nullopt;
   }
-  if (size > kMaxFileBytes) {
-    if (why) *why = "file too large";
-    return std::nullopt;
-  }
+  // The file is read whole in one piece of the size the open took it at.
+  const auto size = static_cast<std::size_t>(status.st_size);
   // Left unset: fread writes every byte that is used.
-  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-  const std::size_t read = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file.get());
+  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  const std::size_t read = std::fread(bytes.get(), 1, size, file.get());
   return DecodeBitmap({bytes.get(), read}, why);
 }
 
