@@ -52,9 +52,11 @@ class GameKeys : public LiveXRun {
     const size_t end = trace.rfind('\n') + 1;
     return mark < end ? trace.substr(mark, end - mark) : "";
   }
-  // The heights of the hero (its least y) in the frames traced since `mark`: the highest, and the newest.
+  // The heights of the hero (its y, least when highest) in the frames traced
+  // since `mark`: the highest, the lowest and the newest, and how many frames.
   struct Heights {
-    double highest = 1e9, newest = 1e9;
+    double highest = 1e9, lowest = -1e9, newest = 1e9;
+    int frames = 0;
   };
   Heights HeroSince(size_t mark) {
     Heights heights;
@@ -64,15 +66,35 @@ class GameKeys : public LiveXRun {
     for (std::string line; std::getline(lines, line);) {
       if (std::sscanf(line.c_str(), "Frame %d hero %lf,%lf", &frame, &x, &y) != 3) continue;
       heights.highest = std::min(heights.highest, y);
+      heights.lowest = std::max(heights.lowest, y);
       heights.newest = y;
+      ++heights.frames;
     }
     return heights;
+  }
+
+  // The hero's height once it stands (moving less than 2 dots over 20
+  // frames): an attempt begun again after a dialog drops the hero first.
+  double StandingHeight() {
+    double standing = 1e9;
+    size_t mark = Read("trace.txt").size();
+    WaitUntil([&] {
+      const Heights heights = HeroSince(mark);
+      if (heights.frames < 20) return false;
+      if (heights.lowest - heights.highest < 2) {
+        standing = heights.newest;
+        return true;
+      }
+      mark = Read("trace.txt").size();
+      return false;
+    });
+    return standing;
   }
 
   // Z jumps, X swings the sword, C shoots, Space pauses the stage and X
   // takes it up again: each tap is seen in the trace.
   void PlayWithEveryKey() {
-    const double standing = HeroSince(0).newest;
+    const double standing = StandingHeight();
     ASSERT_LT(standing, 1e9) << "no frame of play traced";
     size_t mark = Read("trace.txt").size();
     ASSERT_TRUE(TapUntil(XK_z, [&] { return HeroSince(mark).highest < standing - 8; }))
