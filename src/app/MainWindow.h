@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/Messages.h"
+#include "platform/input/Input.h"
 
 class cMainWindow {
  public:
@@ -34,7 +35,7 @@ class cMainWindow {
   bool EndModalLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
-  void ServeDialogRequest(UINT message, WPARAM wParam);
+  void ServeDialogRequest(UINT message, WPARAM wParam, platform::PressNumber asking);
   void EnterRankingName();
   void LoadStageFile();
   void LoadReplayFile();
