@@ -148,18 +148,14 @@ class InputSnapshot {
     std::lock_guard lock(m_mutex);
     m_presses.fill(0);
     m_heldAs.fill(0);
-    m_takenInStep.reset();
-    m_tappedInStep.reset();
-    for (auto& unread : m_unread) unread.clear();
+    ForgetEveryPress();
   }
 
   // The presses still waiting for a taker are unread, from the next step on,
   // however many steps the box took; every other press counts as read.
   void ForgetTaps(std::span<const QueuedPress> stillQueued) {
     std::lock_guard lock(m_mutex);
-    m_takenInStep.reset();
-    m_tappedInStep.reset();
-    for (auto& unread : m_unread) unread.clear();
+    ForgetEveryPress();
     for (const QueuedPress& press : stillQueued)
       if (press.virtualKey > 0 && press.virtualKey < kVirtualKeyCount)
         m_unread[press.virtualKey].push_back({press.number, m_step});
@@ -250,6 +246,12 @@ class InputSnapshot {
   static void CloseSlot(JoystickSlot& slot) {
     SDL_JoystickClose(slot.handle);
     slot = {};
+  }
+
+  void ForgetEveryPress() {
+    m_takenInStep.reset();
+    m_tappedInStep.reset();
+    for (auto& unread : m_unread) unread.clear();
   }
 
   static bool IsSameEvent(const SDL_Event& a, const SDL_Event& b) {
