@@ -26,6 +26,7 @@
 #include "library/window/FileDialog.h"
 #include "platform/HostPath.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/overlay/Overlay.h"
 #include "platform/process/EditorLink.h"
 #include "platform/window/GameWindow.h"
 #include "records/RecordIo.h"
@@ -274,15 +275,16 @@ void cMainWindow::AskForClose() {
 
 // A request of another thread, which waits for it; a close asked for meanwhile
 // goes on after it.
-void cMainWindow::ServeRequest(UINT message, WPARAM wParam) {
+void cMainWindow::ServeRequest(UINT message, WPARAM wParam, platform::PressNumber asking) {
   ++m_nServing;
-  ServeDialogRequest(message, wParam);
+  ServeDialogRequest(message, wParam, asking);
   if (--m_nServing == 0 && std::exchange(m_bCloseDeferred, false)) PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
 // Once the person has asked for the close, a dialog asked for is answered as
 // cancelled without being shown: the close it waits behind goes on in order.
-void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
+// A dialog shown takes the keys typed after the press that asked for it.
+void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam, platform::PressNumber asking) {
   if (m_bCloseAsked) {
     if (message == WM_NAMEENTRY) {
       bNameEntryShown = 0;
@@ -293,16 +295,22 @@ void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam) {
     }
     return;
   }
+  platform::overlay::TypeAheadAfter(asking);
   switch (message) {
     case WM_NAMEENTRY:
-      return EnterRankingName();
+      EnterRankingName();
+      break;
     case WM_LOADSTAGEFILE:
-      return LoadStageFile();
+      LoadStageFile();
+      break;
     case WM_LOADREPLAYFILE:
-      return LoadReplayFile();
+      LoadReplayFile();
+      break;
     default:
-      return SaveReplayFile(static_cast<int>(wParam));
+      SaveReplayFile(static_cast<int>(wParam));
+      break;
   }
+  platform::overlay::TypeAheadAfter(0);
 }
 
 LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -332,7 +340,7 @@ LRESULT cMainWindow::MsgProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LOADSTAGEFILE:
     case WM_LOADREPLAYFILE:
     case WM_SAVEREPLAYFILE:
-      ServeRequest(message, wParam);
+      ServeRequest(message, wParam, static_cast<platform::PressNumber>(lParam));
       return 0;
     case WM_PLAYSE:
       DS_Play(SoundList.VecAt(static_cast<int>(wParam)), 0);

@@ -8,6 +8,7 @@
 
 #include "platform/Messages.h"
 #include "platform/process/CloseSignals.h"
+#include "platform/input/Input.h"
 
 class cMainWindow {
  public:
@@ -38,8 +39,8 @@ class cMainWindow {
   bool EndModalLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
-  void ServeDialogRequest(UINT message, WPARAM wParam);
-  void ServeRequest(UINT message, WPARAM wParam);
+  void ServeDialogRequest(UINT message, WPARAM wParam, platform::PressNumber asking);
+  void ServeRequest(UINT message, WPARAM wParam, platform::PressNumber asking);
   void EnterRankingName();
   void LoadStageFile();
   void LoadReplayFile();

@@ -11,6 +11,7 @@
 #include "gamedata/PathTable.h"
 #include "library/draw/Draw.h"
 #include "library/draw/SurfaceTables.h"
+#include "library/input/KeyInput.h"
 #include "library/sound/Bgm.h"
 #include "library/sound/Sound.h"
 #include "library/text/Font.h"
@@ -49,10 +50,10 @@ std::string ShownValue(const cOptionData& options, int kind) {
   }
 }
 
-// Asks the window thread for the name dialog and waits until it is closed.
+// Asks the window thread for the name dialog, for button 1's press, and waits until it is closed.
 void EnterRankingName() {
   bNameEntryDone = 0;
-  SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, 0);
+  SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, static_cast<LPARAM>(ButtonPressRead(0)));
   while (!bNameEntryDone.load()) Sleep(1);
 }
 

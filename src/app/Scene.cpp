@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "app/Shell.h"
 #include "gamedata/SystemData.h"
@@ -17,6 +18,7 @@
 #include "library/util/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
+#include "platform/overlay/Overlay.h"
 #include "stage/StagePlayScene.h"
 
 cSceneManager SceneManager;
@@ -75,6 +77,10 @@ void cScene::SetStates(std::vector<std::function<void()>> ownStates) {
 void cScene::Run() {
   cKeyInput& input = KeyInputList.VecAt(0);
   input.ApplyKeyRepeat();
+  // The frames stood still while a box or dialog had the keys.
+  static unsigned boxesEnded = platform::overlay::DialogsEnded();
+  const unsigned ended = platform::overlay::DialogsEnded();
+  if (std::exchange(boxesEnded, ended) != ended) input.ReleaseLatchAfterBox(m_wButtonMask);
   input.LatchButtons(m_wButtonMask);
   if (m_nState == -1) {
     CatchThrownText([this] { Enter(); });

@@ -1,5 +1,7 @@
 #include "app/StageScene.h"
 
+#include <algorithm>
+
 #include "app/GlobalObjects.h"
 #include "app/PaletteCycle.h"
 #include "app/Shell.h"
@@ -132,10 +134,12 @@ cStageShell::KeyRead cStageScene::ReadKey(int virtualKey) {
   return {(state & 0x8000) != 0, (state & 0x0001) != 0};
 }
 
-// The game thread waits here until the window thread's dialog has ended.
+// The game thread waits here until the window thread's dialog has ended;
+// F1 asks to save this attempt, F2 the one before.
 void cStageScene::SaveReplay(int slot) {
   bFileDlgDone = 0;
-  SendMessage(hMainWnd.load(), WM_SAVEREPLAYFILE, static_cast<WPARAM>(slot), 0);
+  const platform::PressNumber asking = platform::PressRead(slot == 0 ? VK_F1 : VK_F2);
+  SendMessage(hMainWnd.load(), WM_SAVEREPLAYFILE, static_cast<WPARAM>(slot), static_cast<LPARAM>(asking));
   while (!bFileDlgDone.load()) Sleep(1);
 }
 
@@ -189,12 +193,14 @@ bool cStageScene::TakeQuitMessage() {
 void cStageScene::PostQuitToSelf() { PostQuitMessage(0); }
 bool cStageScene::RankingOn() const { return SceneManager.m_bRanking != 0; }
 
-// The window thread's dialog edits the play record's ranking name.
+// The window thread's dialog edits the play record's ranking name. F3 or
+// button 1 asked for it, whichever the reads took last.
 bool cStageScene::EnterRankingName(std::string& name) {
   if (!PlayData) return true;
   PlayData->RankName = name;
   bNameEntryDone = 0;
-  SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, 0);
+  const platform::PressNumber asking = std::max(platform::PressRead(VK_F3), ButtonPressRead(0));
+  SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, static_cast<LPARAM>(asking));
   while (!bNameEntryDone.load()) Sleep(1);
   name = PlayData->RankName;
   return bNameEntryShown.load() != 0;

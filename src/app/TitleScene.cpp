@@ -221,14 +221,14 @@ void cTitleScene::UpdateContinue() {
 
 bool OpenStageFileDialog() {
   bFileDlgDone = 0;
-  SendMessage(hMainWnd.load(), WM_LOADSTAGEFILE, 0, 0);
+  SendMessage(hMainWnd.load(), WM_LOADSTAGEFILE, 0, static_cast<LPARAM>(ButtonPressRead(0)));
   while (!bFileDlgDone.load()) Sleep(1);
   return bFileDlgResult.load() != 0;
 }
 
 bool RequestLoadReplay() {
   bFileDlgDone = 0;
-  SendMessage(hMainWnd.load(), WM_LOADREPLAYFILE, 0, 0);
+  SendMessage(hMainWnd.load(), WM_LOADREPLAYFILE, 0, static_cast<LPARAM>(ButtonPressRead(0)));
   while (!bFileDlgDone.load()) Sleep(1);
   return bFileDlgResult.load() != 0;
 }

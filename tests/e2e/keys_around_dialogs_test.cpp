@@ -5,7 +5,9 @@
 // typed after the key that asks for a dialog reaches the dialog in order, and
 // what comes after the key that ends it reaches whatever is in front next.
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "library/util/Text.h"
 
@@ -78,12 +80,25 @@ class KeysAroundDialogs : public LiveXRun {
     XSync(x, False);
   }
 
+  // The keys tapped one after another as a program types them: each let go
+  // as it goes down, the next 1 ms after, timed by the X server.
+  void Burst(std::initializer_list<KeySym> keys) {
+    for (const KeySym key : keys) {
+      KeyAfter(key, true, 1ms);
+      KeyAfter(key, false, 0ms);
+    }
+    XSync(x, False);
+  }
+
+  // The game asked for a dialog: it plays sound 1 as it sends the request.
+  long Asked() { return Count(Read("trace.txt"), "sound 1\n"); }
+
   // Types `name` while the replay-save dialog that F1 asked for is set up,
   // then presses Enter once it shows.
   void SaveTypingDuringSetUp(const std::string& name) {
-    const long shown = Shown(kReplaySave);
+    const long shown = Shown(kReplaySave), asked = Asked();
     Tap(XK_F1);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitUntil([&] { return Asked() > asked; }));
     Type(name);
     ASSERT_TRUE(WaitShown(kReplaySave, shown + 1)) << Read("Report_Game.txt");
     Tap(XK_Return);
@@ -170,6 +185,121 @@ TEST_F(KeysAroundDialogs, LettersJustAfterF1ReachTheNameBox) {
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);
 }
+
+// The key that asks for a dialog typed again among the keys typed ahead
+// asks for the next dialog, and each dialog takes what was typed after its own key.
+TEST_F(KeysAroundDialogs, F1TypedAgainInABurstAsksForASecondDialog) {
+  env["ZANDREL_DIALOG_DELAY"] = "0";
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    Burst({XK_F1, XK_a, XK_b, XK_c, XK_Return, XK_F1, XK_d, XK_e, XK_f, XK_Return});
+    EXPECT_EQ(TakeSavedReplay(), "abc");
+    ASSERT_EQ(TakeSavedReplay(), "def") << Read("Report_Game.txt");
+    ASSERT_TRUE(FramesGoOn(10));
+  }
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// A letter held for long after the F1 that asks for a dialog, while the
+// dialog before it is set up: the dialog takes every letter typed after its F1.
+TEST_F(KeysAroundDialogs, ALetterHeldLongAfterF1ReachesTheDialog) {
+  env["ZANDREL_DIALOG_DELAY"] = "10000";
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  const long asked = Asked();
+  Tap(XK_F1);
+  ASSERT_TRUE(WaitUntil([&] { return Asked() > asked; }));
+  Tap(XK_Return);
+  Tap(XK_F1);
+  KeyDown(XK_a, true);
+  std::this_thread::sleep_for(8s);  // the held key repeats about 200 times
+  KeyDown(XK_a, false);
+  Tap(XK_b);
+  ASSERT_TRUE(WaitShown(kReplaySave, 2)) << Read("Report_Game.txt");
+  Tap(XK_Return);
+  EXPECT_FALSE(TakeSavedReplay().empty()) << "the first dialog saved nothing";
+  const std::string second = TakeSavedReplay();
+  EXPECT_GT(second.size(), 50u);
+  EXPECT_EQ(second.find_first_not_of('a'), second.size() - 1) << second;
+  EXPECT_TRUE(second.ends_with('b')) << second;
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// A key pressed just before the one that asks for a dialog is read in the
+// same frame, but the dialog takes only what was typed after its own key:
+// the name typed into it is the whole name.
+TEST_F(KeysAroundDialogs, LeftJustBeforeZAtFreePlayLeavesTheNameBoxEmpty) {
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(3));
+  const long dialogs = DialogsShown();
+  KeyDown(XK_Left, true);
+  KeyAfter(XK_z, true, 1ms);
+  KeyAfter(XK_Left, false, 30ms);
+  KeyAfter(XK_z, false, 1ms);
+  XSync(x, False);
+  ASSERT_TRUE(WaitShown(kStageLoad, 1)) << Read("Report_Game.txt");
+  TypeAndEnter("s01-1.stg4_696");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Count(Read("Report_Game.txt"), "Dialog : " + kStageLoad) > 0 || DialogsShown() > dialogs + 1; }));
+  EXPECT_EQ(Count(Read("Report_Game.txt"), "Dialog : " + kStageLoad + " -> 1 (user)"), 1)
+      << "the name box held more than the name typed\n"
+      << Read("Report_Game.txt");
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// The options' ranking-name box, opened by Z on its row.
+class RankingNameKeys : public KeysAroundDialogs {
+ protected:
+  static constexpr int kTitleOptionsRow = 5, kRankingNameRow = 4;
+
+  bool StartOnTheRankingNameRow() {
+    Start();
+    return MoveToTitleItem(kTitleOptionsRow) && TapUntil(XK_z, [this] { return Scene() == "option"; }) &&
+           MoveDown(kRankingNameRow);
+  }
+  // The name the options keep, once they have been left and saved.
+  std::string StoredName() {
+    const std::string options = Read("user_data/Option.dat");
+    constexpr size_t kNameAt = 32;
+    return options.size() > kNameAt ? std::string(options.c_str() + kNameAt) : std::string();
+  }
+  // True once the options have been left for the title; false once two more
+  // seconds of frames have gone by without it.
+  bool LeftForTheTitle() {
+    const long from = Frames();
+    return WaitUntil([&] { return Scene() == "title" || Frames() > from + 120; }) && Scene() == "title";
+  }
+};
+
+TEST_F(RankingNameKeys, ZTypedAgainInABurstOpensTheBoxAgainForTheSecondName) {
+  env["ZANDREL_DIALOG_DELAY"] = "0";
+  ASSERT_TRUE(StartOnTheRankingNameRow()) << Read("Report_Game.txt");
+  Burst({XK_z, XK_b, XK_c, XK_d, XK_Return, XK_z, XK_e, XK_f, XK_g, XK_Return});
+  ASSERT_TRUE(Ended("", "1 (user)", 2)) << "the second box did not open\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntil(XK_x, [this] { return Scene() == "title"; }));
+  EXPECT_TRUE(WaitUntil([this] { return StoredName() == "efg"; })) << StoredName();
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// X pressed at a time after the name box's Enter leaves the options.
+class XAfterTheNameBox : public RankingNameKeys, public testing::WithParamInterface<int> {};
+
+TEST_P(XAfterTheNameBox, LeavesTheOptionsWithTheName) {
+  ASSERT_TRUE(StartOnTheRankingNameRow()) << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntilDialogShown(XK_z));
+  Type("bcd", 0ms);
+  PressThen(XK_Return, XK_x, Millis(GetParam()));
+  EXPECT_TRUE(LeftForTheTitle()) << "the X after the Enter was lost";
+  EXPECT_TRUE(WaitUntil([this] { return StoredName() == "bcd"; })) << StoredName();
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, XAfterTheNameBox, testing::Values(1, 30, 100, 300));
 
 }  // namespace
 }  // namespace e2e

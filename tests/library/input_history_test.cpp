@@ -91,6 +91,31 @@ TEST_F(HistoryTest, LatchLetsOnePressPassUntilEveryMaskedButtonIsReleased) {
   }
 }
 
+// After a box the latch holds only while a button held through the box is
+// down: a button pressed after it passes, as if the frames had gone on.
+TEST_F(HistoryTest, AfterABoxOnlyAButtonHeldThroughItKeepsTheLatch) {
+  const struct {
+    const char* what;
+    WORD down, anew, mask, passed;
+  } cases[] = {
+      {"X pressed after the box", 2, 2, 3, 2},
+      {"Z held through the box", 1, 0, 3, 0},
+      {"Z held through it, X pressed after", 3, 2, 3, 0},
+      {"held outside the mask", 0x12, 0x02, 3, 2},
+      {"nothing down", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cKeyInput input;
+    input.m_bButtonLatch = 1;  // the press that asked for the box passed
+    input.m_wButton = c.down;
+    input.m_wButtonAnew = c.anew;
+    input.ReleaseLatchAfterBox(c.mask);
+    input.LatchButtons(c.mask);
+    EXPECT_EQ(input.m_wButton & (c.mask ? c.mask : 0xFF), c.passed);
+  }
+}
+
 TEST_F(HistoryTest, ClearsSetTheNeutralState) {
   In().m_wDir = 9;
   In().m_nDirNumber = 7;

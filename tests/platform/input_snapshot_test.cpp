@@ -17,11 +17,15 @@ class SnapshotTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     events.emplace();
+    numbering = platform::RegisterSdlEventHandler([](const SDL_Event& event) {
+      if (const platform::PressNumber press = platform::NumberOfPress(event)) lastPress = press;
+    });
     platform::SetInputScriptForTesting(std::nullopt);
     LetGoOfEveryKey();
   }
   void TearDown() override {
     LetGoOfEveryKey();
+    numbering = {};
     events.reset();
     SDL_Quit();
     platform::SetInputScriptForTesting(platform::InputScript{});
@@ -38,16 +42,21 @@ class SnapshotTest : public ::testing::Test {
     SDL_PushEvent(&focusLost);
     Pump();
   }
-  static void Key(SDL_Scancode scancode, bool down, bool repeat = false, Uint16 mod = KMOD_NUM) {
+  // The number the snapshot gave the press, as a later handler of the event reads it.
+  static platform::PressNumber Key(SDL_Scancode scancode, bool down, bool repeat = false, Uint16 mod = KMOD_NUM) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.keysym.scancode = scancode;
     event.key.keysym.mod = mod;
     event.key.repeat = repeat;
+    lastPress = 0;
     SDL_PushEvent(&event);
     Pump();
+    return lastPress;
   }
   std::optional<platform::InputEvents> events;
+  platform::TurnRegistration numbering;
+  static inline platform::PressNumber lastPress = 0;
 
   template <typename Read>
   static auto OnOtherThread(Read read) {
@@ -61,6 +70,12 @@ class SnapshotTest : public ::testing::Test {
   }
   static SHORT State(int vk) {
     return OnOtherThread([vk] { return GetAsyncKeyState(vk); });
+  }
+  static platform::PressNumber Read(int vk) {
+    return OnOtherThread([vk] { return platform::PressRead(vk); });
+  }
+  static platform::PressNumber Oldest() {
+    return OnOtherThread([] { return platform::OldestPressNotHandedOn(); });
   }
   static void Step() {
     OnOtherThread([] {
@@ -252,12 +267,14 @@ TEST_F(SnapshotTest, OnlyTheFirstReadOfAPressSeesItAnew) {
 // box reads down but not anew.
 TEST_F(SnapshotTest, TheEndOfABoxKeepsOnlyThePressesStillQueued) {
   Key(SDL_SCANCODE_X, true);
-  Key(SDL_SCANCODE_RETURN, true);
-  Key(SDL_SCANCODE_RETURN, false);
   Key(SDL_SCANCODE_F1, true);
   Key(SDL_SCANCODE_F1, false);
+  Key(SDL_SCANCODE_RETURN, true);
+  Key(SDL_SCANCODE_RETURN, false);
+  const platform::QueuedPress stillQueued[] = {{VK_F1, Key(SDL_SCANCODE_F1, true)}};
+  Key(SDL_SCANCODE_F1, false);
   Step();  // the box's own polls roll its taps on
-  const int stillQueued[] = {VK_F1};
+  Step();
   OnOtherThread([&] {
     platform::ForgetTaps(stillQueued);
     return 0;
@@ -265,30 +282,69 @@ TEST_F(SnapshotTest, TheEndOfABoxKeepsOnlyThePressesStillQueued) {
   Step();
   EXPECT_EQ(State(VK_RETURN), 0) << "the box's Enter";
   EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001)) << "the F1 after it";
+  EXPECT_EQ(Read(VK_F1), stillQueued[0].number);
   EXPECT_EQ(State('X'), static_cast<SHORT>(0x8000)) << "held through the box";
   Step();
   EXPECT_EQ(State(VK_F1), 0) << "read once";
 }
 
-// The key that asks for a dialog is the first-made of the presses the reads
-// of the running step saw anew, whatever the order of the reads.
-TEST_F(SnapshotTest, TheFirstPressReadAnewInTheStep) {
-  const auto first = [] { return OnOtherThread([] { return platform::FirstPressReadAnew(); }); };
-  Key(SDL_SCANCODE_LEFT, true);
+// Each press has its number; the read of a key names the press it took,
+// whatever else the step read: Left pressed again just before F1 and read
+// with it in one step does not pass for F1's press.
+TEST_F(SnapshotTest, TheReadOfAKeyNamesThePressItTook) {
+  const platform::PressNumber firstLeft = Key(SDL_SCANCODE_LEFT, true);
+  ASSERT_GT(firstLeft, 0u);
+  EXPECT_EQ(Key(SDL_SCANCODE_LEFT, true, true), 0u) << "a repeat is no press";
+  EXPECT_EQ(Key(SDL_SCANCODE_LEFT, false), 0u) << "nor a release";
+  Step();
+  const platform::PressNumber left = Key(SDL_SCANCODE_LEFT, true);
+  const platform::PressNumber f1 = Key(SDL_SCANCODE_F1, true);
+  EXPECT_EQ(left, firstLeft + 1);
+  EXPECT_EQ(f1, left + 1);
   Step();
   State(VK_LEFT);
-  Key(SDL_SCANCODE_F1, true);
-  Key(SDL_SCANCODE_A, true);
-  Step();
-  EXPECT_FALSE(first());
-  State(VK_LEFT);
-  State('A');
   State(VK_F1);
-  ASSERT_TRUE(first());
-  EXPECT_EQ(first()->scancode, SDL_SCANCODE_F1) << "Left was held from before, A pressed after F1";
+  EXPECT_EQ(Read(VK_F1), f1);
+  EXPECT_EQ(Read(VK_LEFT), left) << "the first Left went unread and is gone";
+}
+
+// A key pressed again before its press was read: each press is read anew,
+// one a step, so that a key that asks for a dialog typed twice asks twice.
+TEST_F(SnapshotTest, TwoPressesOfAKeyInOneStepAreReadInTwo) {
+  const platform::PressNumber first = Key(SDL_SCANCODE_F1, true);
+  Key(SDL_SCANCODE_F1, false);
+  const platform::PressNumber second = Key(SDL_SCANCODE_F1, true);
+  Key(SDL_SCANCODE_F1, false);
   Step();
-  State(VK_F1);
-  EXPECT_FALSE(first()) << "a step whose reads saw no new press";
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001));
+  EXPECT_EQ(Read(VK_F1), first);
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8000)) << "one press a step";
+  Step();
+  EXPECT_EQ(State(VK_F1), static_cast<SHORT>(0x8001));
+  EXPECT_EQ(Read(VK_F1), second);
+  Step();
+  EXPECT_EQ(State(VK_F1), 0);
+}
+
+// A press may still ask for a dialog until the game has passed it by: a tap
+// until the end of the step after the one it came in, a hold while it lasts
+// unread, a press read until the end of the step that read it.
+TEST_F(SnapshotTest, ThePressesNotYetHandedOn) {
+  const platform::PressNumber tap = Key(SDL_SCANCODE_A, true);
+  Key(SDL_SCANCODE_A, false);
+  const platform::PressNumber hold = Key(SDL_SCANCODE_B, true);
+  EXPECT_EQ(Oldest(), tap);
+  Step();
+  EXPECT_EQ(Oldest(), tap) << "a tap is read until the step after it";
+  Step();
+  EXPECT_EQ(Oldest(), hold) << "the tap went unread; the hold may yet be read";
+  Step();
+  State('B');
+  EXPECT_EQ(Oldest(), hold) << "read in the running step";
+  Step();
+  EXPECT_EQ(Oldest(), hold + 1) << "every press handed on";
+  EXPECT_EQ(Key(SDL_SCANCODE_C, true), hold + 1);
+  EXPECT_EQ(Oldest(), hold + 1);
 }
 
 TEST_F(SnapshotTest, MouseButtonsAndFocusLoss) {

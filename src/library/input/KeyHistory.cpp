@@ -96,6 +96,11 @@ void cKeyInput::LatchButtons(WORD mask) {
   }
 }
 
+void cKeyInput::ReleaseLatchAfterBox(WORD mask) {
+  const WORD buttons = mask ? mask : 0xFF;
+  if ((m_wButton & ~m_wButtonAnew & buttons) == 0) m_bButtonLatch = 0;
+}
+
 void cKeyInput::ClearDirInput() {
   m_wDir = 0;
   m_nDirNumber = 5;

@@ -16,6 +16,16 @@ constexpr DWORD kAxisHigh = 55535;
 
 bool KeyDown(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
+// The keys of buttons 1 to 8 in the fixed mapping.
+constexpr int kButtonKeys[] = {'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'};
+
+// Sets the button's bit in the word while its key is down, and in `anew` when that press is new.
+void ReadButtonKey(int vk, WORD bit, WORD& word, WORD& anew) {
+  const SHORT state = GetAsyncKeyState(vk);
+  if (state & 0x8000) word |= bit;
+  if (state & 0x0001) anew |= bit;
+}
+
 // Adds one direction to the word and moves the number by its step on the 3 x 3 grid.
 void AddDirection(WORD bit, WORD& word, int& number) {
   static constexpr int kSteps[] = {0, -1, +1, 0, -3, 0, 0, 0, +3};
@@ -111,11 +121,11 @@ int cKeyInput::PollInput(UINT joystick, int flags, int retryWait) {
     for (auto [vk, bit] : kArrows)
       if (KeyDown(vk)) AddDirection(bit, m_wDir, m_nDirNumber);
   }
+  m_wButtonAnew = 0;
   if (!joyButton) {
-    static constexpr int kButtonKeys[] = {'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'};
     m_wButton = 0;
     for (size_t i = 0; i < std::size(kButtonKeys); ++i)
-      if (KeyDown(kButtonKeys[i])) m_wButton |= static_cast<WORD>(1u << i);
+      ReadButtonKey(kButtonKeys[i], static_cast<WORD>(1u << i), m_wButton, m_wButtonAnew);
   }
   return 1;
 }
@@ -141,6 +151,7 @@ int cKeyInput::PollInputByConfig(int /*players: the configuration holds one play
   m_nDirNumber = 5;
   m_wDir = 0;
   m_wButton = 0;
+  m_wButtonAnew = 0;
   if (isDown(config.Key[0], true))
     AddDirection(KEYBIT_LEFT, m_wDir, m_nDirNumber);
   else if (isDown(config.Key[1], true))
@@ -149,8 +160,14 @@ int cKeyInput::PollInputByConfig(int /*players: the configuration holds one play
     AddDirection(KEYBIT_UP, m_wDir, m_nDirNumber);
   else if (isDown(config.Key[3], true))
     AddDirection(KEYBIT_DOWN, m_wDir, m_nDirNumber);
-  for (int j = 0; j + 4 < keyCount; ++j)
-    if (isDown(config.Key[4 + j], false)) m_wButton |= static_cast<WORD>(1u << j);
+  for (int j = 0; j + 4 < keyCount; ++j) {
+    const KEYASSIGNDATA& key = config.Key[4 + j];
+    const auto bit = static_cast<WORD>(1u << j);
+    if (key.nDevice == KEYDEVICE_KEYBOARD)
+      ReadButtonKey(key.wCode, bit, m_wButton, m_wButtonAnew);
+    else if (isDown(key, false))
+      m_wButton |= bit;
+  }
   return 1;
 }
 
@@ -162,4 +179,11 @@ void ReadInputDevices(cCheckedVector<cKeyInput>& list) {
     input.PollInputByConfig(1, kRetryWait);
   else
     input.PollInput(JOYSTICKID1, POLL_JOYSTICK | POLL_KEYBOARD, kRetryWait);
+}
+
+platform::PressNumber ButtonPressRead(int button) {
+  if (button < 0 || button >= static_cast<int>(std::size(kButtonKeys))) return 0;
+  if (KeyConfig.nMode == 0) return platform::PressRead(kButtonKeys[button]);
+  const KEYASSIGNDATA& key = KeyConfig.Key[4 + button];
+  return key.nDevice == KEYDEVICE_KEYBOARD ? platform::PressRead(key.wCode) : 0;
 }

@@ -58,7 +58,8 @@ class cKeyInput {
  public:
   WORD m_wDir = 0;
   WORD m_wButton = 0;
-  WORD m_wDirShift = 0;  // raw direction word of the last four frames, newest in bits 0-3
+  WORD m_wButtonAnew = 0;  // the buttons of m_wButton whose key went down since the last read
+  WORD m_wDirShift = 0;    // raw direction word of the last four frames, newest in bits 0-3
   std::array<INPUTHISTORY, kInputHistorySize> m_DirHistory{};
   std::array<INPUTHISTORY, kInputHistorySize> m_ButtonHistory{};
   int m_nDirHistoryPos = 0;
@@ -84,6 +85,9 @@ class cKeyInput {
   void SetKeyRepeat(DWORD delay, DWORD interval);
   void ApplyKeyRepeat();
   void LatchButtons(WORD mask);
+  // A box or dialog took the keys since the last frame: the latch stays only
+  // while a button held through it is down, so the first press after it passes.
+  void ReleaseLatchAfterBox(WORD mask);
   void ClearDirInput();
   void ClearButtonInput() { m_wButton = 0; }
 
@@ -111,3 +115,8 @@ extern cCheckedVector<cKeyInput> KeyInputList;
 // The frame's input read: one step of scripted input, then the poll of
 // record 0 through the key configuration's mapping.
 void ReadInputDevices(cCheckedVector<cKeyInput>& list);
+
+// The press of the key that drives game button `button` (0 for button 1)
+// which the reads took last: read after the button asked for a dialog, the
+// press that asked. 0 for a joystick's button.
+platform::PressNumber ButtonPressRead(int button);

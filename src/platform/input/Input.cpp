@@ -6,6 +6,7 @@
 #include <bit>
 #include <bitset>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <span>
 
@@ -38,14 +39,19 @@ class InputSnapshot {
     bool anew = false;
     const bool down = Held(vk, [&](int key) {
       const bool held = m_presses[key] > 0;
-      // A press this read sees down has been read; its release leaves no tap behind.
-      if (held) m_unreadPresses.reset(key);
-      if (!held && !m_tappedInStep.test(key)) return false;
-      if (m_pressNumber[key] != m_readNumber[key]) {
-        TakeAnew(key);
+      auto& unread = m_unread[key];
+      // A tap is taken in the step after it; one press of a key a step.
+      if (!m_takenInStep.test(key) && !unread.empty() && (held || unread.front().step < m_step)) {
+        m_lastRead[key] = unread.front().number;
+        unread.pop_front();
+        // The next press of the key waits from now for its step.
+        if (!unread.empty()) unread.front().step = std::max(unread.front().step, m_step);
+        m_takenInStep.set(key);
+        m_tappedInStep.set(key, !held);
         anew = true;
       }
-      return true;
+      // A tap taken reads down for the rest of its step.
+      return held || m_tappedInStep.test(key);
     });
     return {down, anew};
   }
@@ -56,21 +62,39 @@ class InputSnapshot {
     return m_joysticks[number].state;
   }
 
-  // A key pressed since the last step and never read down reads as down for
-  // this step even when it is up again: its down and up may come in one batch
-  // of events. A press a read already saw is not read a second time.
+  // A press not read by the end of the step after the one it came in is gone,
+  // but for the newest press of a key still held: a read still takes it anew.
   void Advance() {
     std::lock_guard lock(m_mutex);
     if (auto* script = Script()) script->Advance();
-    m_tappedInStep = m_unreadPresses;
-    m_unreadPresses.reset();
-    m_firstAnewInStep.reset();
+    ++m_step;
+    m_takenInStep.reset();
+    m_tappedInStep.reset();
+    for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
+      auto& unread = m_unread[vk];
+      const size_t held = m_presses[vk] > 0 ? 1 : 0;
+      while (unread.size() > held && unread.front().step + 1 < m_step) unread.pop_front();
+    }
   }
 
-  std::optional<KeyPress> FirstPressReadAnew() {
+  PressNumber NumberOf(const SDL_Event& event) {
     std::lock_guard lock(m_mutex);
-    if (!m_firstAnewInStep) return std::nullopt;
-    return m_firstAnewInStep->press;
+    return IsSameEvent(event, m_lastEvent) ? m_pressCount : 0;
+  }
+
+  PressNumber PressRead(int vk) {
+    std::lock_guard lock(m_mutex);
+    return vk > 0 && vk < kVirtualKeyCount ? m_lastRead[vk] : 0;
+  }
+
+  PressNumber OldestNotHandedOn() {
+    std::lock_guard lock(m_mutex);
+    PressNumber oldest = m_pressCount + 1;
+    for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
+      if (!m_unread[vk].empty()) oldest = std::min(oldest, m_unread[vk].front().number);
+      if (m_takenInStep.test(vk)) oldest = std::min(oldest, m_lastRead[vk]);
+    }
+    return oldest;
   }
 
   bool Scripted() {
@@ -86,29 +110,28 @@ class InputSnapshot {
 
   // Key and mouse presses are counted so that two keys with one virtual key
   // (both Enter keys) read as down until both are up.
-  void Press(int vk, bool down, KeyPress press = {}) {
+  void Press(int vk, bool down, const SDL_Event& event) {
     if (vk <= 0) return;
     std::lock_guard lock(m_mutex);
     BYTE& presses = m_presses[vk];
     if (down && presses < 255) ++presses;
     if (down) {
-      m_unreadPresses.set(vk);
-      m_pressNumber[vk] = ++m_pressCount;
-      m_lastPress[vk] = press;
+      m_unread[vk].push_back({++m_pressCount, m_step});
+      m_lastEvent = event;
     }
     if (!down && presses > 0) --presses;
   }
 
   // A key lets go of the virtual key it pressed, though Num Lock may have
   // changed what its place reads as meanwhile.
-  void Key(const SDL_KeyboardEvent& event) {
-    const SDL_Keysym& key = event.keysym;
+  void Key(const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
     if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return;
     const bool down = event.type == SDL_KEYDOWN;
     BYTE& heldAs = m_heldAs[key.scancode];
     const int vk = down ? VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0) : heldAs;
     heldAs = down ? static_cast<BYTE>(vk) : 0;
-    Press(vk, down, KeyPress{key.scancode, event.timestamp});
+    Press(vk, down, event);
   }
 
   void MoveCursor(int x, int y) {
@@ -125,19 +148,17 @@ class InputSnapshot {
     std::lock_guard lock(m_mutex);
     m_presses.fill(0);
     m_heldAs.fill(0);
-    ForgetTapsLocked();
+    ForgetEveryPress();
   }
 
-  // The presses still waiting for a taker stay unread; every other press counts as read.
-  void ForgetTaps(std::span<const int> stillQueued) {
+  // The presses still waiting for a taker are unread, from the next step on,
+  // however many steps the box took; every other press counts as read.
+  void ForgetTaps(std::span<const QueuedPress> stillQueued) {
     std::lock_guard lock(m_mutex);
-    ForgetTapsLocked();
-    for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
-      if (std::find(stillQueued.begin(), stillQueued.end(), vk) == stillQueued.end())
-        m_readNumber[vk] = m_pressNumber[vk];
-      else if (m_readNumber[vk] != m_pressNumber[vk])
-        m_unreadPresses.set(vk);
-    }
+    ForgetEveryPress();
+    for (const QueuedPress& press : stillQueued)
+      if (press.virtualKey > 0 && press.virtualKey < kVirtualKeyCount)
+        m_unread[press.virtualKey].push_back({press.number, m_step});
   }
 
   void JoystickAdded(int deviceIndex) {
@@ -227,33 +248,34 @@ class InputSnapshot {
     slot = {};
   }
 
-  void ForgetTapsLocked() {
-    m_unreadPresses.reset();
+  void ForgetEveryPress() {
+    m_takenInStep.reset();
     m_tappedInStep.reset();
-    m_firstAnewInStep.reset();
+    for (auto& unread : m_unread) unread.clear();
   }
 
-  // The read takes the key's newest press; the step keeps the first-made of the presses it took.
-  void TakeAnew(int vk) {
-    m_readNumber[vk] = m_pressNumber[vk];
-    if (!m_firstAnewInStep || m_pressNumber[vk] < m_firstAnewInStep->number)
-      m_firstAnewInStep = NumberedPress{m_pressNumber[vk], m_lastPress[vk]};
+  static bool IsSameEvent(const SDL_Event& a, const SDL_Event& b) {
+    if (a.type != b.type || a.common.timestamp != b.common.timestamp) return false;
+    if (a.type == SDL_KEYDOWN) return a.key.keysym.scancode == b.key.keysym.scancode && !a.key.repeat;
+    return a.type == SDL_MOUSEBUTTONDOWN && a.button.button == b.button.button;
   }
+
+  struct UnreadPress {
+    PressNumber number;
+    std::uint64_t step;  // the step it came in
+  };
 
   std::mutex m_mutex;
   std::array<BYTE, kVirtualKeyCount> m_presses{};
   std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{};  // the virtual key each held key pressed
-  std::bitset<kVirtualKeyCount> m_unreadPresses, m_tappedInStep;
-  // Every press is numbered in the order it came; a read takes a press anew
-  // when it is the first to see it down.
-  std::uint64_t m_pressCount = 0;
-  std::array<std::uint64_t, kVirtualKeyCount> m_pressNumber{}, m_readNumber{};
-  std::array<KeyPress, kVirtualKeyCount> m_lastPress{};
-  struct NumberedPress {
-    std::uint64_t number;
-    KeyPress press;
-  };
-  std::optional<NumberedPress> m_firstAnewInStep;
+  // Every press is numbered in the order it came; a read takes a key's oldest
+  // press no read has taken, one a step.
+  PressNumber m_pressCount = 0;
+  std::uint64_t m_step = 0;
+  std::array<std::deque<UnreadPress>, kVirtualKeyCount> m_unread;
+  std::array<PressNumber, kVirtualKeyCount> m_lastRead{};
+  std::bitset<kVirtualKeyCount> m_takenInStep, m_tappedInStep;
+  SDL_Event m_lastEvent{};        // that of the last press numbered
   std::optional<POINT> m_cursor;  // none until the pointer has moved over the window
   std::array<JoystickSlot, kMaxJoysticks> m_joysticks{};
   std::optional<InputScript> m_script;
@@ -272,11 +294,11 @@ void HandleInputEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (!event.key.repeat) snapshot.Key(event.key);
+      if (!event.key.repeat) snapshot.Key(event);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      snapshot.Press(VirtualKeyFromMouseButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+      snapshot.Press(VirtualKeyFromMouseButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event);
       break;
     case SDL_MOUSEMOTION:
       snapshot.MoveCursor(event.motion.x, event.motion.y);
@@ -320,9 +342,13 @@ InputEvents::~InputEvents() {
 
 void AdvanceInputStep() { Snapshot().Advance(); }
 
-void ForgetTaps(std::span<const int> stillQueued) { Snapshot().ForgetTaps(stillQueued); }
+void ForgetTaps(std::span<const QueuedPress> stillQueued) { Snapshot().ForgetTaps(stillQueued); }
 
-std::optional<KeyPress> FirstPressReadAnew() { return Snapshot().FirstPressReadAnew(); }
+PressNumber NumberOfPress(const SDL_Event& event) { return Snapshot().NumberOf(event); }
+
+PressNumber PressRead(int virtualKey) { return Snapshot().PressRead(virtualKey); }
+
+PressNumber OldestPressNotHandedOn() { return Snapshot().OldestNotHandedOn(); }
 
 bool KeyboardScripted() { return Snapshot().Scripted(); }
 

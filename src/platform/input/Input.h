@@ -72,24 +72,37 @@ class InputEvents {
 // One input read of a frame (and each poll of a modal loop): with a script,
 // moves it one step on; live, a key pressed and let go since the step before
 // without a read seeing it down reads as down until the next step, so a short
-// tap is read once: never lost, never twice.
+// tap is read once: never lost, never twice. A step takes one press of a key:
+// a key pressed again before its press was read reads anew in the next step.
 void AdvanceInputStep();
 
-// A box or dialog has ended: the presses it took (the Escape that cancelled
-// it) were its own and do not reach the game's next reads. Those of the keys
-// still queued for whatever is in front next (`stillQueued`, pressed after the
-// key that ended it) stay unread, so that the game reads each once.
-void ForgetTaps(std::span<const int> stillQueued);
+// Every key and mouse-button press is numbered in the order it came, from 1.
+using PressNumber = std::uint64_t;
 
-// A key's press: where on the keyboard, and SDL's time of its event.
-struct KeyPress {
-  int scancode = 0;  // SDL_Scancode; 0 for a mouse button
-  std::uint32_t timestamp = 0;
+// Main thread, while it serves an event the snapshot has taken: the number
+// the snapshot gave that press; 0 for an event that is no press (a release,
+// a key's repeat, text).
+PressNumber NumberOfPress(const SDL_Event& event);
+
+// The number of the key's press that the reads took last (0: none). Read
+// right after the key that asks for a dialog, it names the press that asked.
+PressNumber PressRead(int virtualKey);
+
+// The oldest press that may still ask for a dialog: one that no read has
+// taken yet and a read still can (a tap until the step after it, a hold
+// while it lasts), or one the reads of the running step took. Every press
+// before it has been handed on to the game; past the last press, none is left.
+PressNumber OldestPressNotHandedOn();
+
+// A box or dialog has ended: the presses it took (the Escape that cancelled
+// it) were its own and do not reach the game's next reads. The presses still
+// queued for whatever is in front next (`stillQueued`, made after the key
+// that ended it) are unread, so that the game reads each once.
+struct QueuedPress {
+  int virtualKey = 0;
+  PressNumber number = 0;
 };
-// The first-made of the key presses that the reads of this step (of the
-// frame that is running) saw anew: the key a dialog asked for in this frame
-// was asked by, when a key asked. None after a step without one.
-std::optional<KeyPress> FirstPressReadAnew();
+void ForgetTaps(std::span<const QueuedPress> stillQueued);
 
 // True while a script (ZANDREL_INPUT) replaces the live keyboard.
 bool KeyboardScripted();

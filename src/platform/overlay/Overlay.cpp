@@ -177,6 +177,7 @@ int Cp932Offset(std::string_view utf8, int offset) {
 struct QueuedInput {
   SDL_Event event;
   bool composing = false;
+  PressNumber press = 0;  // the input snapshot's number for a press
 };
 
 // What the screen keeps between frames: the boxes open (innermost last), the
@@ -206,9 +207,25 @@ struct ViewState {
 ViewState view;
 std::atomic<unsigned> dialogsEnded{0};
 
-// The key and text events the game's window took, the newest last.
-constexpr size_t kTypeAheadKept = 256;
-std::deque<SDL_Event> typeAhead;
+// The key and text events the game's window took, the newest last: all from
+// the oldest press the game has not yet handed on (any of them may yet ask
+// for a dialog), and at most so many.
+constexpr size_t kTypeAheadKept = 1 << 16;
+struct KeptInput {
+  SDL_Event event;
+  PressNumber press = 0;
+};
+std::deque<KeptInput> typeAhead;
+// The press that asked for the next dialog, whose type-ahead it takes.
+PressNumber askingPress = 0;
+
+void Keep(const SDL_Event& event, PressNumber press) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT) return;
+  typeAhead.push_back({event, press});
+  const PressNumber oldest = OldestPressNotHandedOn();
+  while (!typeAhead.empty() && typeAhead.front().press < oldest) typeAhead.pop_front();
+  while (typeAhead.size() > kTypeAheadKept) typeAhead.pop_front();
+}
 
 struct EditContext {
   DialogBox* box;
@@ -527,34 +544,28 @@ void QueueCharacters(const SDL_Event& event) {
   }
 }
 
-bool IsPressOf(const SDL_Event& event, const KeyPress& press) {
-  return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.scancode == press.scancode &&
-         event.key.timestamp == press.timestamp;
-}
-
-// The keys typed after the key that asked for the dialog, in this frame, are
-// the dialog's, with their characters: not the asking key's own character,
-// nor Escape, which the window took (it asks for the close), nor the
-// releases of keys pressed before.
-void QueueTypeAhead() {
-  const std::deque<SDL_Event> kept = std::exchange(typeAhead, {});
-  const std::optional<KeyPress> asking = FirstPressReadAnew();
-  if (!asking) return;
+// The keys typed after the key that asked for the dialog are the dialog's,
+// with their characters: not the asking key's own character, nor Escape,
+// which the window took (it asks for the close), nor the releases of keys
+// pressed before.
+void QueueTypeAhead(PressNumber asking) {
+  const std::deque<KeptInput> kept = std::exchange(typeAhead, {});
   const auto press =
-      std::find_if(kept.rbegin(), kept.rend(), [&](const SDL_Event& e) { return IsPressOf(e, *asking); });
-  if (press == kept.rend()) return;
+      std::find_if(kept.begin(), kept.end(), [&](const KeptInput& k) { return asking && k.press == asking; });
+  if (press == kept.end()) return;
   std::set<SDL_Scancode> pressed;
   bool typedByOurs = false;  // a character comes with the key pressed last
-  for (auto event = press.base(); event != kept.end(); ++event) {
-    if (event->type == SDL_TEXTINPUT) {
-      if (typedByOurs) QueueCharacters(*event);
+  for (auto entry = std::next(press); entry != kept.end(); ++entry) {
+    const SDL_Event& event = entry->event;
+    if (event.type == SDL_TEXTINPUT) {
+      if (typedByOurs) QueueCharacters(event);
       continue;
     }
-    const SDL_Scancode scancode = event->key.keysym.scancode;
+    const SDL_Scancode scancode = event.key.keysym.scancode;
     const bool ours = scancode != SDL_SCANCODE_ESCAPE;
-    if (event->type == SDL_KEYDOWN) typedByOurs = ours;
-    if (event->type == SDL_KEYDOWN && ours) pressed.insert(scancode);
-    if (pressed.contains(scancode)) view.input.push_back({*event, false});
+    if (event.type == SDL_KEYDOWN) typedByOurs = ours;
+    if (event.type == SDL_KEYDOWN && ours) pressed.insert(scancode);
+    if (pressed.contains(scancode)) view.input.push_back({event, false, entry->press});
   }
 }
 
@@ -576,7 +587,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
-      view.input.push_back({event, !view.composition.empty()});
+      view.input.push_back({event, !view.composition.empty(), NumberOfPress(event)});
       // Before an edit box has switched text input on (keys typed during the
       // set-up), the keymap types the key's character.
       if (const auto text = window::KeymapText(event)) QueueCharacters(*text);
@@ -816,7 +827,7 @@ class ScreenSession {
   explicit ScreenSession(Screen& screen) : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
     UseFontOn(screen.Renderer());
     view.textInput = SDL_IsTextInputActive();
-    QueueTypeAhead();
+    QueueTypeAhead(std::exchange(askingPress, 0));
     // Tests make the set-up as slow as a busy machine makes it; keys pressed
     // meanwhile wait in the queue for the dialog.
     if (const long delay = Harness().dialogDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -837,7 +848,7 @@ class ScreenSession {
     m_screen.EndOverlay();
     for (const QueuedInput& queued : leftOver) {
       window::TellKeyPress(queued.event);
-      KeepTypeAhead(queued.event);
+      Keep(queued.event, queued.press);
     }
   }
   ScreenSession(const ScreenSession&) = delete;
@@ -863,16 +874,18 @@ void NewFrame() {
   std::copy(view.buttons.begin(), view.buttons.end(), io.MouseDown);
 }
 
-// The virtual keys and mouse buttons pressed in the input still queued.
-std::vector<int> QueuedPresses() {
-  std::vector<int> keys;
+// The key and mouse-button presses in the input still queued.
+std::vector<QueuedPress> QueuedPresses() {
+  std::vector<QueuedPress> presses;
   for (const QueuedInput& queued : view.input) {
     const SDL_Event& event = queued.event;
-    if (event.type == SDL_KEYDOWN && !event.key.repeat)
-      keys.push_back(VirtualKeyFromScancode(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0));
-    if (event.type == SDL_MOUSEBUTTONDOWN) keys.push_back(VirtualKeyFromMouseButton(event.button.button));
+    if (!queued.press) continue;
+    const int key = event.type == SDL_KEYDOWN
+                        ? VirtualKeyFromScancode(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_NUM) != 0)
+                        : VirtualKeyFromMouseButton(event.button.button);
+    presses.push_back({key, queued.press});
   }
-  return keys;
+  return presses;
 }
 
 void Forget(DialogBox& box) {
@@ -924,11 +937,9 @@ DialogBox* TopDialog() { return view.boxes.empty() ? nullptr : view.boxes.back()
 
 unsigned DialogsEnded() { return dialogsEnded.load(); }
 
-void KeepTypeAhead(const SDL_Event& event) {
-  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT) return;
-  typeAhead.push_back(event);
-  if (typeAhead.size() > kTypeAheadKept) typeAhead.pop_front();
-}
+void KeepTypeAhead(const SDL_Event& event) { Keep(event, NumberOfPress(event)); }
+
+void TypeAheadAfter(PressNumber press) { askingPress = press; }
 
 void ShowModal(DialogBox& box) {
   std::unique_ptr<ScreenSession> session;  // ended last, with what its boxes left queued

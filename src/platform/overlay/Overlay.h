@@ -7,6 +7,7 @@
 // (and can be handed to the game when it makes its own).
 #include <functional>
 
+#include "platform/input/Input.h"
 #include "platform/overlay/DialogBox.h"
 
 struct SDL_Window;
@@ -63,10 +64,14 @@ void ShowModal(DialogBox& box);
 unsigned DialogsEnded();
 
 // A live key or text event that the game's window took while no box or
-// dialog was shown. The newest are kept: a dialog asked for by a key read in
-// the same frame takes those that came after that key, as typed into it. What
-// the last box still had queued when it ended is kept likewise.
+// dialog was shown. Those from the oldest press the game has not handed on
+// are kept: a dialog asked for by a key takes those that came after that
+// key's press, as typed into it. What the last box still had queued when it
+// ended is kept likewise.
 void KeepTypeAhead(const SDL_Event& event);
+// The next dialog set up was asked for by this press (the input snapshot's
+// number, PressRead) and takes the keys kept after it; 0: by none, it takes none.
+void TypeAheadAfter(PressNumber press);
 
 // Draws one frame of the dialog into a surface (software renderer, no window),
 // as it would appear over a black frame; for tests and screenshots.
