@@ -15,6 +15,7 @@
 #include "PlayerRun.h"
 #include "library/util/Text.h"
 #include "support/PseudoTerminal.h"
+#include "support/Sanitizers.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -237,7 +238,7 @@ TEST_F(TerminalSaveRun, ACloseDuringASaveIntoASlowTerminalStopsItAtOnce) {
     testsupport::WaitProgram(player);
   }
   EXPECT_EQ(status, 0) << Read("Report_Game.txt");
-  EXPECT_LT(took, std::chrono::seconds(1)) << "from SIGTERM to the end";
+  EXPECT_LT(took, std::chrono::seconds(1) * testsupport::kSanitizerSlowdown) << "from SIGTERM to the end";
   const std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find("tty.rpl4_696: cannot be written: stopped as the player closes (partly written: "),
             std::string::npos)
