@@ -25,6 +25,10 @@
 
 namespace e2e {
 
+// The captions of the replay-save and stage-load dialogs.
+inline const std::string kReplaySave = Sjis("リプレイファイルの保存");
+inline const std::string kStageLoad = Sjis("ステージファイルの読み込み");
+
 using Millis = std::chrono::milliseconds;
 
 class LiveXRun : public XPlayerRun {

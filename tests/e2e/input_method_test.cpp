@@ -25,9 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kReplaySave = Sjis("リプレイファイルの保存");
-const std::string kStageLoad = Sjis("ステージファイルの読み込み");
-
 class GameKeys : public LiveXRun {
  protected:
   void SetUp() override {
