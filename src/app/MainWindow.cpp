@@ -192,7 +192,7 @@ namespace {
 std::string ReplayLoadFailureReason(const cReplayLoadFailure& failure) {
   switch (failure.kind) {
     case cReplayLoadFailure::kUnreadable:
-      return ReadFailureReason(failure.error);
+      return ReadFailureReason(failure.unread);
     case cReplayLoadFailure::kEmpty:
       return ShellText("ファイルが空です");
     case cReplayLoadFailure::kStageOnly:

@@ -1,13 +1,10 @@
 #include "app/SystemIni.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "gamedata/SystemData.h"
 #include "library/util/Log.h"
-#include "platform/HostPath.h"
+#include "platform/FileRead.h"
 
 namespace {
 
@@ -68,20 +65,15 @@ int ParseSystemIni(std::string_view text, INISETTINGS& settings, std::span<const
 }
 
 int ReadSystemIni(std::string_view path, INISETTINGS& settings, std::span<const std::string> keyNames) {
-  auto tooLarge = [path] {
-    ReportLog("%.*s: file larger than %zu bytes", static_cast<int>(path.size()), path.data(), kMaxFileBytes);
+  platform::ReadFailure failure;
+  const auto bytes = platform::ReadWholeFile(path, kMaxFileBytes, failure);
+  if (!bytes) {
+    if (failure.refusal == platform::OpenRefusal::kTooLarge)
+      ReportLog("%.*s: %s", static_cast<int>(path.size()), path.data(), platform::ReadFailureText(failure).c_str());
     return 0;
-  };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(path, "rb", kMaxFileBytes), &std::fclose);
-  if (!file) return errno == platform::kFileTooLarge ? tooLarge() : 0;
-  std::string text;
-  char buffer[4096];
-  while (const size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
-    // A file that grows while it is read is still held to the cap.
-    if (text.size() + got > kMaxFileBytes) return tooLarge();
-    text.append(buffer, got);
   }
-  return ParseSystemIni(text, settings, keyNames);
+  return ParseSystemIni(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), settings,
+                        keyNames);
 }
 
 void ApplyIniDefaults(INISETTINGS& s, std::span<const cIniKeyData> keys) {

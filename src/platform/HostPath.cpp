@@ -174,14 +174,16 @@ std::optional<OpenMode> ParseOpenMode(std::string_view mode) {
   }
 }
 
-// Why an open node is not to be read or written; 0 when it is a plain file of
-// an accepted size, or a character device to be written in place (a log
+// Why an open node is not to be read or written; none when it is a plain file
+// of an accepted size, or a character device to be written in place (a log
 // linked to /dev/null is thrown away).
-int RefusalOf(const struct stat& status, const PlainOpen& rules) {
-  if (S_ISCHR(status.st_mode) && rules.writableDevice) return 0;
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  if (!S_ISREG(status.st_mode)) return kNotRegularFile;
-  return static_cast<std::uint64_t>(status.st_size) > rules.maxBytes ? kFileTooLarge : 0;
+ReadFailure RefusalOf(const struct stat& status, const PlainOpen& rules) {
+  if (S_ISCHR(status.st_mode) && rules.writableDevice) return {};
+  if (S_ISDIR(status.st_mode)) return {.error = EISDIR};
+  if (!S_ISREG(status.st_mode)) return {.refusal = OpenRefusal::kNotRegularFile};
+  if (static_cast<std::uint64_t>(status.st_size) > rules.maxBytes)
+    return {.refusal = OpenRefusal::kTooLarge, .maxBytes = rules.maxBytes};
+  return {};
 }
 
 // The open's own steps once the node is known: a plain file waits again as
@@ -193,39 +195,59 @@ int PreparePlainFile(int descriptor, const struct stat& status, const PlainOpen&
   return 0;
 }
 
+// Why the open failed as the system tells it.
+ReadFailure SystemFailure(int error) { return {.error = error}; }
+
+// Why the system refused an open: a socket, and a FIFO opened to be written
+// while no one reads it, are refused (ENXIO) for being what they are, which
+// is no plain file.
+ReadFailure OpenRefused(const fs::path& host, int error) {
+  struct stat status {};
+  if (error == ENXIO && stat(host.c_str(), &status) == 0 && (S_ISSOCK(status.st_mode) || S_ISFIFO(status.st_mode)))
+    return {.refusal = OpenRefusal::kNotRegularFile};
+  return SystemFailure(error);
+}
+
+// Why the node an open took is not to be used, after the open's own steps on
+// it; none when it is.
+ReadFailure CheckOpened(int descriptor, const PlainOpen& rules) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return SystemFailure(errno);
+  const ReadFailure refusal = RefusalOf(status, rules);
+  return refusal == ReadFailure{} ? SystemFailure(PreparePlainFile(descriptor, status, rules)) : refusal;
+}
+
 // fopen's open through the one plain-file open.
-std::FILE* OpenPlainFile(const fs::path& host, const char* mode, std::uint64_t maxBytes) {
+std::FILE* OpenPlainFile(const fs::path& host, const char* mode, std::uint64_t maxBytes, ReadFailure& failure) {
   const std::optional<OpenMode> parsed = ParseOpenMode(mode);
   if (!parsed) {
-    errno = EINVAL;
+    failure = SystemFailure(errno = EINVAL);
     return nullptr;
   }
   const bool writes = !ReadsOnly(mode);
   const PlainOpen rules{.writableDevice = writes, .truncate = parsed->truncate, .maxBytes = maxBytes};
-  const int descriptor = OpenPlainDescriptor(host, parsed->flags, rules);
+  const int descriptor = OpenPlainDescriptor(host, parsed->flags, rules, &failure);
   if (descriptor < 0) return nullptr;
   std::FILE* file = fdopen(descriptor, mode);
   if (!file) {
-    const int failure = errno;
+    failure = SystemFailure(errno);
     close(descriptor);
-    errno = failure;
+    errno = failure.error;
   }
   return file;
 }
 
 }  // namespace
 
-int OpenPlainDescriptor(const fs::path& host, int flags, const PlainOpen& rules) {
+int OpenPlainDescriptor(const fs::path& host, int flags, const PlainOpen& rules, ReadFailure* failure) {
   const int linkFlag = rules.followLinks ? 0 : O_NOFOLLOW;
   const int descriptor = RetryInterrupted(
       [&] { return open(host.c_str(), flags | linkFlag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, rules.permissions); });
-  if (descriptor < 0) return -1;
-  struct stat status {};
-  int failure = fstat(descriptor, &status) != 0 ? errno : RefusalOf(status, rules);
-  if (!failure) failure = PreparePlainFile(descriptor, status, rules);
-  if (!failure) return descriptor;
-  close(descriptor);
-  errno = failure;
+  const ReadFailure why = descriptor < 0 ? OpenRefused(host, errno) : CheckOpened(descriptor, rules);
+  if (why == ReadFailure{}) return descriptor;
+  if (descriptor >= 0) close(descriptor);
+  errno = why.error;
+  if (failure) *failure = why;
   return -1;
 }
 
@@ -277,22 +299,24 @@ std::optional<std::string> StoredEntryName(const std::string& entry) {
   return HostNameToCp932(entry);
 }
 
-std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes) {
+std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes, ReadFailure* failure) {
+  ReadFailure why;
+  std::FILE* file = nullptr;
   if (InjectedFor("file:", stored)) {
     Diagnostic("ZANDREL_FAIL: the open of " + std::string(stored) + " fails");
-    errno = ENOENT;
-    return nullptr;
+    why = SystemFailure(errno = ENOENT);
+  } else if (InjectedFor("hang:", stored)) {
+    // A file on a share that does not answer, as the tests make one: opened as
+    // the host opens any file, a FIFO there holds its reader until a writer comes.
+    file = std::fopen(ToHostPath(stored).c_str(), mode);
+    if (!file) why = SystemFailure(errno);
+  } else {
+    file = OpenPlainFile(ToHostPath(stored), mode, maxBytes, why);
+    // Only a read is told here: the logs write through this same open.
+    if (!file && why.refusal == OpenRefusal::kNotRegularFile && ReadsOnly(mode))
+      Diagnostic(std::string(stored) + ": is not a regular file");
   }
-  // A file on a share that does not answer, as the tests make one: opened as
-  // the host opens any file, a FIFO there holds its reader until a writer comes.
-  if (InjectedFor("hang:", stored)) return std::fopen(ToHostPath(stored).c_str(), mode);
-  std::FILE* file = OpenPlainFile(ToHostPath(stored), mode, maxBytes);
-  // Only a read is told here: the logs write through this same open.
-  const int failure = errno;
-  if (!file && failure == kNotRegularFile && ReadsOnly(mode)) {
-    Diagnostic(std::string(stored) + ": is not a regular file");
-    errno = failure;
-  }
+  if (!file && failure) *failure = why;
   return file;
 }
 

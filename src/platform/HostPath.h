@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process/CloseSignals.h"
+
 namespace platform {
 
 // Decodes CP932 first (a trail byte may be 0x5C), then takes both '\' and '/'
@@ -50,14 +52,21 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // a name in CP932 bytes (unpacked from a Windows archive as it was) decoded.
 std::string HostNameAsUtf8(const std::string& entry);
 
-// The errno of OpenFile for a file that is there but is no plain file (a
-// FIFO, a socket, a device): the system's own for a socket.
-inline constexpr int kNotRegularFile = ENXIO;
-
-// The errno of an open refused because the plain file is larger than its
-// reader takes.
-inline constexpr int kFileTooLarge = EFBIG;
 inline constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
+
+// What the one open refuses of the node it finds, besides a folder, which the
+// system has a number for (EISDIR).
+enum class OpenRefusal { kNone, kNotRegularFile, kTooLarge };
+
+// Why a file could not be opened or read: the system's error number, or the
+// open's refusal of the node it found, with the size the reader held it to.
+struct ReadFailure {
+  int error = 0;
+  OpenRefusal refusal = OpenRefusal::kNone;
+  std::uint64_t maxBytes = kAnySize;
+
+  bool operator==(const ReadFailure&) const = default;
+};
 
 // What an open of a plain file takes besides one.
 struct PlainOpen {
@@ -65,32 +74,35 @@ struct PlainOpen {
   bool followLinks = true;            // false: a link in the file's place is refused (ELOOP)
   bool writableDevice = false;        // a character device opened to be written, kept non-blocking
   bool truncate = false;              // emptied once known to be a plain file
-  std::uint64_t maxBytes = kAnySize;  // a larger plain file is refused with kFileTooLarge
+  std::uint64_t maxBytes = kAnySize;  // a larger plain file is refused as too large
 };
 
 // open(2) of a host path that takes plain files only and never waits in the
 // open (a FIFO's other end) nor reads what it refuses: a folder is refused
-// with EISDIR, any other node with kNotRegularFile. The descriptor, or -1
-// with errno.
-int OpenPlainDescriptor(const std::filesystem::path& host, int flags, const PlainOpen& rules = {});
+// with EISDIR, any other node as no plain file. The descriptor, or -1 with
+// the reason in `failure` when given (errno holds only a system error).
+int OpenPlainDescriptor(const std::filesystem::path& host, int flags, const PlainOpen& rules = {},
+                        ReadFailure* failure = nullptr);
 
 // fopen on a stored path, for plain files only: a folder is refused with
-// EISDIR, anything else that is no plain file with kNotRegularFile, without
-// waiting for it (a FIFO's other end) or reading it (a device), and a plain
-// file larger than maxBytes with kFileTooLarge, unread. A refusal of a
-// read-only open is logged once as "PATH: is not a regular file".
+// EISDIR, anything else that is no plain file without waiting for it (a
+// FIFO's other end) or reading it (a device), and a plain file larger than
+// maxBytes unread; `failure`, when given, says why. A refusal of a read-only
+// open is logged once as "PATH: is not a regular file".
 // ZANDREL_FAIL=file:PATH makes the open of that stored path fail (compared
 // without regard to case and separator); ZANDREL_FAIL=hang:PATH opens it as
 // the host opens any file, so that a FIFO there waits for its writer.
-std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes = kAnySize);
+std::FILE* OpenFile(std::string_view stored, const char* mode, std::uint64_t maxBytes = kAnySize,
+                    ReadFailure* failure = nullptr);
 
 // Makes a system call again for as long as a signal interrupts it (-1 with
-// EINTR): a hang-up, which the player takes as a close, interrupts calls, and
-// a file's open or flush must not fail for it.
+// EINTR) without asking the player to close: a hang-up, which the player
+// takes as a close, interrupts calls, and a file's open or flush must not fail
+// for any other signal, nor hold the close up on a file that does not answer.
 template <typename Call>
 auto RetryInterrupted(Call call) {
   decltype(call()) result;
-  while ((result = call()) == -1 && errno == EINTR) {
+  while ((result = call()) == -1 && errno == EINTR && !CloseSignalsCaught()) {
   }
   return result;
 }

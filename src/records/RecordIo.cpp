@@ -1,15 +1,13 @@
 #include "records/RecordIo.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "library/util/Log.h"
 #include "library/util/Text.h"
-#include "platform/HostPath.h"
+#include "platform/FileRead.h"
 #include "records/DataRecord.h"
 
 namespace {
@@ -27,41 +25,10 @@ std::string StrFormatted(const char* format, ...) {
 std::mutex sinkMutex;
 std::function<void(std::string_view)> logSink;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // The whole file, or none when it cannot be opened, read or is over-large.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  auto tooLarge = [&path] {
-    RecordLog(StrFormatted("%s: file larger than %zu bytes", path.c_str(), kMaxRecordFileBytes));
-    return std::nullopt;
-  };
-  FilePtr file(platform::OpenFile(path, "rb", kMaxRecordFileBytes));
-  if (!file) {
-    // A missing file is the caller's to tell, and the open tells a node that is
-    // no file; anything else that keeps the file shut is told here, in the
-    // system's words.
-    const int why = errno;
-    if (why == platform::kFileTooLarge) return tooLarge();
-    if (why == EISDIR)
-      RecordLog(StrFormatted("%s: is a folder", path.c_str()));
-    else if (why != ENOENT && why != ENOTDIR && why != platform::kNotRegularFile)
-      RecordLog(StrFormatted("%s: cannot be read: %s", path.c_str(), std::strerror(why)));
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
-    // A file that grows while it is read is still held to the cap.
-    if (bytes.size() + got > kMaxRecordFileBytes) return tooLarge();
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  if (std::ferror(file.get())) {
-    RecordLog(StrFormatted("%s: read error", path.c_str()));
-    return std::nullopt;
-  }
+std::optional<std::vector<std::uint8_t>> ReadRecordFile(const std::string& path, platform::ReadFailure& failure) {
+  auto bytes = platform::ReadWholeFile(path, kMaxRecordFileBytes, failure);
+  if (!bytes && platform::ReaderTells(failure)) RecordLog(path + ": " + platform::ReadFailureText(failure));
   return bytes;
 }
 
@@ -82,11 +49,15 @@ bool RunLoad(cRecordReader& in, const std::function<void(cRecordReader&)>& load)
 cRecordReader::cRecordReader(std::vector<std::uint8_t> bytes, std::string name)
     : m_bytes(std::move(bytes)), m_name(std::move(name)) {}
 
-std::optional<cRecordReader> cRecordReader::Open(std::string_view path) {
+std::optional<cRecordReader> cRecordReader::Open(std::string_view path, platform::ReadFailure* failure) {
   // An empty path names the file "err", as it always has.
   std::string name = path.empty() ? std::string("err") : std::string(path);
-  auto bytes = ReadWholeFile(name);
-  if (!bytes) return std::nullopt;
+  platform::ReadFailure why;
+  auto bytes = ReadRecordFile(name, why);
+  if (!bytes) {
+    if (failure) *failure = why;
+    return std::nullopt;
+  }
   return cRecordReader(std::move(*bytes), std::move(name));
 }
 

@@ -17,6 +17,7 @@
 
 #include "library/util/FileFailure.h"
 #include "library/util/Text.h"
+#include "platform/HostPath.h"
 
 static_assert(std::endian::native == std::endian::little, "record files are little-endian, as their members in memory");
 
@@ -41,8 +42,9 @@ class cRecordReader {
   // Over bytes already in memory (fuzz targets, tests); `name` labels log lines.
   cRecordReader(std::vector<std::uint8_t> bytes, std::string name);
   // Reads a whole file and its version word; none when it cannot be opened or
-  // read (the reason is logged when the file exists but is unusable).
-  static std::optional<cRecordReader> Open(std::string_view path);
+  // read, `failure` then saying why (it is logged when the file exists but is
+  // unusable).
+  static std::optional<cRecordReader> Open(std::string_view path, platform::ReadFailure* failure = nullptr);
 
   const std::string& Name() const { return m_name; }
   std::size_t Offset() const { return m_offset; }

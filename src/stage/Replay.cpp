@@ -1,8 +1,5 @@
 #include "stage/Replay.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -113,23 +110,6 @@ int LoadReplayWith(const std::function<bool(const std::function<void(cRecordRead
   return 1;
 }
 
-// Why a file that did not load as a stage and nothing more failed: it could not
-// be read, it is empty, or it is damaged.
-cReplayLoadFailure ExamineUnloaded(std::string_view path) {
-  const std::filesystem::path host = platform::ToHostPath(path);
-  std::error_code error;
-  const auto status = std::filesystem::status(host, error);
-  // Links that go round, say, are told as the system tells them.
-  if (error && error != std::errc::no_such_file_or_directory) return {cReplayLoadFailure::kUnreadable, error.value()};
-  if (!std::filesystem::exists(status)) return {cReplayLoadFailure::kUnreadable, ENOENT};
-  if (std::filesystem::is_directory(status)) return {cReplayLoadFailure::kUnreadable, EISDIR};
-  if (!std::filesystem::is_regular_file(status)) return {cReplayLoadFailure::kUnreadable, platform::kNotRegularFile};
-  if (access(host.c_str(), R_OK) != 0) return {cReplayLoadFailure::kUnreadable, errno};
-  const auto size = std::filesystem::file_size(host, error);
-  if (!error && size > kMaxRecordFileBytes) return {cReplayLoadFailure::kUnreadable, platform::kFileTooLarge};
-  return {!error && size == 0 ? cReplayLoadFailure::kEmpty : cReplayLoadFailure::kDamaged};
-}
-
 }  // namespace
 
 cReplayData::cReplayData() { ResetFields(); }
@@ -209,11 +189,21 @@ int SaveReplayFile(std::string_view path, cReplayData& replay, cStageData& stage
 
 int LoadReplayFile(std::string_view path, cReplayData& replay, cStageData& stage, cStageData& stageOrg,
                    cSaveData& record, const cLoadContext& ctx, cReplayLoadFailure* failure) {
+  platform::ReadFailure unread;
+  std::optional<cRecordReader> in = cRecordReader::Open(path, &unread);
+  if (!in) {
+    if (failure) *failure = {.kind = cReplayLoadFailure::kUnreadable, .unread = unread};
+    return 0;
+  }
   bool stageOnly = false;
-  if (LoadReplayWith([&](const auto& read) { return LoadDataFile(path, read); }, replay, stage, stageOrg, record, ctx,
+  if (LoadReplayWith([&](const auto& read) { return LoadDataFrom(*in, read); }, replay, stage, stageOrg, record, ctx,
                      &stageOnly))
     return 1;
-  if (failure) *failure = stageOnly ? cReplayLoadFailure{cReplayLoadFailure::kStageOnly} : ExamineUnloaded(path);
+  if (failure)
+    *failure = {.kind = stageOnly         ? cReplayLoadFailure::kStageOnly
+                        : in->Size() == 0 ? cReplayLoadFailure::kEmpty
+                                          : cReplayLoadFailure::kDamaged,
+                .unread = {}};
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/util/CheckedVector.h"
+#include "platform/HostPath.h"
 #include "platform/WinTypes.h"
 #include "records/DataRecord.h"
 
@@ -58,12 +59,12 @@ void WriteReplay(cRecordWriter& out, cReplayData& replay, cStageData& stage, con
                  cSaveData& record, const cLoadContext& ctx);
 int SaveReplayFile(std::string_view path, cReplayData& replay, cStageData& stage, const cStageData& stageOrg,
                    cSaveData& record, const cLoadContext& ctx);
-// Why a replay file did not load: it could not be read (`error` holds the
+// Why a replay file did not load: it could not be read (`unread` holds the
 // reason), it is empty, it holds a stage and nothing after it (a stage file),
 // or it is damaged or cut short.
 struct cReplayLoadFailure {
   enum Kind { kUnreadable, kEmpty, kStageOnly, kDamaged } kind = kDamaged;
-  int error = 0;
+  platform::ReadFailure unread;
 };
 
 // Reads everything into scratch objects and commits only a whole, sound file:

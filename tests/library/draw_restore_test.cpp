@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include "draw_fixture.h"
 #include "platform/Messages.h"
 
@@ -48,7 +51,7 @@ TEST_P(RestoreTest, OptionalMissingFileLeavesItsEntryEmpty) {
   EXPECT_FALSE(user[4].lpDT || user[4].lpDDS);
   const std::string report = dir.Read("Report_Game.txt");
   EXPECT_NE(report.find("LoadImage Err bmp\\Missing.bmp"), std::string::npos);
-  EXPECT_NE(report.find("cannot open the file"), std::string::npos);
+  EXPECT_NE(report.find(std::string("cannot be read: ") + std::strerror(ENOENT)), std::string::npos);
 }
 
 TEST_P(RestoreTest, EverySurfaceIsRebuiltFromItsFileAfterALoss) {

@@ -14,6 +14,7 @@ namespace {
 
 // Every reason is the player's own Japanese words, those the system only
 // names in English included; one it has no words for is named by its number.
+// A read's own refusals are not taken for the system's numbers near them.
 TEST(FileFailure, ReasonsAreTheirOwnWords) {
   const struct {
     int error;
@@ -23,16 +24,20 @@ TEST(FileFailure, ReasonsAreTheirOwnWords) {
       {ENAMETOOLONG, "ファイル名が長すぎます", "ファイル名が長すぎます"},
       {EACCES, "書き込みが許可されていません", "読み込みが許可されていません"},
       {EISDIR, "同じ名前のフォルダがあります", "フォルダです"},
-      {ENXIO, "保存先のデバイスが見つかりません", "通常のファイルではありません"},
+      {ENXIO, "保存先のデバイスが見つかりません", "読み込みに失敗しました（エラー番号 6）"},
       {ELOOP, "リンクが循環しているか、たどるリンクが多すぎます", "リンクが循環しているか、たどるリンクが多すぎます"},
-      {EFBIG, "ファイルの大きさの上限を超えました", "ファイルが大きすぎます"},
+      {EFBIG, "ファイルの大きさの上限を超えました", "読み込みに失敗しました（エラー番号 27）"},
       {EDOM, "書き込みに失敗しました（エラー番号 33）", "読み込みに失敗しました（エラー番号 33）"},
       {0, "原因は分かりません", "原因は分かりません"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WriteFailureReason({.error = c.error}), Sjis(c.writing)) << c.error;
-    EXPECT_EQ(ReadFailureReason(c.error), Sjis(c.reading)) << c.error;
+    EXPECT_EQ(ReadFailureReason({.error = c.error}), Sjis(c.reading)) << c.error;
   }
+  EXPECT_EQ(ReadFailureReason({.refusal = platform::OpenRefusal::kNotRegularFile}),
+            Sjis("通常のファイルではありません"));
+  EXPECT_EQ(ReadFailureReason({.refusal = platform::OpenRefusal::kTooLarge, .maxBytes = 16}),
+            Sjis("ファイルが大きすぎます"));
   EXPECT_EQ(WriteFailureReason({.node = NodeRefusal::kFifo}), Sjis("保存先が名前付きパイプ（FIFO）です"));
 }
 

@@ -206,7 +206,7 @@ TEST(FluidSynthLoad, ARefusedSoundFontIsToldWithItsReason) {
     const char* name;
     std::string reason;
   } cases[] = {
-      {"missing.sf2", std::strerror(ENOENT)},
+      {"missing.sf2", std::string("cannot be read: ") + std::strerror(ENOENT)},
       {"folder.sf2", "is a folder"},
       {"text.sf2", "is no SoundFont FluidSynth can read"},
   };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "platform/display/Bitmap.h"
@@ -182,13 +184,14 @@ TEST(BitmapTest, FilesLoadThroughStoredPaths) {
   EXPECT_EQ(bitmap->Colour(1, 0), 10u);
   std::string why;
   EXPECT_FALSE(platform::display::LoadBitmapFile("bmp\\Missing.bmp", &why));
-  EXPECT_EQ(why, "cannot open the file");
+  EXPECT_EQ(why, std::string("cannot be read: ") + std::strerror(ENOENT));
   // A 50 GB sparse file is refused at its open, unread.
   dir.Write("bmp/Huge.bmp", "");
   std::filesystem::resize_file(dir / "bmp/Huge.bmp", std::uintmax_t{50} << 30);
   const long long before = testsupport::BytesRead();
   EXPECT_FALSE(platform::display::LoadBitmapFile("bmp\\Huge.bmp", &why));
-  EXPECT_EQ(why, "file too large");
+  // The cap: the largest picture at 32 bits, and a MiB for its headers.
+  EXPECT_EQ(why, "file larger than " + std::to_string(16LL * 1024 * 1024 * 4 + 1024 * 1024) + " bytes");
   EXPECT_LT(testsupport::BytesRead() - before, 64 * 1024) << "bytes read";
 }
 

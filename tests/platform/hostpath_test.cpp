@@ -101,14 +101,14 @@ bool WaitsInOpen(const std::atomic<pid_t>& thread) {
 
 struct Opened {
   std::FILE* file;
-  int error;
+  platform::ReadFailure failure;
 };
 
 Opened OpenWithin(const std::string& stored, const char* mode, const fs::path& fifo) {
   const auto opened = testsupport::OpenBesideFifo(fifo, [&] {
-    errno = 0;
-    std::FILE* file = platform::OpenFile(stored, mode);
-    return Opened{file, errno};
+    platform::ReadFailure failure;
+    std::FILE* file = platform::OpenFile(stored, mode, platform::kAnySize, &failure);
+    return Opened{file, failure};
   });
   if (!opened.answered) ADD_FAILURE() << stored << " (" << mode << ") waits in its open";
   return opened.result;
@@ -124,38 +124,34 @@ TEST_F(HostPathTest, OnlyPlainFilesOpenAndNothingWaits) {
   fs::create_symlink("/dev/zero", dir / "zero.dat");
   for (const char* target : {"plain.dat", "folder.dat", "fifo.dat", "socket.dat"})
     fs::create_symlink(target, dir / (std::string("link-") + target));
+  const platform::ReadFailure opens, folder{.error = EISDIR},
+      noPlainFile{.refusal = platform::OpenRefusal::kNotRegularFile};
   const struct {
     const char* stored;
-    int error;    // 0: opens
+    platform::ReadFailure failure;
     bool device;  // a character device: refused to a read, written in place
   } cases[] = {
-      {"plain.dat", 0, false},
-      {"folder.dat", EISDIR, false},
-      {"fifo.dat", platform::kNotRegularFile, false},
-      {"socket.dat", platform::kNotRegularFile, false},
-      {"/dev/zero", platform::kNotRegularFile, true},
-      {"zero.dat", platform::kNotRegularFile, true},
-      {"link-plain.dat", 0, false},
-      {"link-folder.dat", EISDIR, false},
-      {"link-fifo.dat", platform::kNotRegularFile, false},
-      {"link-socket.dat", platform::kNotRegularFile, false},
+      {"plain.dat", opens, false},           {"folder.dat", folder, false},
+      {"fifo.dat", noPlainFile, false},      {"socket.dat", noPlainFile, false},
+      {"/dev/zero", noPlainFile, true},      {"zero.dat", noPlainFile, true},
+      {"link-plain.dat", opens, false},      {"link-folder.dat", folder, false},
+      {"link-fifo.dat", noPlainFile, false}, {"link-socket.dat", noPlainFile, false},
   };
   std::vector<std::string> told;
   for (const std::string mode : {"rb", "r+b", "wb"}) {
     for (const auto& c : cases) {
       const bool reads = mode == "rb";
-      const int error = c.device && !reads ? 0 : c.error;
+      const platform::ReadFailure failure = c.device && !reads ? opens : c.failure;
       const Opened opened = OpenWithin(c.stored, mode.c_str(), dir / "fifo.dat");
-      EXPECT_EQ(opened.file != nullptr, error == 0) << c.stored << " " << mode;
+      EXPECT_EQ(opened.file != nullptr, failure == opens) << c.stored << " " << mode;
       if (opened.file) {
         // A device is never waited on; a plain file reads as it always did.
         EXPECT_EQ((fcntl(fileno(opened.file), F_GETFL) & O_NONBLOCK) != 0, c.device) << c.stored << " " << mode;
         std::fclose(opened.file);
       } else {
-        EXPECT_EQ(opened.error, error) << c.stored << " " << mode;
+        EXPECT_TRUE(opened.failure == failure) << c.stored << " " << mode;
       }
-      if (error == platform::kNotRegularFile && reads)
-        told.push_back(std::string(c.stored) + ": is not a regular file");
+      if (failure == noPlainFile && reads) told.push_back(std::string(c.stored) + ": is not a regular file");
     }
   }
   EXPECT_EQ(logged, told);
@@ -171,24 +167,24 @@ TEST_F(HostPathTest, AFileOverItsReadersSizeIsRefusedAtTheOpen) {
   dir.Write("sixteen.dat", std::string(16, 'x'));
   dir.Write("huge.dat", "");
   ASSERT_EQ(truncate((dir / "huge.dat").c_str(), 50LL << 30), 0) << std::strerror(errno);
+  const platform::ReadFailure opens;
   const struct {
     const char* stored;
-    const char* mode;
     std::uint64_t most;
-    int error;  // 0: opens
+    platform::ReadFailure failure;
   } cases[] = {
-      {"sixteen.dat", "rb", 16, 0},
-      {"sixteen.dat", "rb", 15, platform::kFileTooLarge},
-      {"huge.dat", "rb", 1 << 20, platform::kFileTooLarge},
+      {"sixteen.dat", 16, opens},
+      {"sixteen.dat", 15, {.refusal = platform::OpenRefusal::kTooLarge, .maxBytes = 15}},
+      {"huge.dat", 1 << 20, {.refusal = platform::OpenRefusal::kTooLarge, .maxBytes = 1 << 20}},
   };
   for (const auto& c : cases) {
-    errno = 0;
-    std::FILE* file = platform::OpenFile(c.stored, c.mode, c.most);
-    EXPECT_EQ(file != nullptr, c.error == 0) << c.stored << " " << c.mode << " " << c.most;
+    platform::ReadFailure failure;
+    std::FILE* file = platform::OpenFile(c.stored, "rb", c.most, &failure);
+    EXPECT_EQ(file != nullptr, c.failure == opens) << c.stored << " " << c.most;
     if (file)
       std::fclose(file);
     else
-      EXPECT_EQ(errno, c.error) << c.stored << " " << c.mode << " " << c.most;
+      EXPECT_TRUE(failure == c.failure) << c.stored << " " << c.most;
   }
   EXPECT_TRUE(logged.empty());
 }

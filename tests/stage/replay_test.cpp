@@ -219,12 +219,14 @@ TEST_F(ReplayFileTest, AnUnreadableFileSaysWhy) {
   fs::resize_file(dir / "huge.rpl4_696", std::uintmax_t{50} << 30);
   const struct {
     const char* name;
-    int error;
+    platform::ReadFailure unread;
     std::string line;
   } cases[] = {
-      {"absent.rpl4_696", ENOENT, ""},
-      {"loop-a.rpl4_696", ELOOP, std::string(": cannot be read: ") + std::strerror(ELOOP)},
-      {"huge.rpl4_696", platform::kFileTooLarge, ": file larger than 268435456 bytes"},
+      {"absent.rpl4_696", {.error = ENOENT}, ""},
+      {"loop-a.rpl4_696", {.error = ELOOP}, std::string(": cannot be read: ") + std::strerror(ELOOP)},
+      {"huge.rpl4_696",
+       {.refusal = platform::OpenRefusal::kTooLarge, .maxBytes = 268435456},
+       ": file larger than 268435456 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +237,7 @@ TEST_F(ReplayFileTest, AnUnreadableFileSaysWhy) {
     EXPECT_EQ(LoadReplayFile(path, replay, stage, settings, record, {}, &failure), 0);
     SetRecordLogSink(nullptr);
     EXPECT_EQ(failure.kind, cReplayLoadFailure::kUnreadable);
-    EXPECT_EQ(failure.error, c.error);
+    EXPECT_TRUE(failure.unread == c.unread);
     EXPECT_EQ(logged, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{path + c.line});
   }
 }

@@ -1,14 +1,13 @@
 // Effect blits that change colours: the tint toward a palette colour in four
 // strengths, the half-and-half blend with the target, and the colour filter
 // over the whole target; with the blend table of 8-bit mode.
-#include <cstdio>
 #include <memory>
 
 #include "library/draw/DrawInternal.h"
 #include "library/draw/EffectWalk.h"
 #include "library/util/Log.h"
 #include "library/util/Text.h"
-#include "platform/HostPath.h"
+#include "platform/FileRead.h"
 
 using platform::display::Quad;
 using platform::display::TextureStage;
@@ -153,11 +152,8 @@ bool DDIsFullScreenBackBuffer(const DDSURFACEDATA* sd) { return sd == &BackBuffe
 
 bool DDLoadHbtTable(HBTTABLE& table, std::string_view file) {
   if (lpDTCon) return true;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenFile(file, "rb"), &std::fclose);
-  if (!in) return false;
   // A short file fills what it holds; the rest of the table stays.
-  std::fread(table.data(), 1, table.size(), in.get());
-  return true;
+  return platform::ReadFileStart(file, table).has_value();
 }
 
 bool DDBltTint(DDSURFACEDATA* dst, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int bTransmit,

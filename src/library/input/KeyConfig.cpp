@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 
 #include "library/util/Log.h"
-#include "platform/HostPath.h"
+#include "platform/FileRead.h"
 #include "platform/input/VirtualKeys.h"
 
 KEYCONFIGDATA KeyConfig;
@@ -82,11 +80,10 @@ int ReadKeyConfig(std::span<const BYTE> file, std::string_view name, KEYCONFIGDA
 }
 
 int LoadKeyConfig(std::string_view path, KEYCONFIGDATA& config) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(platform::OpenFile(path, "rb"), &std::fclose);
-  if (!file) return 0;
   std::array<BYTE, kKeyConfigFileSize> bytes;
-  size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  return ReadKeyConfig(std::span(bytes.data(), read), path, config);
+  const std::optional<std::size_t> read = platform::ReadFileStart(path, bytes);
+  if (!read) return 0;
+  return ReadKeyConfig(std::span(bytes.data(), *read), path, config);
 }
 
 void SetDefaultKeyConfig(KEYCONFIGDATA& config) {

@@ -8,9 +8,9 @@
 #include "library/util/Log.h"
 #include "library/util/Text.h"
 #include "platform/Clock.h"
+#include "platform/FileRead.h"
 #include "platform/Messages.h"
 #include "platform/audio/MidiSynth.h"
-#include "platform/audio/Wave.h"
 
 namespace {
 
@@ -284,11 +284,14 @@ int WriteVarLen(std::vector<std::uint8_t>& out, DWORD value) {
 cMidiFile::cMidiFile(std::string fileName) : m_fileName(std::move(fileName)) { LoadMidiFile(); }
 
 void cMidiFile::LoadMidiFile() {
-  platform::audio::FileError error;
-  auto bytes = platform::audio::ReadFileBytes(m_fileName, kMaxMidiFileBytes, error);
+  platform::ReadFailure failure;
+  auto bytes = platform::ReadWholeFile(m_fileName, kMaxMidiFileBytes, failure);
   if (!bytes) {
-    static const std::string cannotOpen = Sjis("Create ファイルが開けません");
-    ReportLogEc("Midi %s %s", m_fileName.c_str(), error.reason.empty() ? cannotOpen.c_str() : error.reason.c_str());
+    // A file over the size a tune may have says so; any other is told as one
+    // that would not open.
+    const bool tooLarge = failure.refusal == platform::OpenRefusal::kTooLarge;
+    const std::string why = tooLarge ? platform::ReadFailureText(failure) : Sjis("Create ファイルが開けません");
+    ReportLogEc("Midi %s %s", m_fileName.c_str(), why.c_str());
     return;
   }
   m_image = CheckMidiHeader(*bytes, m_fileName);

@@ -5,6 +5,7 @@
 
 #include "library/util/Log.h"
 #include "library/util/Text.h"
+#include "platform/FileRead.h"
 #include "platform/Harness.h"
 #include "platform/Trace.h"
 #include "platform/audio/AudioOutput.h"
@@ -196,10 +197,11 @@ bool ParseWaveFile(std::span<const std::uint8_t> bytes, const std::string& name,
 }
 
 bool LoadWaveFile(const std::string& file, WAVEFILEDATA& wave) {
-  platform::audio::FileError error;
-  auto bytes = platform::audio::ReadFileBytes(file, kMaxWaveFileBytes, error);
+  platform::ReadFailure failure;
+  auto bytes = platform::ReadWholeFile(file, kMaxWaveFileBytes, failure);
   if (!bytes) {
-    if (!error.reason.empty()) ReportLog("WAVE %s: offset %zu: %s", file.c_str(), error.offset, error.reason.c_str());
+    if (platform::ReaderTells(failure))
+      ReportLog("WAVE %s: %s", file.c_str(), platform::ReadFailureText(failure).c_str());
     return false;
   }
   return ParseWaveFile(*bytes, file, wave);

@@ -45,8 +45,6 @@ constexpr ErrorWords kReadReasons[] = {
     {ENOENT, "ファイルがありません"},
     {ENOTDIR, "ファイルがありません"},
     {EISDIR, "フォルダです"},
-    {platform::kNotRegularFile, "通常のファイルではありません"},
-    {platform::kFileTooLarge, "ファイルが大きすぎます"},
 };
 
 // The node refusals, with the words of the log and of the box.
@@ -102,8 +100,16 @@ std::string WriteFailureReason(const WriteFailure& failure) {
   return reason;
 }
 
-std::string ReadFailureReason(int error) {
-  return ReasonFrom(kReadReasons, error, "読み込みに失敗しました（エラー番号 %d）");
+std::string ReadFailureReason(const platform::ReadFailure& failure) {
+  switch (failure.refusal) {
+    case platform::OpenRefusal::kNotRegularFile:
+      return Sjis("通常のファイルではありません");
+    case platform::OpenRefusal::kTooLarge:
+      return Sjis("ファイルが大きすぎます");
+    case platform::OpenRefusal::kNone:
+      break;
+  }
+  return ReasonFrom(kReadReasons, failure.error, "読み込みに失敗しました（エラー番号 %d）");
 }
 
 void ShowWriteFailure(const char* fileKind, const std::string& path, const WriteFailure& failure) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/HostPath.h"
+
 // Nodes in the place of a file to write that a save must neither replace nor
 // write into, besides a folder (EISDIR), which the system has a number for.
 enum class NodeRefusal { kNone, kFifo, kSocket, kBlockDevice };
@@ -27,7 +29,7 @@ std::string WriteFailureText(const WriteFailure& failure);
 // The same in the player's words, for a box.
 std::string WriteFailureReason(const WriteFailure& failure);
 // The reason a read failed, in the player's words.
-std::string ReadFailureReason(int error);
+std::string ReadFailureReason(const platform::ReadFailure& failure);
 // The box that tells the user a file of a kind ("セーブ", "リプレイ", in UTF-8)
 // could not be written: the file and the reason. None for a save the player's
 // close stopped: the close goes on, and the log has told how much went out.

@@ -4,17 +4,15 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
 #include <utility>
 
 #include "platform/Diagnostics.h"
+#include "platform/FileRead.h"
 #include "platform/Harness.h"
-#include "platform/HostPath.h"
 #include "platform/Thread.h"
 #include "platform/audio/Mixer.h"
 
@@ -29,13 +27,6 @@ std::vector<std::uint8_t> ShortBytes(DWORD message) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
   return bytes;
-}
-
-// Why the SoundFont's open refused it, in the words of the log.
-std::string OpenRefusal(int error) {
-  if (error == EISDIR) return "is a folder";
-  if (error == kNotRegularFile) return "is not a regular file";
-  return std::strerror(error);
 }
 
 // What every synth of one SoundFont is made from. Shared with the thread
@@ -55,9 +46,10 @@ class SynthRecipe {
   // player's own open took instead.
   // Why it is not loaded, when it is not, in the words of the log.
   fluid_synth_t* MakeLoaded(std::string* why = nullptr) const {
-    const int file = OpenPlainDescriptor(m_soundFont, O_RDONLY);
+    ReadFailure failure;
+    const int file = OpenPlainDescriptor(m_soundFont, O_RDONLY, {}, &failure);
     if (file < 0) {
-      if (why) *why = OpenRefusal(errno);
+      if (why) *why = ReadFailureText(failure);
       return nullptr;
     }
     const std::string opened = "/proc/self/fd/" + std::to_string(file);

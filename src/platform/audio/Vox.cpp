@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/audio/Wave.h"
+#include "platform/FileRead.h"
 
 namespace platform::audio {
 
@@ -97,10 +97,10 @@ VoxObject::~VoxObject() {
 }
 
 bool VoxObject::Load(std::string_view storedPath, std::string& problem) {
-  FileError error;
-  auto bytes = ReadFileBytes(storedPath, kMaxOggFileBytes, error);
+  ReadFailure failure;
+  auto bytes = ReadWholeFile(storedPath, kMaxOggFileBytes, failure);
   if (!bytes) {
-    problem = error.reason;
+    problem = ReaderTells(failure) ? ReadFailureText(failure) : "";
     return false;
   }
   return LoadFromMemory(std::move(*bytes), problem);

@@ -1,11 +1,6 @@
 #include "platform/audio/Wave.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include "platform/HostPath.h"
 
 namespace platform::audio {
 namespace {
@@ -66,28 +61,6 @@ bool ReadWave(std::span<const std::uint8_t> file, WaveImage& image, FileError& e
   if (!data) return Fail(error, 12, "no data chunk");
   image.samples = *data;
   return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::string_view storedPath, std::size_t maxBytes,
-                                                       FileError& error) {
-  auto tooLarge = [&error, maxBytes](std::size_t offset) {
-    error = {offset, "file larger than " + std::to_string(maxBytes) + " bytes"};
-    return std::nullopt;
-  };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(storedPath, "rb", maxBytes), std::fclose);
-  if (!file) {
-    if (errno == kFileTooLarge) return tooLarge(maxBytes);
-    error = {};
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[65536];
-  while (std::size_t got = std::fread(block, 1, sizeof block, file.get())) {
-    // A file that grows while it is read is still held to the cap.
-    if (bytes.size() + got > maxBytes) return tooLarge(bytes.size());
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  return bytes;
 }
 
 }  // namespace platform::audio

@@ -41,9 +41,4 @@ struct WaveImage {
 // chunk, a missing data chunk or an encoding other than PCM is refused.
 bool ReadWave(std::span<const std::uint8_t> file, WaveImage& image, FileError& error);
 
-// The whole file at a stored path, or nothing when it cannot be opened (error
-// without a reason) or is larger than maxBytes (error says so).
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::string_view storedPath, std::size_t maxBytes,
-                                                       FileError& error);
-
 }  // namespace platform::audio

@@ -1,14 +1,11 @@
 #include "platform/display/Bitmap.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
-#include "platform/HostPath.h"
+#include "platform/FileRead.h"
 
 namespace platform::display {
 namespace {
@@ -188,18 +185,13 @@ std::optional<Bitmap> DecodeBitmap(std::span<const std::uint8_t> bytes, std::str
 std::optional<Bitmap> LoadBitmapFile(std::string_view storedPath, std::string* why) {
   // Enough for the largest accepted bitmap at 32 bits with its headers.
   constexpr std::uint64_t kMaxFileBytes = kMaxBitmapPixels * 4 + (1 << 20);
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenFile(storedPath, "rb", kMaxFileBytes), std::fclose);
-  struct stat status {};
-  if (!file || fstat(fileno(file.get()), &status) != 0) {
-    if (why) *why = errno == kFileTooLarge ? "file too large" : "cannot open the file";
+  ReadFailure failure;
+  const auto bytes = ReadWholeFile(storedPath, kMaxFileBytes, failure);
+  if (!bytes) {
+    if (why) *why = ReadFailureText(failure);
     return std::nullopt;
   }
-  // The file is read whole in one piece of the size the open took it at.
-  const auto size = static_cast<std::size_t>(status.st_size);
-  // Left unset: fread writes every byte that is used.
-  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  const std::size_t read = std::fread(bytes.get(), 1, size, file.get());
-  return DecodeBitmap({bytes.get(), read}, why);
+  return DecodeBitmap(*bytes, why);
 }
 
 bool WriteBitmap24(const std::string& hostPath, std::span<const std::uint32_t> xrgb, int width, int height) {
