@@ -19,6 +19,7 @@ using platform::overlay::ItemKind;
 using testsupport::OverlayScreen;
 
 constexpr WORD kEdit = 10, kOk = 1, kCancel = 2;
+constexpr LRESULT kClosed = 0;  // Escape, as the title bar's close
 
 // A 150 x 80 unit dialog centred on the game area: an edit box, OK and Cancel.
 DialogTemplate EditOkCancel() {
@@ -164,6 +165,65 @@ TEST(OverlayInput, QuickKeysBetweenTwoFramesEachAct) {
     });
     EditDialog dialog;
     EXPECT_EQ(dialog.Run(), kOk);
+    EXPECT_EQ(dialog.textOnOk, c.text);
+  }
+}
+
+void PushComposition(const char* utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTEDITING;
+  SDL_strlcpy(event.edit.text, utf8, sizeof event.edit.text);
+  SDL_PushEvent(&event);
+}
+
+// An input method's composition and commit reach SDL's queue behind all the
+// keys that came in the same pump: Enter pressed again just after the Enter
+// that committed comes ahead of the commit, or of the whole composition, and
+// still acts on the committed text. An Enter the input method takes while it
+// goes on composing does not act.
+TEST(OverlayInput, EnterAheadOfTheCommitBeforeItActsOnTheCommittedText) {
+  const struct {
+    const char* name;
+    std::function<void()> push;
+    LRESULT result;  // Escape closes the dialog
+    const char* text;
+  } cases[] = {
+      {"Enter queued ahead of the commit",
+       [] {
+         PushComposition("nihon");
+         OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+         OverlayScreen::PushText("nihon");
+         PushComposition("");
+       },
+       kOk, "nihon"},
+      {"Enter queued ahead of the whole composition",
+       [] {
+         OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+         for (const char* composed : {"n", "ni", "nihon"}) PushComposition(composed);
+         OverlayScreen::PushText("nihon");
+         PushComposition("");
+       },
+       kOk, "nihon"},
+      {"Enter while the composition goes on",
+       [] {
+         PushComposition("niho");
+         OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+         PushComposition("nihon");
+       },
+       kClosed, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverlayScreen screen([&c](int repaint, OverlayScreen&) {
+      if (repaint == 2) c.push();
+      if (repaint == 20) {
+        OverlayScreen::PushText("nihon");  // the composition ends, and Escape is the dialog's again
+        PushComposition("");
+      }
+      if (repaint >= 30) OverlayScreen::PushKey(SDL_SCANCODE_ESCAPE);
+    });
+    EditDialog dialog;
+    EXPECT_EQ(dialog.Run(), c.result);
     EXPECT_EQ(dialog.textOnOk, c.text);
   }
 }

@@ -193,6 +193,7 @@ struct ViewState {
   std::deque<QueuedInput> input;
   std::vector<std::function<void()>> clicked;  // done once the frame is drawn
   std::string composition;                     // UTF-8
+  bool composedSinceKey = false;               // the input method composed since the last key came
   ImVec2 mouse{-FLT_MAX, -FLT_MAX};
   std::array<bool, 3> buttons{};
   bool dropText = false;  // the characters of a key repeat that was not the dialog's
@@ -569,6 +570,31 @@ void QueueTypeAhead(PressNumber asking) {
   }
 }
 
+// The keys that belong to the dialog rather than to its edit box or to an
+// input method's composition.
+bool IsDialogsKey(int virtualKey) { return virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_TAB; }
+
+bool IsDialogsKey(const SDL_Event& event) {
+  return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+         IsDialogsKey(VirtualKeyOfLabel(event.key.keysym.scancode, event.key.keysym.sym));
+}
+
+// The text an input method commits. Its events reach SDL's queue behind all
+// the keys of the same pump, so the dialog's keys still waiting were let
+// through by it after the key that committed (Enter pressed again at once on
+// a busy machine): they go after the committed text, and act on it.
+void QueueCommit(const SDL_Event& event) {
+  const auto later = std::stable_partition(view.input.begin(), view.input.end(),
+                                           [](const QueuedInput& queued) { return !IsDialogsKey(queued.event); });
+  std::deque<QueuedInput> dialogsKeys(later, view.input.end());
+  view.input.erase(later, view.input.end());
+  QueueCharacters(event);
+  for (QueuedInput& queued : dialogsKeys) {
+    queued.composing = false;
+    view.input.push_back(queued);
+  }
+}
+
 // Input is queued as it comes and given to the dialog frame by frame (FeedInput).
 void HandleEvent(const SDL_Event& event) {
   if (view.boxes.empty()) return;
@@ -577,12 +603,18 @@ void HandleEvent(const SDL_Event& event) {
       return CancelForQuit();
     case SDL_TEXTEDITING:
       view.composition = event.edit.text;
+      view.composedSinceKey = true;
       return;
-    case SDL_TEXTINPUT:
+    case SDL_TEXTINPUT: {
+      // Text that ends a composition, shown before or begun since the last key.
+      const bool committed = view.composedSinceKey || !view.composition.empty();
       view.composition.clear();
-      return QueueCharacters(event);
+      return committed ? QueueCommit(event) : QueueCharacters(event);
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      view.composedSinceKey = false;
+      [[fallthrough]];
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -618,8 +650,8 @@ void FeedKey(DialogBox& box, const SDL_Event& event, bool composing) {
   if (down) pressed.insert(scancode);
   const int key = VirtualKeyOfLabel(scancode, event.key.keysym.sym);
   box.Key(key, down, composing);
-  // Enter, Escape and Tab belong to the dialog; the composition owns every key.
-  if (composing || key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) return;
+  // The composition owns every key.
+  if (composing || IsDialogsKey(key)) return;
   ImGui_ImplSDL2_ProcessEvent(&event);
   SetModifiers(event.key.keysym.mod);
 }
