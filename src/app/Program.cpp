@@ -37,6 +37,7 @@
 #include "platform/display/FrameHandOver.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/process/CloseSignals.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/window/WindowSession.h"
 #include "records/RecordIo.h"
@@ -116,8 +117,10 @@ std::vector<std::string> MakeReportPathFull(std::string& report) {
 enum class SecondStart { Goes, Declined, Failed };
 
 // The running copy closes in order as from its window's close (saving what it
-// saves then); one that has not let the lock go by then is ended outright.
-constexpr int kRunningCopyCloseMs = 5000;
+// saves then); one that has not let the lock go by then is ended outright. It
+// is given a second more than the bound within which a close by signal ends
+// it, so that a copy that cannot close in order still ends itself first.
+constexpr int kRunningCopyCloseMs = platform::kCloseBySignalBoundMs + 1000;
 constexpr int kRunningCopyEndMs = 500;
 
 // Second start: ask whether to end the running copy. Start-up goes on when the

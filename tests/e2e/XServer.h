@@ -165,6 +165,19 @@ class XServer {
   std::string m_display;
 };
 
+// A server stopped for the rest of a scope, as one that no longer answers,
+// and let go on at its end whatever the test's outcome.
+class HeldXServer {
+ public:
+  explicit HeldXServer(XServer& server) : m_server(server) { m_server.Hold(); }
+  ~HeldXServer() { m_server.GoOn(); }
+  HeldXServer(const HeldXServer&) = delete;
+  HeldXServer& operator=(const HeldXServer&) = delete;
+
+ private:
+  XServer& m_server;
+};
+
 // Points a player's environment at `display` through SDL's X11 driver and its
 // own renderer: the frame goes to the X server as an image, with no OpenGL
 // library loaded in the player (this machine has no graphics card). SDL would

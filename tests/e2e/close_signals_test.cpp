@@ -92,11 +92,7 @@ TEST_F(LiveWindowRun, SignalsInARowAtTheTitleCloseThePlayer) {
 // player after five seconds, with status 0, and the log says so.
 TEST_F(LiveWindowRun, ACloseBySignalThatCannotGoOnEndsThePlayer) {
   ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
-  struct HeldServer {
-    XServer& server;
-    ~HeldServer() { server.GoOn(); }
-  } held{server};
-  server.Hold();
+  const HeldXServer held(server);
   kill(child, SIGTERM);
   EXPECT_EQ(WaitExit(Millis(15000)), 0) << Read("Report_Game.txt");
   const std::string report = Read("Report_Game.txt");

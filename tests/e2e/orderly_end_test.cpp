@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -128,8 +129,9 @@ class OrderlyEndRun : public LiveWindowRun {
     long frames;
   };
   // A second copy of the sample, headless, answering Yes to the question
-  // whether to end this one, then playing three frames.
-  SecondCopy RunASecondCopyAnsweringYes() {
+  // whether to end this one, then playing three frames; `whileItRuns` is
+  // done once it has started.
+  SecondCopy RunASecondCopyAnsweringYes(const std::function<void()>& whileItRuns = [] {}) {
     TempDir second;
     fs::remove_all(second.Path());
     fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
@@ -140,7 +142,9 @@ class OrderlyEndRun : public LiveWindowRun {
     secondEnv["ZANDREL_FRAMES"] = "3";
     secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
     secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
-    const int status = RunProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv);
+    const pid_t started = testsupport::StartProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv);
+    whileItRuns();
+    const int status = testsupport::WaitProgram(started);
     return {status, second.Read("Report_Game.txt"), Count(second.Read("frames.log"), "\n")};
   }
   // The running copy closed when asked, and the second played on.
@@ -251,6 +255,26 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesClosesTheRunningCopyInOrder) {
   const SecondCopy second = RunASecondCopyAnsweringYes();
   EXPECT_EQ(second.status, 0);
   ExpectEndedInOrder(WaitForEnd(), {kMovedX, kMovedY});
+  ExpectTheSecondClosedTheFirst(second);
+}
+
+// The same when the running copy cannot close in order, its X server
+// stopped: its own bound ends it, with status 0 and its line in the log,
+// before the second copy would end it outright. The second copy's own start
+// waits for the server as well, which goes on once the first has ended.
+TEST_F(OrderlyEndRun, SecondStartAnsweredYesLetsACopyThatCannotCloseEndItself) {
+  ASSERT_TRUE(StartAndPlay(60));
+  std::optional<HeldXServer> held(std::in_place, server);
+  int firstStatus = -1;
+  const SecondCopy second = RunASecondCopyAnsweringYes([&] {
+    firstStatus = WaitForEnd();
+    held.reset();
+  });
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(firstStatus, 0);
+  EXPECT_NE(Read("Report_Game.txt").find("did not end the player in order within 5 s: the player ends now"),
+            std::string::npos)
+      << Read("Report_Game.txt");
   ExpectTheSecondClosedTheFirst(second);
 }
 
