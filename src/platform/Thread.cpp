@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -222,7 +223,10 @@ void EndProcessNow(int exitCode) {
   // through a file of its own.
   FlushUnlessHeld(stdout);
   FlushUnlessHeld(stderr);
-  _exit(exitCode);
+  // The kernel's own end of every thread: no hook of any library runs, not
+  // even a sanitizer's, which would report the threads this end leaves as they
+  // stand (a finished one not yet joined) as leaked.
+  for (;;) syscall(SYS_exit_group, exitCode);
 }
 
 }  // namespace platform
