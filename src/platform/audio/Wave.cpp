@@ -1,6 +1,7 @@
 #include "platform/audio/Wave.h"
 
 #include <cstring>
+#include <optional>
 
 namespace platform::audio {
 namespace {

@@ -3,11 +3,8 @@
 // it finds the "fmt " and "data" chunks and refuses what the player cannot use.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/WinTypes.h"
 
