@@ -3,15 +3,18 @@
 // with a window manager when a test needs one.
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Last: Xlib defines macros that other headers must not see.
@@ -62,6 +65,7 @@ class XServer {
       waitpid(*pid, nullptr, 0);
       *pid = 0;
     }
+    if (!m_home.empty()) std::filesystem::remove_all(std::exchange(m_home, {}));
   }
   // Stops the server (SIGSTOP), as one that no longer answers; GoOn lets it go on.
   void Hold() {
@@ -73,47 +77,63 @@ class XServer {
   // ":N", or empty when the server did not start.
   std::string Name() const { return m_display.empty() ? "" : ":" + m_display; }
 
-  // Starts a window manager (openbox), which full-screen windows need to be
-  // laid over the screen; true once it manages windows: it has named itself
-  // on the root window and framed a probe window mapped after that, so that
-  // no test's result hangs on how soon openbox gets to a window mapped early.
-  bool StartWindowManager() {
-    if (!SpawnWindowManager()) return false;
+  // Starts a window manager (openbox unless named: twm and fluxbox frame
+  // windows their own way), which full-screen windows need to be laid over
+  // the screen; true once it manages windows: it has taken the root window's
+  // redirection and framed a probe window mapped after that, so that no
+  // test's result hangs on how soon it gets to a window mapped early.
+  bool StartWindowManager(const char* name = "openbox") {
+    if (!SpawnWindowManager(name)) return false;
     Display* x = XOpenDisplay(Name().c_str());
     if (!x) return false;
-    const bool managing = WaitFor([&] { return NamesWindowManager(x); }) && FramesAProbe(x);
+    const bool managing = WaitFor([&] { return RedirectsTheRoot(x); }) && FramesAProbe(x);
     XCloseDisplay(x);
     return managing;
   }
 
-  // Starts the window manager and stops it (SIGSTOP) the moment it names
-  // itself on the root window, before it has turned to the windows mapped
+  // Starts the window manager and stops it (SIGSTOP) the moment it takes the
+  // root window's redirection, before it has turned to the windows mapped
   // meanwhile, as a window manager still starting or busy holds them; true
   // once it is held so. GoOnWindowManager lets it go on.
-  bool StartWindowManagerHeldAtItsStart() {
-    if (!SpawnWindowManager()) return false;
+  bool StartWindowManagerHeldAtItsStart(const char* name = "openbox") {
+    if (!SpawnWindowManager(name)) return false;
     Display* x = XOpenDisplay(Name().c_str());
     if (!x) return false;
-    const bool named = WaitFor([&] { return NamesWindowManager(x); }, std::chrono::microseconds(200));
+    const bool named = WaitFor([&] { return RedirectsTheRoot(x); }, std::chrono::microseconds(200));
     if (named) kill(m_windowManager, SIGSTOP);
     XCloseDisplay(x);
     return named;
+  }
+  // Stops the running window manager (SIGSTOP), as one that is busy holds every request.
+  void HoldWindowManager() {
+    if (m_windowManager > 0) kill(m_windowManager, SIGSTOP);
   }
   void GoOnWindowManager() {
     if (m_windowManager > 0) kill(m_windowManager, SIGCONT);
   }
 
  private:
-  bool SpawnWindowManager() {
-    const std::string display = "DISPLAY=" + Name();
+  // The window manager's files (fluxbox writes its settings under $HOME) go
+  // to a folder of this server's own, and what it says to the terminal nowhere.
+  bool SpawnWindowManager(const char* name) {
+    char home[] = "/tmp/zandrel-wm-XXXXXX";
+    if (!mkdtemp(home)) return false;
+    m_home = home;
+    std::vector<std::string> settings = {"DISPLAY=" + Name(), "HOME=" + m_home};
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0) envp.push_back(*e);
-    envp.push_back(const_cast<char*>(display.c_str()));
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0) envp.push_back(*e);
+    for (std::string& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
-    char name[] = "openbox";
-    char* argv[] = {name, nullptr};
-    return posix_spawnp(&m_windowManager, "openbox", nullptr, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = name;
+    char* argv[] = {program.data(), nullptr};
+    const bool spawned = posix_spawnp(&m_windowManager, name, &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
   }
 
   // True once `done` holds, looked at every `pause` for at most ten seconds.
@@ -125,18 +145,11 @@ class XServer {
     return false;
   }
 
-  // A window manager that follows the common hints names itself on the root window.
-  static bool NamesWindowManager(Display* x) {
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type;
-    int format;
-    unsigned long items = 0, after;
-    unsigned char* data = nullptr;
-    const bool named = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
-                                          &items, &after, &data) == Success &&
-                       items > 0;
-    if (data) XFree(data);
-    return named;
+  // A window manager redirects the root window's map requests to itself:
+  // the root's events selected by all its clients then hold the redirection.
+  static bool RedirectsTheRoot(Display* x) {
+    XWindowAttributes root{};
+    return XGetWindowAttributes(x, DefaultRootWindow(x), &root) && (root.all_event_masks & SubstructureRedirectMask);
   }
 
   // A window mapped now is framed (reparented) and shown by the window
@@ -163,6 +176,7 @@ class XServer {
   pid_t m_pid = 0;
   pid_t m_windowManager = 0;
   std::string m_display;
+  std::string m_home;  // the window manager's $HOME, removed with the server
 };
 
 // A server stopped for the rest of a scope, as one that no longer answers,
