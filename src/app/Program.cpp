@@ -132,10 +132,16 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
     ReportLogEc("instance lock cannot be opened: start-up goes on without the single-instance check");
     return SecondStart::Goes;
   }
-  const platform::BoxAnswer answer = platform::AskMessageBox(
-      ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
-                "program now. Restart?"),
-      ShellText("二重起動"), MB_YESNO);
+  platform::BoxAnswer answer;
+  const bool asked = StartStep("the double-start question", [&answer] {
+    answer = platform::AskMessageBox(
+        ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
+                  "program now. Restart?"),
+        ShellText("二重起動"), MB_YESNO);
+    return true;
+  });
+  // A close before or during the question ends the start as a No would.
+  if (!asked) return SecondStart::Declined;
   // A question no one could see (no display) leaves the running copy alone, and this start fails.
   if (answer.unseen) return SecondStart::Failed;
   if (answer.id != IDYES) return SecondStart::Declined;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdarg>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -558,6 +559,8 @@ bool InitGame(std::string_view commandLine, int showCommand) {
   StartGoesOn();  // a close that came at the failed step's own box is named too
   return false;
 }
+
+bool StartStep(const char* name, const std::function<bool()>& run) { return Step(name, run); }
 
 bool StartAbandoned() { return startAbandoned; }
 

@@ -1,11 +1,16 @@
 #pragma once
 // Start-up and shutdown of the player. InitGame stops at its first failure
 // after showing or logging why; UnInitGame then releases only what exists.
+#include <functional>
 #include <string>
 #include <string_view>
 
 bool InitGame(std::string_view commandLine, int showCommand);
 void UnInitGame();
+// Runs one step of the start: true when the start goes on past it, false when
+// the step failed or a close ended the start before or during it, which the
+// log then tells, naming the step.
+bool StartStep(const char* name, const std::function<bool()>& run);
 // The last InitGame ended because the person cancelled the start-up dialog.
 bool StartAbandoned();
 

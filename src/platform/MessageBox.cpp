@@ -91,7 +91,7 @@ int DefaultAnswer(UINT type) { return ButtonsOf(type).back().id; }
 BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT type) {
   // A box of an ending thread (a load given up on a close) would hold the close until answered.
   if (ThreadIsEnding()) return {Answered(text, caption, DefaultAnswer(type), "not shown: its thread is ending"), true};
-  if (BoxesRefused()) return {Answered(text, caption, DefaultAnswer(type), "not shown: the close was asked for")};
+  if (BoxesRefused()) return {Answered(text, caption, DefaultAnswer(type), kRefusedOnClose)};
   if (auto scripted = NextScriptedAnswer()) {
     if (auto id = ButtonAnswering(*scripted, type)) return {Answered(text, caption, *id, "script")};
     // A script out of step with the program must not leave a box waiting.
@@ -102,6 +102,8 @@ BoxAnswer AskMessageBox(std::string_view text, std::string_view caption, UINT ty
   MessageBoxSink sink = boxSink.Get();
   if (!sink || Harness().headless) return {Answered(text, caption, DefaultAnswer(type), "default")};
   if (const int id = sink(text, caption, type)) return {id};
+  // A close that came while the box was opening refused it before it was drawn.
+  if (BoxesRefused()) return {Answered(text, caption, DefaultAnswer(type), kRefusedOnClose)};
   return {Answered(text, caption, DefaultAnswer(type), "not shown"), true};
 }
 

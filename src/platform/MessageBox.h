@@ -32,7 +32,8 @@ constexpr int IDNO = 7;
 namespace platform {
 
 // Shows a real box (text and caption are CP932) and returns the button chosen,
-// or 0 when it cannot be shown (no display), as a box that cannot be made does.
+// or 0 when it cannot be shown (no display), as a box that cannot be made does,
+// or when a close refused it while it was opening.
 using MessageBoxSink = std::function<int(std::string_view text, std::string_view caption, UINT type)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 
@@ -48,11 +49,15 @@ std::span<const MessageBoxButton> ButtonsOf(UINT type);
 int DefaultAnswer(UINT type);
 
 // Once the person has asked for the close, a box or dialog would only hold it:
-// each is refused without being shown and takes the answer that declines (a
-// box's default, a dialog's cancel), logged as not shown. The shell installs
-// the test of the close; unset, nothing is refused.
+// each is refused without being shown, whether the close came before it was
+// asked for or while it was opening (which takes up to a second on a busy
+// machine), and takes the answer that declines (a box's default, a dialog's
+// cancel), logged as not shown. The shell installs the test of the close;
+// unset, nothing is refused.
 void SetBoxRefusal(std::function<bool()> refused);
 bool BoxesRefused();
+// How the log tells a box or dialog refused so.
+inline constexpr const char* kRefusedOnClose = "not shown: the close was asked for";
 
 struct BoxAnswer {
   int id = 0;

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
 #include "platform/MessageBox.h"
@@ -193,6 +195,44 @@ TEST(OverlayMessageBox, BoxFromAnotherThreadIsShownOnTheMainThreadThatKeepsServi
 
 // The letter in a button's brackets answers a box, and the arrows move
 // between its buttons, as a player answers "はい(Y)" / "いいえ(N)" by keys.
+// A close that comes while a box or dialog opens (here in the first turn its
+// loop serves, as a signal's is passed on) refuses it before its first frame:
+// it takes the answer that declines and the log tells it was not shown.
+TEST(OverlayRefusal, ACloseThatComesWhileABoxOpensRefusesItBeforeItIsDrawn) {
+  int repaints = 0;
+  // A box drawn all the same is answered, so that the test goes on.
+  OverlayScreen screen([&repaints](int, OverlayScreen&) {
+    ++repaints;
+    OverlayScreen::PushKey(SDL_SCANCODE_RETURN);
+  });
+  platform::overlay::InstallOverlay();
+  std::vector<std::string> logged;
+  platform::SetDiagnosticSink([&logged](std::string_view line) { logged.emplace_back(line); });
+  bool closeAsked = false;
+  platform::SetBoxRefusal([&closeAsked] { return closeAsked; });
+  const platform::TurnRegistration close = platform::RegisterTurnTask([&closeAsked] { closeAsked = true; });
+
+  const platform::BoxAnswer answer = platform::AskMessageBox("text", "box", MB_YESNO);
+  closeAsked = false;
+  Recorded recorded;
+  DialogBox* self = nullptr;
+  auto proc = Recorder(recorded, self);
+  const LRESULT result = platform::overlay::RunModalDialog(
+      TwoEditsAndButtons(), [&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        self = DialogBox::FromHandle(window);
+        return proc(window, message, wParam, lParam);
+      });
+  platform::SetBoxRefusal(nullptr);
+  platform::SetDiagnosticSink(nullptr);
+
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(answer.id, IDNO);
+  EXPECT_FALSE(answer.unseen);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(logged, (std::vector<std::string>{"MesBox : box : text -> NO (not shown: the close was asked for)",
+                                              "Dialog : test -> 0 (not shown: the close was asked for)"}));
+}
+
 TEST(OverlayMessageBox, LetterKeysAndArrowsAnswerAYesNoBox) {
   const SDL_Scancode letterN[] = {SDL_SCANCODE_N};
   const SDL_Scancode rightThenEnter[] = {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN};

@@ -348,6 +348,11 @@ void DialogBox::PressDefault() {
 
 void DialogBox::PressEscape() { m_window->Call(WM_CLOSE, 0, 0); }
 
+void DialogBox::Cancel() {
+  if (!m_ended) PressEscape();
+  if (!m_ended) End(0);
+}
+
 bool DialogBox::Answer(const ScriptedAnswer& answer) {
   if (answer.kind == "text") {
     Type(answer.value);
@@ -385,9 +390,8 @@ LRESULT RunModalDialog(const DialogTemplate& dialogTemplate, WindowProc proc, co
   box.Init();
   const char* source = "script";
   if (BoxesRefused()) {
-    source = "not shown: the close was asked for";
-    box.PressEscape();
-    if (!box.Ended()) box.End(0);
+    source = kRefusedOnClose;
+    box.Cancel();
   }
   while (!box.Ended()) {
     auto answer = NextScriptedAnswer();
@@ -401,10 +405,7 @@ LRESULT RunModalDialog(const DialogTemplate& dialogTemplate, WindowProc proc, co
     if (!dialogTemplate.defaultCancels) box.PressDefault();
     if (!box.Ended()) box.PressEscape();
   }
-  if (!box.Ended()) {
-    source = "user";
-    ShowModal(box);
-  }
+  if (!box.Ended()) source = ShowModal(box) ? "user" : kRefusedOnClose;
   Diagnostic("Dialog : " + box.Caption() + " -> " + std::to_string(box.Result()) + " (" + source + ")");
   box.Handle()->Call(WM_DESTROY, 0, 0);
   return box.Result();

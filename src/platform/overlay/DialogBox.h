@@ -127,6 +127,8 @@ class DialogBox {
   void PressEnter();
   void PressDefault();  // the default push button, wherever the focus is
   void PressEscape();
+  // Escape where the dialog closes on it, else the end with 0 (neither Yes nor OK).
+  void Cancel();
 
   // Takes one line of the answer script; false when the line does not fit a dialog.
   bool Answer(const ScriptedAnswer& answer);

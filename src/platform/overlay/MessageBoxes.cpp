@@ -138,7 +138,7 @@ int RunMessageBox(std::string_view text, std::string_view caption, UINT type) {
     TellOnTerminal(box);
     return 0;
   }
-  ShowModal(box);
+  if (!ShowModal(box)) return 0;
   // A quit request ends a Yes/No box with no button: that is its declining one.
   const int id = static_cast<int>(box.Result());
   return id != 0 ? id : DefaultAnswer(type);

@@ -25,6 +25,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
+#include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/Trace.h"
 #include "platform/display/VideoStart.h"
@@ -519,10 +520,7 @@ bool IsFocusOnEdit(DialogBox& box) {
 // A quit request from the desktop: every box shown is cancelled where it can
 // be, else ended with 0 (neither Yes nor OK), so that the program can close.
 void CancelForQuit() {
-  for (DialogBox* box : view.boxes) {
-    if (!box->Ended()) box->PressEscape();
-    if (!box->Ended()) box->End(0);
-  }
+  for (DialogBox* box : view.boxes) box->Cancel();
 }
 
 // The pointer in game-area dots, from a point of the window.
@@ -973,7 +971,7 @@ void KeepTypeAhead(const SDL_Event& event) { Keep(event, NumberOfPress(event)); 
 
 void TypeAheadAfter(PressNumber press) { askingPress = press; }
 
-void ShowModal(DialogBox& box) {
+bool ShowModal(DialogBox& box) {
   std::unique_ptr<ScreenSession> session;  // ended last, with what its boxes left queued
   struct EndOfModal {
     ~EndOfModal() {
@@ -987,9 +985,8 @@ void ShowModal(DialogBox& box) {
     // nothing, and its words go to the terminal the game was started from.
     TellOnTerminal(box);
     box.PressDefault();
-    if (!box.Ended()) box.PressEscape();
-    if (!box.Ended()) box.End(0);
-    return;
+    box.Cancel();
+    return true;
   }
   EnsureGui();
   if (view.boxes.empty()) session = std::make_unique<ScreenSession>(*screen);
@@ -999,6 +996,7 @@ void ShowModal(DialogBox& box) {
   while (!box.Ended()) {
     AdvanceInputStep();
     ServiceTurn();
+    if (BoxesRefused()) break;
     FeedInput(box);
     if (box.Ended()) break;
     UpdateTextInput(box);
@@ -1011,6 +1009,12 @@ void ShowModal(DialogBox& box) {
     Sleep(10);
   }
   Forget(box);
+  // A close cancels the box at once. One that came while the box was opening
+  // (the window, the renderer, the font: up to a second on a busy machine)
+  // refused it before it was drawn.
+  if (!BoxesRefused()) return true;
+  box.Cancel();
+  return shown;
 }
 
 bool RenderDialogToSurface(DialogBox& box, SDL_Surface* target) {

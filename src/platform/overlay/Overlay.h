@@ -56,8 +56,10 @@ void InstallOverlay();
 // Shows the dialog on the screen until it ends, serving the main thread's
 // turns meanwhile (ServiceTurn). A quit request from the desktop (SDL_QUIT:
 // the window's close, SIGTERM) cancels every box shown, so that the program
-// can close: as Escape closes it where it can, else with result 0.
-void ShowModal(DialogBox& box);
+// can close: as Escape closes it where it can, else with result 0. So does a
+// close that refuses boxes (BoxesRefused), however early in the box's
+// opening it came: false when the box was refused so before it was drawn.
+bool ShowModal(DialogBox& box);
 
 // How many boxes and dialogs have ended since the start, from any thread: a
 // key still held after one ended was pressed for it, not for the game.

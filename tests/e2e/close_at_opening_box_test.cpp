@@ -1,0 +1,120 @@
+// Whole-program runs on the real clock in Xvfb of a close that comes while a
+// box or dialog is opening. The tests' players take a second to set up every
+// box (ZANDREL_DIALOG_DELAY, as a busy machine does), so a close a fraction of
+// a second after the box was asked for lands in its opening: the box is never
+// drawn, the player ends with 0, and the log tells the close.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "LiveWindowRun.h"
+#include "support/TempDir.h"
+
+namespace e2e {
+namespace {
+
+const std::string kDoubleStart = Sjis("二重起動");
+const std::string kRefused = "(not shown: the close was asked for)";
+
+class CloseAtOpeningBoxRun : public LiveWindowRun {
+ protected:
+  void TearDown() override {
+    if (m_second > 0) {
+      kill(m_second, SIGKILL);
+      testsupport::WaitProgram(m_second);
+    }
+    LiveWindowRun::TearDown();
+  }
+
+  // A second copy of the sample in a folder of its own, shown in this X
+  // server, asking whether to end the running one.
+  void StartSecondCopy() {
+    fs::remove_all(m_secondFolder.Path());
+    fs::copy(SAMPLE_PROJECT_DIR, m_secondFolder.Path(), fs::copy_options::recursive);
+    auto secondEnv = env;
+    secondEnv["ZANDREL_TRACE"] = (m_secondFolder / "trace.txt").string();
+    secondEnv.erase("ZANDREL_FRAME_LOG");
+    m_second = testsupport::StartProgram(program, "", m_secondFolder.Path(), secondEnv);
+  }
+  std::string SecondRead(const char* file) { return m_secondFolder.Read(file); }
+  // The second copy's exit status, or -1 when it has not ended within the player's deadline.
+  int WaitForTheSecond() {
+    const int status = testsupport::WaitProgramWithin(m_second, kPlayerDeadline * testsupport::kSanitizerSlowdown);
+    if (status != -1) m_second = 0;
+    return status;
+  }
+
+  testsupport::TempDir m_secondFolder;
+  pid_t m_second = 0;
+};
+
+// A second copy closed by SIGTERM, a hang-up or Ctrl+C 50 to 350 ms after its
+// report's first lines (its signals are its own by then), before or while its
+// question whether to end the running copy opens, or once the question
+// shows. No question is drawn after the close, the copy ends with 0 as a No
+// would end it, the log names the step the close ended, and the running copy
+// runs on.
+TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
+  struct Close {
+    const char* name;
+    int signal;
+    int afterMs;  // after the report's system lines; -1: once the question shows
+  };
+  const Close closes[] = {{"SIGTERM", SIGTERM, 50},  {"SIGHUP", SIGHUP, 110}, {"SIGINT", SIGINT, 170},
+                          {"SIGTERM", SIGTERM, 230}, {"SIGHUP", SIGHUP, 290}, {"SIGINT", SIGINT, 350},
+                          {"SIGTERM", SIGTERM, -1}};
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  for (const Close& close : closes) {
+    SCOPED_TRACE(std::string(close.name) + " " + std::to_string(close.afterMs) + " ms after the system lines");
+    StartSecondCopy();
+    ASSERT_TRUE(WaitUntil([&] { return SecondRead("Report_Game.txt").find("HD Free") != std::string::npos; }));
+    if (close.afterMs >= 0) {
+      std::this_thread::sleep_for(Millis(close.afterMs));
+    } else {
+      ASSERT_TRUE(WaitUntil(
+          [&] { return SecondRead("trace.txt").find("Dialog shown: " + kDoubleStart) != std::string::npos; }));
+    }
+    kill(m_second, close.signal);
+    EXPECT_EQ(WaitForTheSecond(), 0) << SecondRead("Report_Game.txt");
+    const std::string report = SecondRead("Report_Game.txt");
+    EXPECT_NE(report.find("a close ended the start at the double-start question"), std::string::npos) << report;
+    if (close.afterMs >= 0) {
+      EXPECT_EQ(SecondRead("trace.txt").find("Dialog shown:"), std::string::npos) << SecondRead("trace.txt");
+    }
+  }
+  EXPECT_TRUE(Running()) << "the running copy was ended";
+}
+
+// SIGTERM 20 to 250 ms after Z on the title's FREE PLAY, ten times: the
+// stage dialog asked for is never drawn, and the player ends with 0. Where
+// the game asked for the dialog before the close, the log tells it refused.
+TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
+  int refused = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const Millis gap(20 + attempt * 230 / 9);
+    SCOPED_TRACE("try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) + " ms after Z");
+    fs::remove(project / "Report_Game.txt");
+    Start();
+    ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
+    const auto pressed = std::chrono::steady_clock::now();
+    KeyDown(XK_z, true);
+    KeyAfter(XK_z, false, Millis(30));
+    XFlush(x);
+    std::this_thread::sleep_until(pressed + gap);
+    kill(child, SIGTERM);
+    EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+    EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
+    const std::string report = Read("Report_Game.txt");
+    const std::string stageDialog = "Dialog : " + kStageLoad + " -> ";
+    if (report.find(stageDialog) == std::string::npos) continue;
+    EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
+    ++refused;
+  }
+  EXPECT_GT(refused, 0) << "the game never asked for the dialog before the close";
+}
+
+}  // namespace
+}  // namespace e2e
