@@ -102,6 +102,12 @@ void ServiceTurn() {
   RunTasks(entries);
 }
 
+bool QuitRequestWaiting() {
+  if (!IsMainThread() || SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+  SDL_PumpEvents();
+  return SDL_HasEvent(SDL_QUIT);
+}
+
 void WaitForEvent() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   WakeEventType();  // registered before any thread can ask to wake this wait

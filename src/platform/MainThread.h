@@ -28,6 +28,10 @@ constexpr int kEventWaitMs = 100;
 void WaitForEvent();
 void WakeEventWait();
 
+// On the main thread: whether a quit request from the desktop (SDL_QUIT, the
+// window's close) waits to be served. It only looks: no handler or task runs.
+bool QuitRequestWaiting();
+
 using SdlEventHandler = std::function<void(const SDL_Event&)>;
 using TurnTask = std::function<void()>;
 

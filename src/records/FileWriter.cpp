@@ -121,13 +121,14 @@ constexpr int kDeviceRetryMs = 50;
 
 std::function<bool()> saveCloseCheck;
 
-// Whether the player is closing, so that a save that waits for a device stops.
-// The window thread serves its turn first, in which a close comes; another
-// thread is asked to end by its quit message.
+// Whether the player is closing, so that a save that waits for a device stops:
+// a close asked (a signal counts from its coming), the desktop's close waiting
+// for the window thread, or this thread asked to end by its quit message. It
+// only looks: serving the close here could end the window in the middle of a
+// save made at its close.
 bool PlayerClosing() {
-  if (!platform::IsMainThread()) return platform::QuitWaiting();
-  platform::ServiceTurn();
-  return saveCloseCheck && saveCloseCheck();
+  if (saveCloseCheck && saveCloseCheck()) return true;
+  return platform::IsMainThread() ? platform::QuitRequestWaiting() : platform::QuitWaiting();
 }
 
 // Writes all the bytes, going on after a signal. A device full for now is

@@ -140,9 +140,9 @@ bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>&
 // Why the calling thread's last write through WriteFileAtomically failed
 // (nothing, when it did not).
 const WriteFailure& LastWriteFailure();
-// How the window thread learns, between its waits for a device slow to take a
-// save, that the player is closing (the turn it serves meanwhile brings the
-// close), so that the save stops there.
+// How a save learns, between its waits for a device slow to take it, that the
+// player has been asked to close, so that it stops there. Any thread calls it;
+// set before the threads that save start.
 void SetSaveCloseCheck(std::function<bool()> closing);
 // Removes the temporary files of saves whose writer no longer runs (ended in
 // mid-save) from a stored folder and every folder a save below it may write

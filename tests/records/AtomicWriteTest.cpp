@@ -1,5 +1,6 @@
 // The one writer of record files: saves through symbolic links, failures in
 // the log, and the temporary files of saves cut short.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +18,7 @@
 
 #include "RecordTestSupport.h"
 #include "library/util/FileFailure.h"
+#include "platform/MainThread.h"
 #include "records/RecordIo.h"
 #include "support/ChildProcess.h"
 #include "support/PseudoTerminal.h"
@@ -221,6 +223,58 @@ TEST_F(AtomicWrite, ACharacterDeviceThatNeverReadsIsToldAsPartlyWritten) {
   EXPECT_EQ(log.Lines()[0], terminal.Path() + ": cannot be written: " + std::strerror(EAGAIN) +
                                 " (partly written: " + std::to_string(failure.written) + " of 65536 bytes)");
   EXPECT_EQ(terminal.Received(failure.written, 5).size(), failure.written);
+}
+
+// A save into a device that takes nothing stops once the player is asked to
+// close. One on another thread stops at once (a signal counts from its
+// coming), not only once its thread is told to end: run on to the device's
+// bound meanwhile, it would be told as the device's failure, not the close's.
+TEST_F(AtomicWrite, ASaveOnAnotherThreadIntoAStalledDeviceIsStoppedByACloseAsked) {
+  testsupport::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Opened()) << std::strerror(errno);
+  SetSaveCloseCheck([] { return true; });
+  const auto start = std::chrono::steady_clock::now();
+  const WriteFailure failure = std::async(std::launch::async, [&] {
+                                 EXPECT_FALSE(WriteFileAtomically(terminal.Path(), LargeSave()));
+                                 return LastWriteFailure();
+                               }).get();
+  SetSaveCloseCheck(nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(failure.stoppedByClose);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], terminal.Path() + ": cannot be written: stopped as the player closes (partly written: " +
+                                std::to_string(failure.written) + " of 65536 bytes)");
+}
+
+// On the window thread a save only looks whether a close was asked or the
+// desktop's close waits: it serves no turn, which could end the window in the
+// middle of a save made at its close, and leaves the desktop's close queued
+// for the window's own turn.
+TEST_F(AtomicWrite, ASaveOnTheWindowThreadLooksForACloseWithoutServingIt) {
+  testsupport::PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.Opened()) << std::strerror(errno);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  int turns = 0;
+  const platform::TurnRegistration turn = platform::RegisterTurnTask([&turns] { ++turns; });
+  bool closeAsked = true;
+  SetSaveCloseCheck([&closeAsked] { return closeAsked; });
+  EXPECT_FALSE(WriteFileAtomically(terminal.Path(), LargeSave()));
+  const bool stoppedByTheCloseAsked = LastWriteFailure().stoppedByClose;
+  closeAsked = false;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(WriteFileAtomically(terminal.Path(), LargeSave()));
+  const bool stoppedByTheDesktopsClose = LastWriteFailure().stoppedByClose;
+  const bool quitStillQueued = SDL_HasEvent(SDL_QUIT);
+  SetSaveCloseCheck(nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  EXPECT_TRUE(stoppedByTheCloseAsked);
+  EXPECT_TRUE(stoppedByTheDesktopsClose);
+  EXPECT_TRUE(quitStillQueued);
+  EXPECT_EQ(turns, 0);
 }
 
 // Device nodes made here with mknod (a right the test may not have), as a
