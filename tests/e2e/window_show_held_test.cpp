@@ -117,6 +117,25 @@ TEST_P(HeldShowRun, SigtermWhileTheWindowManagerHoldsTheShowClosesThePlayer) {
       << Read("Report_Game.txt");
 }
 
+// The desktop's close (WM_DELETE_WINDOW) that comes before the window is
+// mapped, as a session's log-out may send it: as soon as the window exists
+// (SDL's first renderer, OpenGL's, has SDL make the window anew later) and
+// while the show waits for the map. Each start ends with 0.
+TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
+  env.erase("SDL_RENDER_DRIVER");
+  for (const bool inTheShow : {false, true}) {
+    SCOPED_TRACE(inTheShow ? "while the show waits" : "as the window appears");
+    if (inTheShow) {
+      ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
+    } else {
+      Start();
+      ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
+    }
+    ASSERT_TRUE(RequestClose());
+    ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shows, HeldShowRun, ::testing::ValuesIn(kShows),
                          [](const auto& info) { return std::string(info.param.name); });
 

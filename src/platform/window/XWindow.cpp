@@ -243,4 +243,13 @@ void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::millisec
   }
 }
 
+bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XClientMessageEvent& message = event.syswm.msg->msg.x11.event.xclient;
+  const auto x = XWindowOf(window);
+  if (!x || message.type != ClientMessage || message.window == x->window || message.format != 32) return false;
+  return message.message_type == XInternAtom(x->display, "WM_PROTOCOLS", True) &&
+         static_cast<Atom>(message.data.l[0]) == XInternAtom(x->display, "WM_DELETE_WINDOW", True);
+}
+
 }  // namespace platform::window

@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 
 struct SDL_Window;
+union SDL_Event;
 struct _XDisplay;
 
 namespace platform::window {
@@ -91,5 +92,11 @@ std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
 // answer is waited for `bound` at most, and not at all once a close signal
 // has come.
 void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::milliseconds bound);
+
+// Whether the event is the desktop's close (WM_DELETE_WINDOW) that came to
+// an X window SDL has since made anew for the window (a renderer that needs
+// another kind of window): SDL passes over what comes to a window it no
+// longer has, and the close would be lost. Needs SDL_SYSWMEVENT enabled.
+bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window);
 
 }  // namespace platform::window
