@@ -200,16 +200,20 @@ POINT HoldFrameToWorkArea(HWND window, POINT place) {
   return POINT{frame.x + borders.left, frame.y + borders.top};
 }
 
-// The show command. A place given is taken again once the window is shown: a
-// window manager places a window as it maps it, frame and all.
+// The show command. A place given is taken again once the window is shown,
+// also when the window manager holds its map: a window manager places a
+// window as it maps it, frame and all. A window mapped maximised keeps the
+// window manager's place.
 void ShowMainWindow(int showCommand, std::optional<POINT> place = std::nullopt) {
   if (showCommand == SW_HIDE) return;
   const HWND window = MainWindow.Handle();
   ShowWindow(window, SW_SHOWNORMAL);
-  if (place) {
-    const POINT at = HoldFrameToWorkArea(window, *place);
-    SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  }
+  if (place)
+    platform::OnceGameWindowShown(window, [window, place = *place] {
+      if (IsZoomed(window)) return;
+      const POINT at = HoldFrameToWorkArea(window, place);
+      SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
   if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
 }
 

@@ -19,6 +19,7 @@
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -158,6 +159,11 @@ class XServer {
   static bool FramesAProbe(Display* x) {
     const Window root = DefaultRootWindow(x);
     const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    // A window that names its own place: twm has the user place any other
+    // one with the pointer, and holds the server until then.
+    XSizeHints hints{};
+    hints.flags = USPosition;
+    XSetWMNormalHints(x, probe, &hints);
     const bool framed = WaitFor([&] {
       XMapWindow(x, probe);
       XSync(x, False);

@@ -1,10 +1,9 @@
 // The game window as other X clients read it: its title in WM_NAME, and the
 // frame a window manager puts around it, placed from Window.dat. The player
 // in a real X server (Xvfb, SDL's X11 driver), on the real clock.
-#include <cstdint>
-#include <fstream>
-#include <initializer_list>
 #include <string>
+
+#include "StoredPlace.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -52,7 +51,64 @@ class WindowFrame : public LiveXRun {
     XGetGeometry(x, window, &root, &box.x, &box.y, &box.width, &box.height, &border, &depth);
     return box;
   }
+
+  void StorePlace(int placeX, int placeY) { StoreWindowPlace(project.Path(), {placeX, placeY}); }
+  // The client area's place as Window.dat holds it.
+  ScreenPlace StoredPlace() {
+    const auto stored = ReadStoredWindow(project.Path());
+    return stored ? stored->place : ScreenPlace{-1, -1};
+  }
+  // Where the client area stands on the screen now.
+  ScreenPlace ClientPlace() {
+    ScreenPlace place{-1, -1};
+    ToScreen(0, 0, place.x, place.y);
+    return place;
+  }
+  // True once the client area stands at `place`: the window manager may
+  // still be moving it when the first frames come.
+  bool StandsAt(ScreenPlace place) {
+    return WaitUntil([&] { return ClientPlace() == place; }, Millis(10000));
+  }
+  // Ends the player by SIGTERM, as a desktop's log-out does: true when it ends with 0.
+  bool Terminate() {
+    kill(child, SIGTERM);
+    return WaitExit(kPlayerDeadline) == 0;
+  }
 };
+
+// Window managers frame a window their own way: openbox tells its frame
+// (_NET_FRAME_EXTENTS), twm tells none and puts the frame's corner where the
+// client asked to be, fluxbox places a frame moved through it its own way.
+class WindowManagerFrame : public WindowFrame, public ::testing::WithParamInterface<const char*> {};
+
+// The client area comes back where it was stored, start after start, also
+// after the frame was moved: the place saved is the client area's. The
+// move goes through the window manager (it redirects the frame's
+// configuration), which places the frame its own way: the place it comes to
+// is read off the screen.
+TEST_P(WindowManagerFrame, StoredPlaceComesBackAfterEachStartAndAMove) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  StorePlace(50, 60);
+  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt({50, 60})) << "now at " << ClientPlace();
+  const Window frame = TopLevelOf(x, GameWindow());
+  const Box before = Geometry(frame);
+  XMoveWindow(x, frame, before.x + 51, before.y + 10);
+  XFlush(x);
+  ASSERT_TRUE(WaitUntil([&] { return ClientPlace() != ScreenPlace{50, 60}; })) << "the frame did not move";
+  ASSERT_TRUE(FramesGoOn());
+  const ScreenPlace moved = ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), moved);
+
+  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerFrame, ::testing::Values("openbox", "twm", "fluxbox"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
   ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
@@ -60,15 +116,11 @@ TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
   EXPECT_TRUE(Close());
 }
 
-// Window.dat holds the client area's place (the layout's 32 bytes, written
-// here as the table gives them): a stored y above the screen's top puts the
-// frame, title bar and all, on the screen, not the client area alone.
+// Window.dat holds the client area's place: a stored y above the screen's
+// top puts the frame, title bar and all, on the screen, not the client area alone.
 TEST_F(WindowFrame, StoredNegativeYKeepsTheTitleBarOnTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
-  std::ofstream placement(project / "user_data" / "Window.dat", std::ios::binary);
-  for (const std::int32_t value : {696, 5, 301, -50, 640, 480, 0, 0})
-    placement.write(reinterpret_cast<const char*>(&value), sizeof value);
-  placement.close();
+  StorePlace(301, -50);
   ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
   const Box frame = Geometry(TopLevelOf(x, GameWindow()));
   int clientX = 0, clientY = 0;

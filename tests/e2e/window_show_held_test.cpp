@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "StoredPlace.h"
+
+// Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveWindowRun.h"
 
 namespace e2e {
@@ -54,33 +56,56 @@ class HeldShowRun : public LiveWindowRun, public ::testing::WithParamInterface<S
     XGetWindowAttributes(x, GameWindow(), &attributes);
     return attributes;
   }
-  bool StoredMaximised() {
-    std::ifstream in(project / "user_data" / "Window.dat", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.size() == 32 && bytes[24] == 1;
+  // Where the client area stands on the screen now.
+  ScreenPlace ClientPlace() {
+    ScreenPlace place{-1, -1};
+    ToScreen(0, 0, place.x, place.y);
+    return place;
   }
 };
 
+// Twice: held at the window manager's start, then while it runs. The window
+// is put where Window.dat places it once it is framed, and the close stores
+// that same place.
 TEST_P(HeldShowRun, TheStartGoesOnAndTheWindowShowsOnceTheWindowManagerDoes) {
-  ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
-  std::this_thread::sleep_for(std::chrono::seconds(4));
-  server.GoOnWindowManager();
-  ASSERT_TRUE(WaitUntil([&] { return Frames() > 0; }, Millis(30000))) << Read("Report_Game.txt");
-  // Shown as asked: the full-screen window covers the screen, the maximised one outgrows the game's size.
   const Show& show = GetParam();
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        const XWindowAttributes window = Attributes();
-        const bool grown = window.width > 640 && window.height > 480;
-        const bool covers = window.width == kScreenWidth && window.height == kScreenHeight;
-        return window.map_state == IsViewable && (show.windowMode == 0 ? covers : show.showCommand ? grown : !grown);
-      },
-      Millis(30000)));
-  ASSERT_TRUE(FramesGoOn()) << Read("Report_Game.txt");
-  ASSERT_EQ(Close(), 0) << Read("Report_Game.txt");
-  // The close stores what the player knows of its window.
-  if (show.windowMode != 0) {
-    EXPECT_EQ(StoredMaximised(), show.showCommand != nullptr);
+  const bool placed = show.windowMode != 0 && !show.showCommand;
+  StoreWindowPlace(project.Path(), {50, 60});
+  for (const bool heldAtItsStart : {true, false}) {
+    SCOPED_TRACE(heldAtItsStart ? "window manager held at its start" : "window manager held while it runs");
+    if (!heldAtItsStart) server.HoldWindowManager();
+    ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    server.GoOnWindowManager();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() > 0; }, Millis(30000))) << Read("Report_Game.txt");
+    // Shown as asked: the full-screen window covers the screen, the maximised one outgrows the game's size.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const XWindowAttributes window = Attributes();
+          const bool grown = window.width > 640 && window.height > 480;
+          const bool covers = window.width == kScreenWidth && window.height == kScreenHeight;
+          return window.map_state == IsViewable && (show.windowMode == 0 ? covers : show.showCommand ? grown : !grown);
+        },
+        Millis(30000)));
+    if (placed) {
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            return ClientPlace() == ScreenPlace{50, 60};
+          },
+          Millis(30000)))
+          << "now at " << ClientPlace();
+    }
+    ASSERT_TRUE(FramesGoOn()) << Read("Report_Game.txt");
+    ASSERT_EQ(Close(), 0) << Read("Report_Game.txt");
+    // The close stores what the player knows of its window.
+    if (show.windowMode != 0) {
+      const auto stored = ReadStoredWindow(project.Path());
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(stored->maximised, show.showCommand != nullptr);
+      if (placed) {
+        EXPECT_EQ(stored->place, (ScreenPlace{50, 60}));
+      }
+    }
   }
 }
 
@@ -90,6 +115,25 @@ TEST_P(HeldShowRun, SigtermWhileTheWindowManagerHoldsTheShowClosesThePlayer) {
   EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
   EXPECT_EQ(Read("Report_Game.txt").find("did not end the player in order"), std::string::npos)
       << Read("Report_Game.txt");
+}
+
+// The desktop's close (WM_DELETE_WINDOW) that comes before the window is
+// mapped, as a session's log-out may send it: as soon as the window exists
+// (SDL's first renderer, OpenGL's, has SDL make the window anew later) and
+// while the show waits for the map. Each start ends with 0.
+TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
+  env.erase("SDL_RENDER_DRIVER");
+  for (const bool inTheShow : {false, true}) {
+    SCOPED_TRACE(inTheShow ? "while the show waits" : "as the window appears");
+    if (inTheShow) {
+      ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
+    } else {
+      Start();
+      ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
+    }
+    ASSERT_TRUE(RequestClose());
+    ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, HeldShowRun, ::testing::ValuesIn(kShows),

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/MainThread.h"
 #include "platform/Messages.h"
@@ -45,7 +47,10 @@ void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
 // minimised window (which waits for the map as a show does); the command
 // then follows, as after any show. A maximise is asked at once as well, so
 // that the window manager maximises the window as it maps it.
+// What waits for the window to be shown runs before that command, as it
+// would between the show and the command without a held map.
 std::optional<int> owedShow;
+std::vector<std::function<void()>> tasksOnceShown;
 platform::TurnRegistration owedShowPayment;
 
 void PayOwedShow() {
@@ -56,6 +61,7 @@ void PayOwedShow() {
   }
   const int showCommand = *std::exchange(owedShow, std::nullopt);
   owedShowPayment = {};
+  for (const auto& task : std::exchange(tasksOnceShown, {})) task();
   ApplyShowCommand(gameWindow, showCommand);
 }
 
@@ -67,6 +73,7 @@ void OweShow(int showCommand) {
 
 void ForgetOwedShow() {
   owedShow.reset();
+  tasksOnceShown.clear();
   owedShowPayment = {};
 }
 
@@ -124,11 +131,20 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
   return TRUE;
 }
 
+void OnceGameWindowShown(HWND window, std::function<void()> task) {
+  if (!window::SdlWindowOf(window)) return;
+  if (owedShow)
+    tasksOnceShown.push_back(std::move(task));
+  else
+    task();
+}
+
 BOOL GetGameWindowRect(HWND window, RECT* rect) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl || !rect) return FALSE;
   SDL_Rect r{};
   SDL_GetWindowPosition(sdl, &r.x, &r.y);
+  if (const auto corner = window::ClientCornerOnScreen(sdl)) r.x = corner->x, r.y = corner->y;
   SDL_GetWindowSize(sdl, &r.w, &r.h);
   *rect = RectOf(r);
   return TRUE;
@@ -149,7 +165,8 @@ BOOL IsWindow(HWND window) { return platform::window::SdlWindowOf(window) ? TRUE
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
-  if ((flags & SWP_NOMOVE) == 0) SDL_SetWindowPosition(sdl, x, y);
+  if ((flags & SWP_NOMOVE) == 0)
+    platform::window::MoveClientArea(sdl, {x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
   if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
   return TRUE;
 }
@@ -158,7 +175,10 @@ BOOL GetWindowFrameBorders(HWND window, RECT* borders) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl || !borders) return FALSE;
   *borders = RECT{};
-  SDL_GetWindowBordersSize(sdl, &borders->top, &borders->left, &borders->bottom, &borders->right);
+  if (const auto measured = platform::window::MeasureFrameBorders(sdl))
+    *borders = RECT{measured->left, measured->top, measured->right, measured->bottom};
+  else
+    SDL_GetWindowBordersSize(sdl, &borders->top, &borders->left, &borders->bottom, &borders->right);
   return TRUE;
 }
 

@@ -5,6 +5,8 @@
 // handle alone (FALSE or 0 for any other, and while no window is made, as in
 // tests without a display). Places and sizes are the client area's, in the
 // desktop's dots. Main thread only, every one of them: the window is SDL's.
+#include <functional>
+
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
 
@@ -31,11 +33,13 @@ BOOL SetWindowTextA(HWND window, const char* text);
 // a run without a display, as in tests). Main thread only.
 BOOL IsWindow(HWND window);
 // Moves and sizes the window (its client area); SWP_NOMOVE and SWP_NOSIZE
-// leave the place or the size. There is no Z order to set. Main thread only.
+// leave the place or the size. A mapped window's client area is put where
+// asked whatever the window manager does with the frame's place. There is
+// no Z order to set. Main thread only.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The thickness of the frame a window manager puts around the window, title
-// bar included, on each side (all 0 without one, or before it is shown).
-// Main thread only.
+// bar included, on each side (all 0 without one, or before it is shown),
+// measured where the window manager tells it nowhere. Main thread only.
 BOOL GetWindowFrameBorders(HWND window, RECT* borders);
 // Whether the window is minimised / maximised. Main thread only.
 BOOL IsIconic(HWND window);
@@ -76,6 +80,10 @@ namespace platform {
 // no longer once a close signal has come: the command is then carried out
 // once the window is mapped. Main thread only.
 BOOL ShowGameWindow(HWND window, int showCommand);
+// Runs `task` once the game window is shown: at once when it is; when a
+// window manager holds its map, once it has mapped and framed it, before
+// the show command owed then. A hide forgets it. Main thread only.
+void OnceGameWindowShown(HWND window, std::function<void()> task);
 // The game window's side of GetWindowRect: its client area's place and size
 // as it stands now (maximised, its maximised size). Main thread only.
 BOOL GetGameWindowRect(HWND window, RECT* rect);

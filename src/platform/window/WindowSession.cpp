@@ -11,6 +11,7 @@
 #include "platform/window/KeyText.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
+#include "platform/window/XWindow.h"
 
 namespace platform {
 
@@ -28,14 +29,16 @@ void TakeLiveKey(const SDL_Event& event) {
 }
 
 // Focus is the program's activation (a headless run has none to lose); a
-// quit request from the desktop closes the program in order. The window
+// quit request from the desktop closes the program in order, also one that
+// came to the window before a renderer had SDL make it anew. The window
 // hears of the quit at once, so that a dialog asked for after it, in this
 // same turn, is already refused.
 void TurnEventIntoMessage(const SDL_Event& event) {
   window::NoteXEvent(event);
   window::NoteKeyPress(event);
   const HWND window = window::BoundGameWindow();
-  if (event.type == SDL_QUIT) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (event.type == SDL_QUIT || window::IsCloseOfAWindowMadeAnew(event, window::SdlWindowOf(window)))
+    SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   TakeLiveKey(event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);

@@ -120,14 +120,14 @@ void KeepInFront::Note(const SDL_Event& event) {
   const XEvent& x = event.syswm.msg->msg.x11.event;
   // Menus and tooltips (override-redirect windows) come and go over any window: they are left alone.
   if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) && !x.xmap.override_redirect &&
-      x.xmap.window != TopLevelOf(m_x->window)) {
+      x.xmap.window != TopLevelOf(m_x->display, m_x->window)) {
     m_newcomers.insert(x.xmap.window);
     BringToFront();
   } else if (x.type == FocusOut && x.xfocus.window == m_x->window && x.xfocus.mode == NotifyNormal) {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(m_x->display, &focus, &revert);
-    if (focus > PointerRoot && m_newcomers.erase(TopLevelOf(focus)) != 0) BringToFront();
+    if (focus > PointerRoot && m_newcomers.erase(TopLevelOf(m_x->display, focus)) != 0) BringToFront();
   }
 }
 
@@ -136,17 +136,120 @@ void KeepInFront::BringToFront() {
   SDL_SetWindowInputFocus(m_window);
 }
 
-// The child of the root window that holds `window` (a window manager's frame, or the window itself).
-unsigned long KeepInFront::TopLevelOf(unsigned long window) const {
-  const Window rootWindow = DefaultRootWindow(m_x->display);
+unsigned long TopLevelOf(_XDisplay* display, unsigned long window) {
+  const Window rootWindow = DefaultRootWindow(display);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
-  while (window && window != rootWindow && XQueryTree(m_x->display, window, &root, &parent, &children, &count)) {
+  while (window && window != rootWindow && XQueryTree(display, window, &root, &parent, &children, &count)) {
     if (children) XFree(children);
     if (parent == rootWindow) return window;
     window = parent;
   }
   return window;
+}
+
+namespace {
+
+std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
+  Window child = 0;
+  int screenX = 0, screenY = 0;
+  if (!XTranslateCoordinates(x.display, x.window, DefaultRootWindow(x.display), 0, 0, &screenX, &screenY, &child))
+    return std::nullopt;
+  return ScreenPoint{screenX, screenY};
+}
+
+struct MoveAnswer {
+  unsigned long window;
+  unsigned long askedSerial;  // the move request's
+  bool heard = false;
+};
+
+// Looks through the queue for a ConfigureNotify that answers the move, the
+// window manager's (synthetic) or the server's, and leaves every event there for SDL.
+Bool NoteMoveAnswer(Display*, XEvent* event, XPointer pointer) {
+  auto& answer = *reinterpret_cast<MoveAnswer*>(pointer);
+  if (event->type == ConfigureNotify && event->xconfigure.window == answer.window &&
+      event->xany.serial >= answer.askedSerial)
+    answer.heard = true;
+  return False;
+}
+
+// Asks for the window's move, its frame's corner at `frame` as the window's
+// gravity (north-west) has it, and waits for the window manager to carry it
+// out: the client area's corner once it has stood still for a while since
+// the window manager answered or moved it (some answer first, or move the
+// frame in steps); none when the bound is reached with neither, or a close
+// signal comes.
+std::optional<ScreenPoint> Move(const XWindowHandles& x, ScreenPoint frame, std::chrono::milliseconds bound) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStill = std::chrono::milliseconds(150);
+  auto last = CornerOnScreen(x);
+  MoveAnswer answer{x.window, NextRequest(x.display)};
+  XMoveWindow(x.display, x.window, frame.x, frame.y);
+  bool answered = false;  // the window manager has answered the move, or moved the window
+  for (auto deadline = Clock::now() + bound; CloseSignalsCaught() == 0; WaitForTheServer(x, deadline)) {
+    const bool heardBefore = answer.heard;
+    XEvent unused;
+    XCheckIfEvent(x.display, &unused, &NoteMoveAnswer, reinterpret_cast<XPointer>(&answer));
+    const auto corner = CornerOnScreen(x);
+    if (!corner) return std::nullopt;
+    if (corner != last || answer.heard != heardBefore) {
+      answered = true;
+      deadline = Clock::now() + kStill;
+    }
+    last = corner;
+    if (Clock::now() >= deadline) return answered ? last : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  return x ? CornerOnScreen(*x) : std::nullopt;
+}
+
+std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  if (!x || !Mapped(*x)) return std::nullopt;
+  const auto corner = CornerOnScreen(*x);
+  XWindowAttributes client{}, frame{};
+  if (!corner || !XGetWindowAttributes(x->display, x->window, &client) ||
+      !XGetWindowAttributes(x->display, TopLevelOf(x->display, x->window), &frame))
+    return std::nullopt;
+  // A window's place is its border's outer corner; its size leaves the border out.
+  const int frameRight = frame.x + frame.width + 2 * frame.border_width;
+  const int frameBottom = frame.y + frame.height + 2 * frame.border_width;
+  return FrameBorders{corner->x - frame.x, corner->y - frame.y, frameRight - (corner->x + client.width),
+                      frameBottom - (corner->y + client.height)};
+}
+
+void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::milliseconds bound) {
+  const auto x = XWindowOf(window);
+  const auto borders = MeasureFrameBorders(window);
+  if (!x || !borders) {
+    SDL_SetWindowPosition(window, place.x, place.y);
+    return;
+  }
+  // The first ask is where the frame that the window has now would be; each
+  // next one less the difference the last made. Three settle any offset a
+  // window manager keeps to.
+  ScreenPoint frame{place.x - borders->left, place.y - borders->top};
+  auto corner = CornerOnScreen(*x);
+  for (int asks = 0; asks < 3 && corner && *corner != place; ++asks) {
+    corner = Move(*x, frame, bound);
+    if (corner) frame = {frame.x + place.x - corner->x, frame.y + place.y - corner->y};
+  }
+}
+
+bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XClientMessageEvent& message = event.syswm.msg->msg.x11.event.xclient;
+  const auto x = XWindowOf(window);
+  if (!x || message.type != ClientMessage || message.window == x->window || message.format != 32) return false;
+  return message.message_type == XInternAtom(x->display, "WM_PROTOCOLS", True) &&
+         static_cast<Atom>(message.data.l[0]) == XInternAtom(x->display, "WM_DELETE_WINDOW", True);
 }
 
 }  // namespace platform::window

@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 
 struct SDL_Window;
+union SDL_Event;
 struct _XDisplay;
 
 namespace platform::window {
@@ -55,7 +56,6 @@ class KeepInFront {
  private:
   void Note(const SDL_Event& event);
   void BringToFront();
-  unsigned long TopLevelOf(unsigned long window) const;
 
   SDL_Window* m_window;
   std::optional<XWindowHandles> m_x;
@@ -64,5 +64,39 @@ class KeepInFront {
   std::set<unsigned long> m_newcomers;  // windows mapped since, whose focus is taken back once
   TurnRegistration m_events;
 };
+
+// The child of the root window that holds `window`: a window manager's
+// frame around it, or the window itself without one.
+unsigned long TopLevelOf(_XDisplay* display, unsigned long window);
+
+// A point of the screen, in the root window's dots.
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+// A frame's thickness on each side.
+struct FrameBorders {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The client area's corner on the screen, read from the X server (SDL's own
+// idea of it misses a frame moved without a synthetic ConfigureNotify).
+std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
+// The frame a window manager put around the mapped window, on each side,
+// measured from the window's place in its frame: twm and others tell it
+// nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
+std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
+// Puts the client area's corner at `place` on the screen. A window manager
+// that puts the frame's corner where the client asked (twm), or adds an
+// offset of its own, is asked again less the difference it made; each
+// answer is waited for `bound` at most, and not at all once a close signal
+// has come.
+void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::milliseconds bound);
+
+// Whether the event is the desktop's close (WM_DELETE_WINDOW) that came to
+// an X window SDL has since made anew for the window (a renderer that needs
+// another kind of window): SDL passes over what comes to a window it no
+// longer has, and the close would be lost. Needs SDL_SYSWMEVENT enabled.
+bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window);
 
 }  // namespace platform::window
