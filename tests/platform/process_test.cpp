@@ -108,6 +108,35 @@ TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
   }
 }
 
+// A lock whose file names no one (as in the moment between a copy's taking
+// it and writing its id) is read again: an id that comes within the wait is
+// the copy to close; a lock that names no one all along is not taken for a
+// free one, and its holder is left running.
+TEST(InstanceLockTest, ALockHeldWithNoIdIsReadAgainUntilTheIdComes) {
+  for (const bool idComes : {true, false}) {
+    SCOPED_TRACE(idComes ? "the id comes 0.3 s later" : "the id never comes");
+    testsupport::TempDir dir;
+    const auto file = dir / "zandrel.lock";
+    const pid_t child = StartHolder(file, true);
+    ASSERT_GT(child, 0);
+    std::filesystem::resize_file(file, 0);
+    InstanceLock second(file);
+    std::string refusal;
+    auto ending = std::async(std::launch::async, [&] { return second.EndHolder(2000, 2000, &refusal); });
+    if (idComes) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::ofstream(file) << child << "\n";
+    }
+    EXPECT_EQ(ending.get(), idComes ? InstanceLock::Ending::Closed : InstanceLock::Ending::Refused) << refusal;
+    EXPECT_EQ(second.Held(), idComes);
+    if (!idComes) EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the unnamed holder was ended";
+    kill(child, SIGKILL);  // unless it has closed already
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WTERMSIG(status), idComes ? SIGTERM : SIGKILL);
+  }
+}
+
 // The wait for the running copy to close is the real world's: on a virtual
 // clock that stands still (a run with ZANDREL_FAST) it still ends in time.
 TEST(InstanceLockTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
