@@ -18,6 +18,7 @@
 #include "platform/Harness.h"
 #include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
+#include "platform/process/HeapTuning.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/ChildProcess.h"
@@ -51,6 +52,29 @@ TEST(EndProcessNowTest, EndsWhileAThreadLeftRunningHoldsAStream) {
     waitpid(child, nullptr, 0);
   }
   EXPECT_EQ(status, 7);
+}
+
+// A person's GLIBC_TUNABLES setting of the pools wins over the player's own:
+// only an entry of that very name with a value counts.
+TEST(HeapTuningTest, TunableSetOnlyWhenTheListGivesItAValue) {
+  const struct {
+    const char* tunables;
+    bool set;
+  } cases[] = {
+      {"", false},
+      {"glibc.malloc.arena_max=4", true},
+      {"glibc.malloc.check=3:glibc.malloc.arena_max=1", true},
+      {"glibc.malloc.arena_max=1:glibc.malloc.check=3", true},
+      {"glibc.malloc.check=3:glibc.malloc.arena_test=1", false},
+      {"glibc.malloc.arena_max_x=4", false},
+      {"x.glibc.malloc.arena_max=4", false},
+      {"glibc.malloc.arena_max", false},
+      {"glibc.malloc.arena_max=", false},
+      {"glibc.malloc.check=glibc.malloc.arena_max", false},
+      {"::glibc.malloc.arena_max=2::", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::TunableSet(c.tunables, "glibc.malloc.arena_max"), c.set) << c.tunables;
 }
 
 TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
