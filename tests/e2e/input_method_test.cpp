@@ -163,7 +163,7 @@ TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
   ASSERT_TRUE(MoveToTitleItem(3));
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY\n" << Read("trace.txt");
   Tap(XK_Escape);
-  ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(kStageLoad + " -> 0") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(Sjis(kStageLoad) + " -> 0") != std::string::npos; }));
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY after its dialog\n" << Read("trace.txt");
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);

@@ -356,7 +356,8 @@ class StartBoxRun : public OrderlyEndRun {
     box.damage(project.Path());
     Start();
     ASSERT_TRUE(WaitUntil([&] { return DialogsShown() > 0; })) << Read("Report_Game.txt");
-    ASSERT_NE(Read("trace.txt").find("Dialog shown: " + Sjis(box.caption)), std::string::npos) << Read("trace.txt");
+    ASSERT_NE(Read("trace.txt").find("Dialog shown: " + std::string(box.caption)), std::string::npos)
+        << Read("trace.txt");
   }
 
   // Status 0, no box or dialog shown after the first, and the close named.
