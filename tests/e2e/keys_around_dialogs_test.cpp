@@ -239,8 +239,9 @@ TEST_F(KeysAroundDialogs, LeftJustBeforeZAtFreePlayLeavesTheNameBoxEmpty) {
   XSync(x, False);
   ASSERT_TRUE(WaitShown(kStageLoad, 1)) << Read("Report_Game.txt");
   TypeAndEnter("s01-1.stg4_696");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Count(Read("Report_Game.txt"), "Dialog : " + kStageLoad) > 0 || DialogsShown() > dialogs + 1; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return Count(Read("Report_Game.txt"), "Dialog : " + Sjis(kStageLoad)) > 0 || DialogsShown() > dialogs + 1;
+  }));
   EXPECT_EQ(Count(Read("Report_Game.txt"), "Dialog : " + Sjis(kStageLoad) + " -> 1 (user)"), 1)
       << "the name box held more than the name typed\n"
       << Read("Report_Game.txt");
