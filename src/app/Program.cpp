@@ -123,9 +123,14 @@ enum class SecondStart { Goes, Declined, Failed };
 constexpr int kRunningCopyCloseMs = platform::kCloseBySignalBoundMs + 1000;
 constexpr int kRunningCopyEndMs = 500;
 
-// Second start: ask whether to end the running copy. Start-up goes on when the
-// running copy cannot be named or outlives the wait; a lock naming a process
-// that is not this program of this user is never acted on.
+SecondStart FailedToEndTheRunningCopy() {
+  MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
+  return SecondStart::Failed;
+}
+
+// Second start: ask whether to end the running copy. Start-up goes on only
+// once the lock is its own, the running copy closed or ended outright; a lock
+// naming a process that is not this program of this user is never acted on.
 SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
   if (lock.TryAcquire()) return SecondStart::Goes;
   if (!lock.Opened()) {
@@ -149,8 +154,7 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
   switch (lock.EndHolder(kRunningCopyCloseMs, kRunningCopyEndMs, &refusal)) {
     case platform::InstanceLock::Ending::Refused:
       ReportLogEc("%s: it is not ended", refusal.c_str());
-      MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
-      return SecondStart::Failed;
+      return FailedToEndTheRunningCopy();
     case platform::InstanceLock::Ending::Closed:
       ReportLog("the running copy was asked to close and has closed");
       break;
@@ -161,8 +165,10 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
     case platform::InstanceLock::Ending::NoneRunning:
       break;
   }
-  lock.TryAcquire();
-  return SecondStart::Goes;
+  // Start-up goes on only with the lock its own, never beside a copy that still holds it.
+  if (lock.TryAcquire()) return SecondStart::Goes;
+  ReportLogEc("the running copy still holds the instance lock: this start does not go on");
+  return FailedToEndTheRunningCopy();
 }
 
 // The window's key message for a scripted Escape (the live keyboard's keys

@@ -1,7 +1,8 @@
 #pragma once
 // The harness's trace (ZANDREL_TRACE=FILE): one line per event that a test
 // checks but no frame shows. Lines of every thread are appended whole, in the
-// order they were written; without the variable nothing is written.
+// order they were written; without the variable nothing is written. Lines are
+// given in the program's CP932 text and written in UTF-8.
 #include <string_view>
 
 namespace platform {

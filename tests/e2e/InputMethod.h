@@ -24,9 +24,12 @@ namespace e2e {
 class InputMethod {
  public:
   // Starts the bus, IBus and its Anthy engine for `display`, their files
-  // under `folder`, waiting at most `limit`; Failure() says why not.
-  InputMethod(const std::string& display, const std::filesystem::path& folder, std::chrono::milliseconds limit)
-      : m_folder(folder) {
+  // under `folder`, waiting at most `limit`; Failure() says why not. Anthy
+  // takes `anthySettings` (its keys in gsettings' common section) besides
+  // hiragana mode.
+  InputMethod(const std::string& display, const std::filesystem::path& folder, std::chrono::milliseconds limit,
+              const std::map<std::string, std::string>& anthySettings = {})
+      : m_folder(folder), m_anthySettings(anthySettings) {
     for (const char* sub : {"home", "config", "cache", "data", "runtime"})
       std::filesystem::create_directories(folder / sub);
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
@@ -78,10 +81,13 @@ class InputMethod {
     }
     if (m_bus <= 0) return Fail("dbus-daemon does not start");
     m_env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find('\n'));
-    // Anthy's own setting, in a dconf database under this test's folder.
-    Run({"gsettings", "set", "org.freedesktop.ibus.engine.anthy.common", "input-mode", "0"});
-    if (Run({"gsettings", "get", "org.freedesktop.ibus.engine.anthy.common", "input-mode"}) != "0\n")
-      return Fail("Anthy's input mode cannot be set to hiragana through gsettings");
+    // Anthy's own settings, in a dconf database under this test's folder.
+    m_anthySettings.try_emplace("input-mode", "0");
+    for (const auto& [key, value] : m_anthySettings) {
+      Run({"gsettings", "set", "org.freedesktop.ibus.engine.anthy.common", key, value});
+      if (Run({"gsettings", "get", "org.freedesktop.ibus.engine.anthy.common", key}) != value + "\n")
+        return Fail("Anthy's " + key + " cannot be set to " + value + " through gsettings");
+    }
     m_ibus = Spawn({"ibus-daemon", "--replace", "--xim", "--panel", "disable"}, "/dev/null");
     if (m_ibus <= 0) return Fail("ibus-daemon does not start");
     // The engine can be chosen only once the daemon answers and has read its engines.
@@ -127,6 +133,7 @@ class InputMethod {
   }
 
   std::filesystem::path m_folder;
+  std::map<std::string, std::string> m_anthySettings;
   std::map<std::string, std::string> m_env;
   pid_t m_bus = 0, m_ibus = 0;
   std::string m_failure;

@@ -25,9 +25,9 @@
 
 namespace e2e {
 
-// The captions of the replay-save and stage-load dialogs.
-inline const std::string kReplaySave = Sjis("リプレイファイルの保存");
-inline const std::string kStageLoad = Sjis("ステージファイルの読み込み");
+// The captions of the replay-save and stage-load dialogs, as the trace writes them.
+inline const std::string kReplaySave = "リプレイファイルの保存";
+inline const std::string kStageLoad = "ステージファイルの読み込み";
 
 using Millis = std::chrono::milliseconds;
 
@@ -214,7 +214,7 @@ class LiveXRun : public XPlayerRun {
   // Waits for an error box, keeps a screenshot of it in the tests' folder,
   // dismisses it with Enter and waits for the game to hand frames over again.
   bool DismissErrorBox(const std::string& shot) {
-    const std::string errorBox = "Dialog shown: " + Sjis("エラー");
+    const std::string errorBox = "Dialog shown: エラー";
     if (!WaitUntil([&] { return Read("trace.txt").find(errorBox) != std::string::npos; })) return false;
     Shoot((fs::current_path() / shot).string());
     Tap(XK_Return);

@@ -68,7 +68,7 @@ class DoubleStartFront : public LiveXRun {
   bool QuestionShown() {
     std::ifstream trace(m_secondFolder.Path() / "trace.txt", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
-    return text.find("Dialog shown: " + Sjis("二重起動")) != std::string::npos;
+    return text.find("Dialog shown: 二重起動") != std::string::npos;
   }
 
   bool GameWindowShown() {

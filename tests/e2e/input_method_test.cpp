@@ -130,6 +130,27 @@ class GameKeys : public LiveXRun {
     return codes;
   }
 
+  // The focus goes to another window and back to the game's, as a person
+  // clicks elsewhere and back; true once the X server has given it back.
+  bool FocusElsewhereAndBack() {
+    const Window game = GameWindow();
+    const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(x, other);
+    XSync(x, False);
+    auto focusedOn = [&](Window window) {
+      XSetInputFocus(x, window, RevertToParent, CurrentTime);
+      XSync(x, False);
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(x, &focus, &revert);
+      return focus == window;
+    };
+    const bool done = game && WaitUntil([&] { return focusedOn(other); }) && WaitUntil([&] { return focusedOn(game); });
+    XDestroyWindow(x, other);
+    XSync(x, False);
+    return done;
+  }
+
   // F1, `typed` just after it, and Enter once the dialog shows: the replay
   // is saved under `name` (and taken away for the next try).
   void SaveTypingAhead(const std::vector<KeyCode>& typed, Millis gap, const std::string& name) {
@@ -163,7 +184,7 @@ TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
   ASSERT_TRUE(MoveToTitleItem(3));
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY\n" << Read("trace.txt");
   Tap(XK_Escape);
-  ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(kStageLoad + " -> 0") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return Read("Report_Game.txt").find(Sjis(kStageLoad) + " -> 0") != std::string::npos; }));
   ASSERT_TRUE(TapUntilDialogShown(XK_z)) << "Z did not confirm FREE PLAY after its dialog\n" << Read("trace.txt");
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);
@@ -199,6 +220,35 @@ TEST_F(WithInputMethod, LettersTypedAheadOfADialogAreTheKeysOwn) {
   }
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);
+}
+
+// A composition open in the name box when the window loses the focus ends as
+// Anthy's "behavior on focus out" says, as it does in any desktop text field:
+// cleared (its default, which GTK's entry drops as well), or committed, which
+// IBus does for a client that does not commit it itself (the preedit's focus
+// mode); text typed after the focus comes back follows it.
+TEST_F(GameKeys, ACompositionAtAFocusLossEndsAsTheInputMethodSays) {
+  const struct {
+    const char* behaviour;
+    const char* saved;
+  } cases[] = {{"0", "か"}, {"1", "にほんか"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("behavior-on-focus-out ") + c.behaviour);
+    TempDir imeFolder;
+    InputMethod ime(server.Name(), imeFolder.Path(), kPlayerDeadline, {{"behavior-on-focus-out", c.behaviour}});
+    if (!ime.Failure().empty()) GTEST_SKIP() << "the input method cannot start: " << ime.Failure();
+    ime.PointAtIt(env);
+    ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+    ASSERT_TRUE(TapUntilDialogShown(XK_F1)) << Read("Report_Game.txt");
+    Type("nihonn");
+    ASSERT_TRUE(FocusElsewhereAndBack());
+    Type("ka");
+    Tap(XK_Return);
+    Tap(XK_Return);
+    EXPECT_TRUE(Saved(c.saved)) << "saved: " << SavedReplays();
+    ASSERT_TRUE(RequestClose());
+    EXPECT_EQ(WaitExit(), 0);
+  }
 }
 
 // A kana layout: the keys A, S and D type チ, ト and シ, typed ahead of the

@@ -46,7 +46,8 @@ class KeysAroundDialogs : public LiveXRun {
     return saved;
   }
   bool Ended(const std::string& caption, const std::string& result, long times) {
-    return WaitUntil([&] { return Count(Read("Report_Game.txt"), "Dialog : " + caption + " -> " + result) >= times; });
+    return WaitUntil(
+        [&] { return Count(Read("Report_Game.txt"), "Dialog : " + Sjis(caption) + " -> " + result) >= times; });
   }
 
   // `first` goes down, `second` `gap` after it; each is held 30 ms.
@@ -238,9 +239,10 @@ TEST_F(KeysAroundDialogs, LeftJustBeforeZAtFreePlayLeavesTheNameBoxEmpty) {
   XSync(x, False);
   ASSERT_TRUE(WaitShown(kStageLoad, 1)) << Read("Report_Game.txt");
   TypeAndEnter("s01-1.stg4_696");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Count(Read("Report_Game.txt"), "Dialog : " + kStageLoad) > 0 || DialogsShown() > dialogs + 1; }));
-  EXPECT_EQ(Count(Read("Report_Game.txt"), "Dialog : " + kStageLoad + " -> 1 (user)"), 1)
+  ASSERT_TRUE(WaitUntil([&] {
+    return Count(Read("Report_Game.txt"), "Dialog : " + Sjis(kStageLoad)) > 0 || DialogsShown() > dialogs + 1;
+  }));
+  EXPECT_EQ(Count(Read("Report_Game.txt"), "Dialog : " + Sjis(kStageLoad) + " -> 1 (user)"), 1)
       << "the name box held more than the name typed\n"
       << Read("Report_Game.txt");
   ASSERT_TRUE(RequestClose());

@@ -18,7 +18,7 @@ class NotPlainFileRun : public LiveXRun {
  protected:
   void MakeFifo(const std::string& name) { ASSERT_EQ(mkfifo((project / name).c_str(), 0600), 0) << name; }
   bool ErrorBoxShown() {
-    return WaitUntil([this] { return Read("trace.txt").find("Dialog shown: " + Sjis("エラー")) != std::string::npos; });
+    return WaitUntil([this] { return Read("trace.txt").find("Dialog shown: エラー") != std::string::npos; });
   }
   // The report's line about a file, whichever form of its path the reader had.
   bool Told(const std::string& name) {

@@ -130,8 +130,8 @@ class OrderlyEndRun : public LiveWindowRun {
   };
   // A second copy of the sample, headless, answering Yes to the question
   // whether to end this one, then playing three frames; `whileItRuns` is
-  // done once it has started.
-  SecondCopy RunASecondCopyAnsweringYes(const std::function<void()>& whileItRuns = [] {}) {
+  // done once it has started, given the second copy's folder.
+  SecondCopy RunASecondCopyAnsweringYes(const std::function<void(const TempDir&)>& whileItRuns = {}) {
     TempDir second;
     fs::remove_all(second.Path());
     fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
@@ -143,7 +143,7 @@ class OrderlyEndRun : public LiveWindowRun {
     secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
     secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
     const pid_t started = testsupport::StartProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv);
-    whileItRuns();
+    if (whileItRuns) whileItRuns(second);
     const int status = testsupport::WaitProgram(started);
     return {status, second.Read("Report_Game.txt"), Count(second.Read("frames.log"), "\n")};
   }
@@ -266,7 +266,7 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesLetsACopyThatCannotCloseEndItself) {
   ASSERT_TRUE(StartAndPlay(60));
   std::optional<HeldXServer> held(std::in_place, server);
   int firstStatus = -1;
-  const SecondCopy second = RunASecondCopyAnsweringYes([&] {
+  const SecondCopy second = RunASecondCopyAnsweringYes([&](const TempDir&) {
     firstStatus = WaitForEnd();
     held.reset();
   });
@@ -275,6 +275,29 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesLetsACopyThatCannotCloseEndItself) {
   EXPECT_NE(Read("Report_Game.txt").find("did not end the player in order within 5 s: the player ends now"),
             std::string::npos)
       << Read("Report_Game.txt");
+  ExpectTheSecondClosedTheFirst(second);
+}
+
+// The lock file names no one when a second start answered Yes reads it (as
+// in the moment between the running copy's taking the lock and writing its
+// id; here it is emptied, and the id written back 0.3 s after the answer):
+// the second reads it again until the id comes, and plays only once the
+// running copy has closed.
+TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
+  ASSERT_TRUE(StartAndPlay(60));
+  const fs::path lockFile = fs::path(env["ZANDREL_RUNTIME_DIR"]) / "zandrel.lock";
+  ASSERT_EQ(platform::InstanceLock(lockFile).HolderPid(), child);
+  fs::resize_file(lockFile, 0);
+  const SecondCopy second = RunASecondCopyAnsweringYes([&](const TempDir& folder) {
+    ASSERT_TRUE(WaitUntil([&] { return folder.Read("Report_Game.txt").find("YES (script)") != std::string::npos; }));
+    std::this_thread::sleep_for(Millis(300));
+    std::ofstream(lockFile) << child << "\n";
+    // A frame of the second copy while this one still runs: both play.
+    const bool bothPlay = WaitUntil([&] { return Count(folder.Read("frames.log"), "\n") > 0 && Running(); });
+    EXPECT_FALSE(bothPlay) << "the second copy played beside the running one";
+    if (!bothPlay) EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+  });
+  EXPECT_EQ(second.status, 0) << second.report;
   ExpectTheSecondClosedTheFirst(second);
 }
 
@@ -333,7 +356,8 @@ class StartBoxRun : public OrderlyEndRun {
     box.damage(project.Path());
     Start();
     ASSERT_TRUE(WaitUntil([&] { return DialogsShown() > 0; })) << Read("Report_Game.txt");
-    ASSERT_NE(Read("trace.txt").find("Dialog shown: " + Sjis(box.caption)), std::string::npos) << Read("trace.txt");
+    ASSERT_NE(Read("trace.txt").find("Dialog shown: " + std::string(box.caption)), std::string::npos)
+        << Read("trace.txt");
   }
 
   // Status 0, no box or dialog shown after the first, and the close named.

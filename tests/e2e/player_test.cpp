@@ -170,7 +170,8 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
 }
 
 // Answered Yes: a lock naming a process that is not the player (here this
-// test) is not acted on; one that names no process lets start-up go on.
+// test) is not acted on; nor is a held lock that names no one, which does
+// not make it free: either way the start fails with the box and plays nothing.
 TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
   platform::InstanceLock first(runtime / "zandrel.lock");
   ASSERT_TRUE(first.TryAcquire());
@@ -183,10 +184,12 @@ TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
   EXPECT_FALSE(fs::exists(project / "frames.log"));
 
   fs::resize_file(runtime / "zandrel.lock", 0);  // the running copy cannot be named
-  env["ZANDREL_FRAMES"] = "3";
-  EXPECT_EQ(Run(), 0);
+  env["ZANDREL_FRAMES"] = "3";                   // a start that went on would end
+  EXPECT_EQ(Run(), 1);
   report = Read("Report_Game.txt");
-  EXPECT_EQ(FrameCrcs(Read("frames.log")).size(), 3u) << report;
+  EXPECT_NE(report.find("has not named itself within 1000 ms: it is not ended"), std::string::npos) << report;
+  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
+  EXPECT_FALSE(fs::exists(project / "frames.log"));
 }
 
 // A symlink planted where the lock file goes is not followed: its target

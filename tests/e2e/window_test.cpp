@@ -435,7 +435,7 @@ TEST_F(DialogRun, BootDialogHasThePointerAndEndsOnSigterm) {
 TEST_F(DialogRun, ErrorBoxOfADamagedBitmapWaitsForThePlayer) {
   std::ofstream(project / "bmp/Title.bmp", std::ios::binary | std::ios::trunc) << "BM";
   ASSERT_TRUE(StartUntilDialogShown("")) << Read("Report_Game.txt");
-  EXPECT_NE(Read("trace.txt").find("Dialog shown: " + Sjis("エラー")), std::string::npos) << Read("trace.txt");
+  EXPECT_NE(Read("trace.txt").find("Dialog shown: エラー"), std::string::npos) << Read("trace.txt");
   EXPECT_EQ(Read("Report_Game.txt").find("(default)"), std::string::npos) << Read("Report_Game.txt");
   EXPECT_NE(Terminate(), -1) << Read("Report_Game.txt");
 }

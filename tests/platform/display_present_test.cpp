@@ -5,6 +5,7 @@
 
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
+#include "platform/TextCodec.h"
 #include "platform/Trace.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/FrameHandOver.h"
@@ -182,6 +183,17 @@ TEST_F(HandOverTest, TraceLinesGoToTheFileNamedNow) {
   platform::TraceLine("two");
   EXPECT_EQ(dir.Read("first.txt"), "one\n");
   EXPECT_EQ(dir.Read("second.txt"), "two\n");
+}
+
+// Captions and stored paths reach the trace in the program's CP932 and are
+// written in UTF-8, as all the player writes for people.
+TEST_F(HandOverTest, TraceLinesAreWrittenInUtf8) {
+  platform::HarnessSettings settings;
+  settings.trace = (dir / "trace.txt").string();
+  Use(settings);
+  platform::TraceLine("Dialog shown: " + platform::Utf8ToCp932Lossy("二重起動"));
+  platform::TraceLine("music play 0 loop 1 ogg " + platform::Utf8ToCp932Lossy("bgm\\ソ曲.ogg"));
+  EXPECT_EQ(dir.Read("trace.txt"), "Dialog shown: 二重起動\nmusic play 0 loop 1 ogg bgm\\ソ曲.ogg\n");
 }
 
 // A window of the dummy video driver with a presenter of 64 x 48 frames.

@@ -18,6 +18,7 @@
 #include "platform/Harness.h"
 #include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
+#include "platform/process/HeapTuning.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/ChildProcess.h"
@@ -51,6 +52,29 @@ TEST(EndProcessNowTest, EndsWhileAThreadLeftRunningHoldsAStream) {
     waitpid(child, nullptr, 0);
   }
   EXPECT_EQ(status, 7);
+}
+
+// A person's GLIBC_TUNABLES setting of the pools wins over the player's own:
+// only an entry of that very name with a value counts.
+TEST(HeapTuningTest, TunableSetOnlyWhenTheListGivesItAValue) {
+  const struct {
+    const char* tunables;
+    bool set;
+  } cases[] = {
+      {"", false},
+      {"glibc.malloc.arena_max=4", true},
+      {"glibc.malloc.check=3:glibc.malloc.arena_max=1", true},
+      {"glibc.malloc.arena_max=1:glibc.malloc.check=3", true},
+      {"glibc.malloc.check=3:glibc.malloc.arena_test=1", false},
+      {"glibc.malloc.arena_max_x=4", false},
+      {"x.glibc.malloc.arena_max=4", false},
+      {"glibc.malloc.arena_max", false},
+      {"glibc.malloc.arena_max=", false},
+      {"glibc.malloc.check=glibc.malloc.arena_max", false},
+      {"::glibc.malloc.arena_max=2::", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::TunableSet(c.tunables, "glibc.malloc.arena_max"), c.set) << c.tunables;
 }
 
 TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
@@ -105,6 +129,35 @@ TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
+  }
+}
+
+// A lock whose file names no one (as in the moment between a copy's taking
+// it and writing its id) is read again: an id that comes within the wait is
+// the copy to close; a lock that names no one all along is not taken for a
+// free one, and its holder is left running.
+TEST(InstanceLockTest, ALockHeldWithNoIdIsReadAgainUntilTheIdComes) {
+  for (const bool idComes : {true, false}) {
+    SCOPED_TRACE(idComes ? "the id comes 0.3 s later" : "the id never comes");
+    testsupport::TempDir dir;
+    const auto file = dir / "zandrel.lock";
+    const pid_t child = StartHolder(file, true);
+    ASSERT_GT(child, 0);
+    std::filesystem::resize_file(file, 0);
+    InstanceLock second(file);
+    std::string refusal;
+    auto ending = std::async(std::launch::async, [&] { return second.EndHolder(2000, 2000, &refusal); });
+    if (idComes) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::ofstream(file) << child << "\n";
+    }
+    EXPECT_EQ(ending.get(), idComes ? InstanceLock::Ending::Closed : InstanceLock::Ending::Refused) << refusal;
+    EXPECT_EQ(second.Held(), idComes);
+    if (!idComes) EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the unnamed holder was ended";
+    kill(child, SIGKILL);  // unless it has closed already
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WTERMSIG(status), idComes ? SIGTERM : SIGKILL);
   }
 }
 

@@ -50,10 +50,12 @@ bool InstanceLock::TryAcquire() {
   if (m_fd < 0) m_fd = OpenLockFile(m_file, O_RDWR | O_CREAT);
   if (m_fd < 0 || !LockWhole(m_fd, F_WRLCK)) return false;
   m_held = true;
-  std::string pid = std::to_string(getpid()) + "\n";
+  // The id is written over the last holder's and the rest cut off after it,
+  // so that a reader never finds the file empty while this copy holds it.
   // Should the write fail, the lock still guards; a second copy just cannot name us.
-  if (ftruncate(m_fd, 0) == 0) {
-    [[maybe_unused]] ssize_t written = pwrite(m_fd, pid.data(), pid.size(), 0);
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (pwrite(m_fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
+    [[maybe_unused]] int cut = ftruncate(m_fd, static_cast<off_t>(pid.size()));
   }
   return true;
 }
@@ -80,19 +82,37 @@ bool InstanceLock::AcquireWithin(int timeoutMs) {
   return true;
 }
 
+std::optional<pid_t> InstanceLock::RunningHolderWithin(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (TryAcquire()) return 0;
+    const pid_t pid = HolderPid();
+    if (pid != 0 && pid != getpid() && ProcessExists(pid)) return pid;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    Sleep(1);
+  }
+}
+
 InstanceLock::Ending InstanceLock::EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal) {
-  const pid_t pid = HolderPid();
-  if (pid == 0 || pid == getpid()) return Ending::NoneRunning;
+  const std::optional<pid_t> holder = RunningHolderWithin(kHolderIdWaitMs);
+  if (!holder) {
+    if (refusal)
+      *refusal = "the instance lock is held by a copy that has not named itself within " +
+                 std::to_string(kHolderIdWaitMs) + " ms";
+    return Ending::Refused;
+  }
+  const pid_t pid = *holder;
+  if (pid == 0) return Ending::NoneRunning;
   auto refuse = [&](const std::string& why) {
     if (refusal) *refusal = "process " + std::to_string(pid) + " " + why;
     return Ending::Refused;
   };
   if (!IsThisProgramOfThisUser(pid)) {
-    if (!ProcessExists(pid)) return Ending::NoneRunning;
+    if (!ProcessExists(pid) && TryAcquire()) return Ending::NoneRunning;
     return refuse("named by the lock is not this program of this user");
   }
   if (kill(pid, SIGTERM) != 0) {
-    if (errno == ESRCH) return Ending::NoneRunning;
+    if (errno == ESRCH && TryAcquire()) return Ending::NoneRunning;
     return refuse(std::string("cannot be asked to close (") + std::strerror(errno) + ")");
   }
   if (AcquireWithin(closeWaitMs)) return Ending::Closed;
