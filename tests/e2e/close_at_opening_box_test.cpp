@@ -16,7 +16,7 @@
 namespace e2e {
 namespace {
 
-const std::string kDoubleStart = Sjis("二重起動");
+const std::string kDoubleStart = "二重起動";  // as the trace writes it
 const std::string kRefused = "(not shown: the close was asked for)";
 
 class CloseAtOpeningBoxRun : public LiveWindowRun {
@@ -108,7 +108,7 @@ TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
     EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
     EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
     const std::string report = Read("Report_Game.txt");
-    const std::string stageDialog = "Dialog : " + kStageLoad + " -> ";
+    const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
     if (report.find(stageDialog) == std::string::npos) continue;
     EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
     ++refused;
