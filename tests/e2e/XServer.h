@@ -19,6 +19,7 @@
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -155,9 +156,14 @@ class XServer {
   // A window mapped now is framed (reparented) and shown by the window
   // manager. Its map is asked for again at each look: openbox may put a map
   // request that comes as it starts aside, and sleep until another wakes it.
+  // It names its own place: twm has a window that does not placed by hand,
+  // the whole server held meanwhile.
   static bool FramesAProbe(Display* x) {
     const Window root = DefaultRootWindow(x);
     const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
+    XSizeHints place{};
+    place.flags = USPosition | USSize;
+    XSetWMNormalHints(x, probe, &place);
     const bool framed = WaitFor([&] {
       XMapWindow(x, probe);
       XSync(x, False);
