@@ -11,6 +11,7 @@
 #include "platform/window/KeyText.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
+#include "platform/window/XWindow.h"
 
 namespace platform {
 
@@ -87,7 +88,10 @@ WindowSession::~WindowSession() {
   overlay::LendWindow(nullptr);
   window::SetGameSdlWindow(nullptr);
   window::WatchXWindow(nullptr);
-  if (m_window) SDL_DestroyWindow(m_window);
+  if (m_window) {
+    window::WithdrawHeldMap(m_window);
+    SDL_DestroyWindow(m_window);
+  }
   SDL_Quit();
 }
 
