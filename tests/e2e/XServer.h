@@ -156,13 +156,15 @@ class XServer {
   // A window mapped now is framed (reparented) and shown by the window
   // manager. Its map is asked for again at each look: openbox may put a map
   // request that comes as it starts aside, and sleep until another wakes it.
+  // It names its own place: twm has a window that does not placed by hand,
+  // the whole server held meanwhile.
   static bool FramesAProbe(Display* x) {
     const Window root = DefaultRootWindow(x);
     const Window probe = XCreateSimpleWindow(x, root, 0, 0, 16, 16, 0, 0, 0);
     // A window that names its own place: twm has the user place any other
     // one with the pointer, and holds the server until then.
     XSizeHints hints{};
-    hints.flags = USPosition;
+    hints.flags = USPosition | USSize;
     XSetWMNormalHints(x, probe, &hints);
     const bool framed = WaitFor([&] {
       XMapWindow(x, probe);

@@ -295,7 +295,9 @@ TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
     // A frame of the second copy while this one still runs: both play.
     const bool bothPlay = WaitUntil([&] { return Count(folder.Read("frames.log"), "\n") > 0 && Running(); });
     EXPECT_FALSE(bothPlay) << "the second copy played beside the running one";
-    if (!bothPlay) EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+    if (!bothPlay) {
+      EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+    }
   });
   EXPECT_EQ(second.status, 0) << second.report;
   ExpectTheSecondClosedTheFirst(second);

@@ -1,6 +1,7 @@
 // The game window shown while the window manager holds its map, as openbox
 // does while it starts or is busy: the player's start goes on after a bounded
-// wait, and a close is served meanwhile.
+// wait, a close is served meanwhile, and the window comes up once the window
+// manager goes on, also when its renderer made it anew meanwhile.
 #include <signal.h>
 
 #include <chrono>
@@ -134,6 +135,29 @@ TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
     ASSERT_TRUE(RequestClose());
     ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   }
+}
+
+// Direct3D failing at start-up, the window is shown before the renderer the
+// desktop gives the player (OpenGL) is made, which makes the window anew
+// while the window manager still holds its map: the window that stays comes
+// up once the window manager goes on.
+TEST_F(LiveWindowRun, AWindowMadeAnewWhileItsMapIsHeldShowsOnceTheWindowManagerDoes) {
+  env.erase("SDL_RENDER_DRIVER");
+  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  env["ZANDREL_FAIL"] = "direct3d";
+  std::ofstream(project / "System.ini", std::ios::binary) << "Direct3D=1\nWindowMode=1\nBpp=32\nVSync=0\nExit\n";
+  ASSERT_TRUE(server.StartWindowManagerHeldAtItsStart()) << "openbox does not start";
+  // The start goes on past the held show.
+  ASSERT_TRUE(StartAndPlay(1)) << Read("Report_Game.txt");
+  server.GoOnWindowManager();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        XWindowAttributes window{};
+        return XGetWindowAttributes(x, GameWindow(), &window) && window.map_state == IsViewable;
+      },
+      Millis(10000)))
+      << Read("Report_Game.txt");
+  ASSERT_EQ(Close(), 0) << Read("Report_Game.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, HeldShowRun, ::testing::ValuesIn(kShows),

@@ -16,14 +16,11 @@ namespace platform::display {
 
 std::unique_ptr<Presenter> Presenter::Open(SDL_Window* window, int width, int height, bool vsync, std::string* why) {
   const Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = window::CreateRenderer(window, flags);
   if (!renderer) {
     if (why) *why = SDL_GetError();
     return nullptr;
   }
-  // A renderer that needs another kind of window makes the window anew, with SDL's own title.
-  window::WriteWindowName(window);
   SDL_RenderSetLogicalSize(renderer, width, height);  // letterboxed scaling in any window size
   SDL_Texture* texture =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);

@@ -781,23 +781,27 @@ class EarlyScreen final : public Screen {
                               : SDL_CreateWindow("zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                  kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
     if (!window) return Failed("the window");
-    window::ShowSdlWindow(window);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // The renderer before the show: making it may make the window anew.
+    SDL_Renderer* renderer = window::CreateRenderer(window, 0);
     if (!renderer) {
       if (!lent) SDL_DestroyWindow(window);
       return Failed("a renderer");
     }
     SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+    window::ShowSdlWindow(window);
     return std::unique_ptr<EarlyScreen>(new EarlyScreen(lent ? nullptr : window, window, renderer));
   }
   ~EarlyScreen() override {
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
-    if (m_ownWindow) SDL_DestroyWindow(m_ownWindow);
+    if (!m_ownWindow) return;
+    window::WithdrawHeldMap(m_ownWindow);
+    SDL_DestroyWindow(m_ownWindow);
   }
   SDL_Window* Window() override { return m_window; }
   SDL_Renderer* Renderer() override { return m_renderer; }
+  // A map the window manager holds is asked for again now and then while a box waits.
   void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
+    window::RemindOfHeldMap(m_window, std::chrono::milliseconds(window::kMapBoundMs));
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);

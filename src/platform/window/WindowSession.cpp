@@ -90,7 +90,10 @@ WindowSession::~WindowSession() {
   overlay::LendWindow(nullptr);
   window::SetGameSdlWindow(nullptr);
   window::WatchXWindow(nullptr);
-  if (m_window) SDL_DestroyWindow(m_window);
+  if (m_window) {
+    window::WithdrawHeldMap(m_window);
+    SDL_DestroyWindow(m_window);
+  }
   SDL_Quit();
 }
 

@@ -5,8 +5,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -27,11 +30,23 @@ void AskForMap(const XWindowHandles& x) {
   heldMapAsked = std::chrono::steady_clock::now();
 }
 
+std::string Hex(unsigned long id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", id);
+  return text;
+}
+
 bool Mapped(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   const bool mapped = XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped;
   if (mapped && heldMap == x.window) heldMap = 0;
   return mapped;
+}
+
+// The log tells why the start took the bound longer, or why a window never came.
+void TellMapHeld(const XWindowHandles& x, std::chrono::milliseconds bound) {
+  Diagnostic("the window manager holds the map of window " + Hex(x.window) + " past " + std::to_string(bound.count()) +
+             " ms: the player goes on, and the window shows once it is mapped");
 }
 
 // Until the connection has more to read, the bound is reached or a signal comes.
@@ -61,7 +76,11 @@ bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
   AskForMap(*x);
   // Each pass reads what the server sent into the queue, for SDL's pump.
   for (const auto deadline = std::chrono::steady_clock::now() + bound; !Mapped(*x);) {
-    if (std::chrono::steady_clock::now() >= deadline || CloseSignalsCaught() != 0) return false;
+    if (CloseSignalsCaught() != 0) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      TellMapHeld(*x, bound);
+      return false;
+    }
     WaitForTheServer(*x, deadline);
   }
   return true;
@@ -79,6 +98,18 @@ void WithdrawHeldMap(SDL_Window* window) {
   XWithdrawWindow(x->display, x->window, DefaultScreen(x->display));
   XFlush(x->display);
   heldMap = 0;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
+  const auto before = XWindowOf(window);
+  const bool held = before && heldMap == before->window;
+  WithdrawHeldMap(window);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  // A window made anew has SDL's own title and no map asked for.
+  WriteWindowName(window);
+  if (const auto after = XWindowOf(window); held && after) AskForMap(*after);
+  return renderer;
 }
 
 void WriteWindowName(SDL_Window* window) {

@@ -3,6 +3,7 @@
 // leaves undone or wrong there. Main thread only; on any other video driver
 // these do nothing.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <set>
 
@@ -10,6 +11,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct SDL_Renderer;
 struct _XDisplay;
 
 namespace platform::window {
@@ -32,8 +34,16 @@ bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound);
 // for: a window manager may have put the request aside unheard, and sleep
 // until some other request wakes it.
 void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound);
-// Takes back a map still held, so that the window stays hidden.
+// Takes back a map still held, so that the window stays hidden. Also before
+// the window is destroyed: a window manager that still holds the map of a
+// window gone may stall the whole server (twm does).
 void WithdrawHeldMap(SDL_Window* window);
+
+// SDL_CreateRenderer, else SDL's software renderer; null when neither can be
+// made. Making one may make the window anew (SDL gives it OpenGL so): a map
+// held for the window that goes is taken back from it and asked for the one
+// that comes, and the new window's name is written as WriteWindowName does.
+SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags);
 
 // Writes the window's title into WM_NAME as the old text conventions have
 // it (Latin-1, else compound text): SDL puts the UTF-8 bytes there marked as
