@@ -130,9 +130,10 @@ TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
       ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
     } else {
       Start();
-      ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
     }
-    ASSERT_TRUE(RequestClose());
+    // Sent to the window as soon as one is there: the first one goes when the
+    // renderer has SDL make it anew, and none is there for a moment.
+    ASSERT_TRUE(WaitUntil([&] { return RequestClose(); })) << Read("Report_Game.txt");
     ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   }
 }

@@ -209,8 +209,8 @@ Bool NoteMoveAnswer(Display*, XEvent* event, XPointer pointer) {
 // gravity (north-west) has it, and waits for the window manager to carry it
 // out: the client area's corner once it has stood still for a while since
 // the window manager answered or moved it (some answer first, or move the
-// frame in steps); none when the bound is reached with neither, or a close
-// signal comes.
+// frame in steps), or where it stands at the bound; none when the bound is
+// reached with neither, or a close signal comes.
 std::optional<ScreenPoint> Move(const XWindowHandles& x, ScreenPoint frame, std::chrono::milliseconds bound) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kStill = std::chrono::milliseconds(150);
@@ -218,7 +218,9 @@ std::optional<ScreenPoint> Move(const XWindowHandles& x, ScreenPoint frame, std:
   MoveAnswer answer{x.window, NextRequest(x.display)};
   XMoveWindow(x.display, x.window, frame.x, frame.y);
   bool answered = false;  // the window manager has answered the move, or moved the window
-  for (auto deadline = Clock::now() + bound; CloseSignalsCaught() == 0; WaitForTheServer(x, deadline)) {
+  // A window that never stands still is not waited for past the bound either.
+  const auto giveUp = Clock::now() + bound;
+  for (auto deadline = giveUp; CloseSignalsCaught() == 0; WaitForTheServer(x, deadline)) {
     const bool heardBefore = answer.heard;
     XEvent unused;
     XCheckIfEvent(x.display, &unused, &NoteMoveAnswer, reinterpret_cast<XPointer>(&answer));
@@ -226,7 +228,7 @@ std::optional<ScreenPoint> Move(const XWindowHandles& x, ScreenPoint frame, std:
     if (!corner) return std::nullopt;
     if (corner != last || answer.heard != heardBefore) {
       answered = true;
-      deadline = Clock::now() + kStill;
+      deadline = std::min(giveUp, Clock::now() + kStill);
     }
     last = corner;
     if (Clock::now() >= deadline) return answered ? last : std::nullopt;
