@@ -131,10 +131,17 @@ TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
     } else {
       Start();
     }
-    // Sent to the window as soon as one is there: the first one goes when the
-    // renderer has SDL make it anew, and none is there for a moment.
-    ASSERT_TRUE(WaitUntil([&] { return RequestClose(); })) << Read("Report_Game.txt");
-    ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+    // Sent to the window as soon as one is there. The first one goes when the
+    // renderer has SDL make it anew: a close that reached it only as it went
+    // is lost with it, so the desktop sends it again to the window that stands.
+    Window closed = 0;
+    WaitUntil([&] {
+      const Window now = GameWindow();
+      if (now && now != closed && RequestClose()) closed = now;
+      return false;
+    });  // a wait for nothing ends with the player
+    EXPECT_NE(closed, 0u) << "no game window came";
+    ASSERT_EQ(WaitExit(Millis(1)), 0) << Read("Report_Game.txt");
   }
 }
 
