@@ -292,8 +292,15 @@ TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
     ASSERT_TRUE(WaitUntil([&] { return folder.Read("Report_Game.txt").find("YES (script)") != std::string::npos; }));
     std::this_thread::sleep_for(Millis(300));
     std::ofstream(lockFile) << child << "\n";
-    // A frame of the second copy while this one still runs: both play.
-    const bool bothPlay = WaitUntil([&] { return Count(folder.Read("frames.log"), "\n") > 0 && Running(); });
+    // A frame of the second copy while this one still hands frames over: both
+    // play. A copy that has closed and let go of its lock may still be ending
+    // (slowly under ThreadSanitizer), but it plays no more.
+    const bool bothPlay = WaitUntil([&] {
+      if (Count(folder.Read("frames.log"), "\n") == 0) return false;
+      const long before = Frames();
+      std::this_thread::sleep_for(Millis(500) * testsupport::kSanitizerSlowdown);
+      return Frames() > before;
+    });
     EXPECT_FALSE(bothPlay) << "the second copy played beside the running one";
     if (!bothPlay) {
       EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
