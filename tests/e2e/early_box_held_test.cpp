@@ -42,10 +42,6 @@ const HeldBox kHeldBoxes[] = {
 class EarlyBoxHeld : public LiveXRun, public ::testing::WithParamInterface<HeldBox> {
  protected:
   void SetUp() override {
-    // Under ThreadSanitizer the running copy, drawing through Mesa, ends with a
-    // report (status 66) once the second copy starts: not yet read, so not run there.
-    if (testsupport::kUnderThreadSanitizer && GetParam().box == Box::DoubleStartQuestion)
-      GTEST_SKIP() << "the running copy ends with a ThreadSanitizer report still to be read";
     LiveXRun::SetUp();
     env.erase("SDL_RENDER_DRIVER");
     env.erase("SDL_FRAMEBUFFER_ACCELERATION");
