@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,13 +59,18 @@ class XServer {
   }
   ~XServer() { Stop(); }
   // Ends the window manager and the server, as a server that goes away does.
+  // One that does not end on SIGTERM is killed: fluxbox's handler of it calls
+  // Xlib, and deadlocks when the signal comes while fluxbox is inside Xlib.
   void Stop() {
     GoOn();
     GoOnWindowManager();
     for (pid_t* pid : {&m_windowManager, &m_pid}) {
       if (*pid <= 0) continue;
       kill(*pid, SIGTERM);
-      waitpid(*pid, nullptr, 0);
+      if (testsupport::WaitProgramWithin(*pid, std::chrono::seconds(5)) < 0) {
+        kill(*pid, SIGKILL);
+        waitpid(*pid, nullptr, 0);
+      }
       *pid = 0;
     }
     if (!m_home.empty()) std::filesystem::remove_all(std::exchange(m_home, {}));
