@@ -1,6 +1,5 @@
 #include "platform/Trace.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -39,13 +38,6 @@ class OpenTrace {
 };
 OpenTrace openTrace;  // guarded by traceMutex
 
-// Lines come in the program's CP932 text (captions, stored paths) and are
-// written in UTF-8, as everything else the player writes for people to read.
-std::string ForPeople(std::string_view line) {
-  const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? std::string(line) : Cp932ToUtf8(line);
-}
-
 }  // namespace
 
 bool TraceOn() { return !Harness().trace.empty(); }
@@ -68,7 +60,9 @@ void TraceLine(std::string_view line) {
   std::lock_guard lock(traceMutex);
   if (traceEnded) return;
   if (std::FILE* file = openTrace.For(path)) {
-    const std::string text = ForPeople(line);
+    // Lines come in the program's CP932 text (captions, stored paths) and are
+    // written in UTF-8, as everything else the player writes for people to read.
+    const std::string text = Cp932ToUtf8(line);
     std::fwrite(text.data(), 1, text.size(), file);
     std::fputc('\n', file);
     std::fflush(file);
