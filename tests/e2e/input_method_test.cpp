@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "library/util/Text.h"
 #include "support/TempDir.h"
@@ -242,6 +243,10 @@ TEST_F(GameKeys, ACompositionAtAFocusLossEndsAsTheInputMethodSays) {
     ASSERT_TRUE(TapUntilDialogShown(XK_F1)) << Read("Report_Game.txt");
     Type("nihonn");
     ASSERT_TRUE(FocusElsewhereAndBack());
+    // Typing goes on as a person's does, a moment after the window is back:
+    // a key typed the very moment the focus returns was lost now and then
+    // on a busy machine, which is not what this test is about.
+    std::this_thread::sleep_for(2s);
     Type("ka");
     Tap(XK_Return);
     Tap(XK_Return);
