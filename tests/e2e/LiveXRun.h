@@ -222,6 +222,42 @@ class LiveXRun : public XPlayerRun {
   }
 
   Window GameWindow() { return child > 0 ? FindWindowOfProcess(x, child) : 0; }
+  // The window that holds the X focus when another client's window does,
+  // named for a message ("0x1a00003 xmessage"); empty otherwise.
+  std::string OtherClientFocused() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    const Window game = GameWindow();
+    if (!game || focus <= PointerRoot || TopLevelOf(x, focus) == TopLevelOf(x, game)) return "";
+    char* name = nullptr;
+    XFetchName(x, focus, &name);
+    std::ostringstream named;
+    named << std::hex << "0x" << focus << " " << (name ? name : "(no name)");
+    if (name) XFree(name);
+    return named.str();
+  }
+  // True once the player has handed `frames` frames over with its window
+  // found; else `why` says what kept them. An unfocused window is inactive
+  // and hands none over, so another client's window holding the focus for ten
+  // seconds ends the wait early.
+  bool WaitForFrames(long frames, std::string& why) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kPlayerDeadline * testsupport::kSanitizerSlowdown;
+    auto focusedElsewhereSince = start;
+    for (auto now = start; Running() && now < deadline; now = std::chrono::steady_clock::now()) {
+      if (Frames() > frames && GameWindow()) return true;
+      const std::string focus = OtherClientFocused();
+      if (focus.empty()) focusedElsewhereSince = now;
+      if (now - focusedElsewhereSince >= std::chrono::seconds(10)) {
+        why = "the game window never got the focus: " + focus + " holds it";
+        return false;
+      }
+      std::this_thread::sleep_for(Millis(20));
+    }
+    why = Running() ? "no frames came within the deadline" : "the player ended";
+    return false;
+  }
   // The screen place of a point of the game window.
   bool ToScreen(int gameX, int gameY, int& screenX, int& screenY) {
     const Window window = GameWindow();

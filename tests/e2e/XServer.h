@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -73,7 +74,9 @@ class XServer {
       }
       *pid = 0;
     }
-    if (!m_home.empty()) std::filesystem::remove_all(std::exchange(m_home, {}));
+    if (m_home.empty()) return;
+    EndProgramsWithHome(m_home);
+    std::filesystem::remove_all(std::exchange(m_home, {}));
   }
   // Stops the server (SIGSTOP), as one that no longer answers; GoOn lets it go on.
   void Hold() {
@@ -127,6 +130,7 @@ class XServer {
     char home[] = "/tmp/zandrel-wm-XXXXXX";
     if (!mkdtemp(home)) return false;
     m_home = home;
+    if (std::strcmp(name, "fluxbox") == 0 && !WriteFluxboxSettings(m_home)) return false;
     std::vector<std::string> settings = {"DISPLAY=" + Name(), "HOME=" + m_home};
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
@@ -142,6 +146,40 @@ class XServer {
     const bool spawned = posix_spawnp(&m_windowManager, name, &actions, nullptr, argv, envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return spawned;
+  }
+
+  // fluxbox sets its style's wallpaper through fbsetbg, which finds no
+  // setter here and shows a box that takes the focus from the game window,
+  // whose frames then stop as an inactive window's do. An unset background
+  // leaves the root window alone.
+  static bool WriteFluxboxSettings(const std::filesystem::path& home) {
+    const std::filesystem::path folder = home / ".fluxbox";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::ofstream overlay(folder / "overlay");
+    overlay << "background: unset\n";
+    std::ofstream init(folder / "init");
+    init << "session.styleOverlay: " << (folder / "overlay").string() << "\n";
+    return !error && overlay.flush() && init.flush();
+  }
+
+  // Ends every program still running with `home` as its $HOME: what the
+  // window manager started, which may have left its process group (fluxbox
+  // starts its commands in sessions of their own) and outlives the server
+  // when it connects late, to the next server given the same display number.
+  static void EndProgramsWithHome(const std::string& home) {
+    const std::string setting = "HOME=" + home;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream environment(entry.path() / "environ", std::ios::binary);
+      for (std::string variable; std::getline(environment, variable, '\0');)
+        if (variable == setting) {
+          kill(std::stoi(name), SIGKILL);
+          break;
+        }
+    }
   }
 
   // True once `done` holds, looked at every `pause` for at most ten seconds.

@@ -19,11 +19,13 @@ class WindowFrame : public LiveXRun {
     env.erase("ZANDREL_INPUT");
   }
 
-  // Starts the player; true once it hands frames over.
+  // Starts the player; true once it hands frames over, else `why` says what
+  // kept them.
   bool StartAndWaitForFrames() {
     Start();
-    return WaitUntil([this] { return Frames() > 10 && GameWindow(); }, kPlayerDeadline);
+    return WaitForFrames(10, why);
   }
+  std::string why;
   // Closes the player as the window's close box does: true when it ends with 0.
   bool Close() { return RequestClose() && WaitExit(kPlayerDeadline) == 0; }
 
@@ -89,7 +91,7 @@ class WindowManagerFrame : public WindowFrame, public ::testing::WithParamInterf
 TEST_P(WindowManagerFrame, StoredPlaceComesBackAfterEachStartAndAMove) {
   ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
   StorePlace(50, 60);
-  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   EXPECT_TRUE(StandsAt({50, 60})) << "now at " << ClientPlace();
   const Window frame = TopLevelOf(x, GameWindow());
   const Box before = Geometry(frame);
@@ -101,7 +103,7 @@ TEST_P(WindowManagerFrame, StoredPlaceComesBackAfterEachStartAndAMove) {
   ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
   EXPECT_EQ(StoredPlace(), moved);
 
-  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
   ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
   EXPECT_EQ(StoredPlace(), moved);
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerFrame, ::testing::Values("
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
-  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   EXPECT_EQ(WmName(), "ザンドレル サンプル");
   EXPECT_TRUE(Close());
 }
@@ -121,7 +123,7 @@ TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
 TEST_F(WindowFrame, StoredNegativeYKeepsTheTitleBarOnTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
   StorePlace(301, -50);
-  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   const Box frame = Geometry(TopLevelOf(x, GameWindow()));
   int clientX = 0, clientY = 0;
   ASSERT_TRUE(ToScreen(0, 0, clientX, clientY));
