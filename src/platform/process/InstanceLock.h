@@ -35,7 +35,7 @@ class InstanceLock {
   // names none all that time is Refused, never taken for a free one. The
   // holder is then ended as EndCopy does, up to the lock's falling free; a
   // lock taken meanwhile by yet another copy ends the wait at once
-  // (TakenByAnother).
+  // (TakenByAnother). `stop` ends any of these waits at once (Stopped).
   Ending EndHolder(const CopyEndingWaits& waits, const StopAsked& stop, std::string* refusal);
   void Release();
 
