@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@
 #include "platform/overlay/Overlay.h"
 #include "platform/process/CloseSignals.h"
 #include "platform/process/InstanceLock.h"
+#include "platform/window/CopyOnDisplay.h"
 #include "platform/window/WindowSession.h"
 #include "records/RecordIo.h"
 
@@ -114,29 +116,27 @@ std::vector<std::string> MakeReportPathFull(std::string& report) {
   return said;
 }
 
-enum class SecondStart { Goes, Declined, Failed };
+enum class SecondStart { Goes, Abandoned, Failed };
 
 // The running copy closes in order as from its window's close (saving what it
-// saves then); one that has not let the lock go by then is ended outright. It
-// is given a second more than the bound within which a close by signal ends
-// it, so that a copy that cannot close in order still ends itself first.
-constexpr int kRunningCopyCloseMs = platform::kCloseBySignalBoundMs + 1000;
-constexpr int kRunningCopyEndMs = 500;
+// saves then); one that has not let go by then is ended outright. It is
+// given a second more than the bound within which a close by signal ends it,
+// so that a copy that cannot close in order still ends itself first.
+constexpr platform::CopyEndingWaits kRunningCopyWaits{.closeMs = platform::kCloseBySignalBoundMs + 1000,
+                                                      .killMs = 500};
 
+bool CloseAsked() { return MainWindow.CloseAsked(); }
+
+// The running copy is left as it is, and this start ends as the person's No does.
 SecondStart FailedToEndTheRunningCopy() {
   MesBox(ShellText("プログラムの終了に失敗しました。"), ShellText("二重起動"), MB_OK);
-  return SecondStart::Failed;
+  return SecondStart::Abandoned;
 }
 
-// Second start: ask whether to end the running copy. Start-up goes on only
-// once the lock is its own, the running copy closed or ended outright; a lock
-// naming a process that is not this program of this user is never acted on.
-SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
-  if (lock.TryAcquire()) return SecondStart::Goes;
-  if (!lock.Opened()) {
-    ReportLogEc("instance lock cannot be opened: start-up goes on without the single-instance check");
-    return SecondStart::Goes;
-  }
+// The double-start question: Goes for a Yes. A close before or during it
+// ends the start as a No would; a question no one could see (no display)
+// leaves the running copy alone, and this start fails.
+SecondStart AskWhetherToEndTheRunningCopy() {
   platform::BoxAnswer answer;
   const bool asked = StartStep("the double-start question", [&answer] {
     answer = platform::AskMessageBox(
@@ -145,26 +145,68 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
         ShellText("二重起動"), MB_YESNO);
     return true;
   });
-  // A close before or during the question ends the start as a No would.
-  if (!asked) return SecondStart::Declined;
-  // A question no one could see (no display) leaves the running copy alone, and this start fails.
+  if (!asked) return SecondStart::Abandoned;
   if (answer.unseen) return SecondStart::Failed;
-  if (answer.id != IDYES) return SecondStart::Declined;
+  return answer.id == IDYES ? SecondStart::Goes : SecondStart::Abandoned;
+}
+
+// The wait for the running copy to end is a step of the start: a close
+// during it ends the start at once.
+SecondStart EndTheRunningCopy(const std::function<platform::CopyEnding(std::string*)>& end) {
   std::string refusal;
-  switch (lock.EndHolder(kRunningCopyCloseMs, kRunningCopyEndMs, &refusal)) {
-    case platform::InstanceLock::Ending::Refused:
+  platform::CopyEnding ending{};
+  if (!StartStep("the wait for the running copy", [&] {
+        ending = end(&refusal);
+        return true;
+      }))
+    return SecondStart::Abandoned;
+  switch (ending) {
+    case platform::CopyEnding::Refused:
+    case platform::CopyEnding::TakenByAnother:
       ReportLogEc("%s: it is not ended", refusal.c_str());
       return FailedToEndTheRunningCopy();
-    case platform::InstanceLock::Ending::Closed:
+    case platform::CopyEnding::Closed:
       ReportLog("the running copy was asked to close and has closed");
       break;
-    case platform::InstanceLock::Ending::EndedOutright:
+    case platform::CopyEnding::EndedOutright:
       ReportLogEc("the running copy was asked to close and did not within %d s: it was ended outright",
-                  kRunningCopyCloseMs / 1000);
+                  kRunningCopyWaits.closeMs / 1000);
       break;
-    case platform::InstanceLock::Ending::NoneRunning:
+    case platform::CopyEnding::NoneRunning:
+    case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
       break;
   }
+  return SecondStart::Goes;
+}
+
+// Without a lock to go by, a running copy is still found by its window on
+// the display, asked about and ended; none found, start-up goes on.
+SecondStart EndACopyOnTheDisplay() {
+  ReportLogEc("instance lock cannot be used: a running copy is looked for by its window on the display");
+  const pid_t copy = platform::window::CopyOnDisplay();
+  if (copy == 0) {
+    ReportLog("no running copy's window is on the display: start-up goes on");
+    return SecondStart::Goes;
+  }
+  const SecondStart answer = AskWhetherToEndTheRunningCopy();
+  if (answer != SecondStart::Goes) return answer;
+  return EndTheRunningCopy([copy](std::string* refusal) {
+    return platform::EndCopy(copy, kRunningCopyWaits, [copy] { return !platform::IsThisProgramOfThisUser(copy); },
+                             nullptr, &CloseAsked, refusal);
+  });
+}
+
+// Second start: ask whether to end the running copy. Start-up goes on only
+// once the lock is its own, the running copy closed or ended outright; a lock
+// naming a process that is not this program of this user is never acted on.
+SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
+  if (lock.TryAcquire()) return SecondStart::Goes;
+  if (!lock.Opened()) return EndACopyOnTheDisplay();
+  const SecondStart answer = AskWhetherToEndTheRunningCopy();
+  if (answer != SecondStart::Goes) return answer;
+  const SecondStart ended = EndTheRunningCopy(
+      [&lock](std::string* refusal) { return lock.EndHolder(kRunningCopyWaits, &CloseAsked, refusal); });
+  if (ended != SecondStart::Goes) return ended;
   // Start-up goes on only with the lock its own, never beside a copy that still holds it.
   if (lock.TryAcquire()) return SecondStart::Goes;
   ReportLogEc("the running copy still holds the instance lock: this start does not go on");
@@ -320,13 +362,10 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
 
   std::string refusal;
   const auto lockFile = platform::InstanceLock::DefaultFile(&refusal);
-  if (!lockFile)
-    ReportLogEc("runtime folder refused (%s): no single-instance check, no editor notices", refusal.c_str());
+  if (!lockFile) ReportLogEc("runtime folder refused (%s): no instance lock, no editor notices", refusal.c_str());
   platform::InstanceLock lock(lockFile.value_or(std::filesystem::path()));
-  if (lockFile) {
-    const SecondStart start = TakeSingleInstance(lock);
-    if (start != SecondStart::Goes) return start == SecondStart::Declined ? kExitAbandoned : kExitFailed;
-  }
+  if (const SecondStart start = TakeSingleInstance(lock); start != SecondStart::Goes)
+    return start == SecondStart::Abandoned ? kExitAbandoned : kExitFailed;
 
   CreateGlobalObjects();
   SceneManager.SetSceneFactory(&MakeScene);

@@ -3,8 +3,11 @@
 // just after F3 on the clear screen, a closed terminal, a second start
 // answered Yes, a close at a box of the start, and a window without the
 // focus, whose window thread must then wait instead of spinning.
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -278,11 +281,20 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesLetsACopyThatCannotCloseEndItself) {
   ExpectTheSecondClosedTheFirst(second);
 }
 
+// True once `file` is opened, within a minute.
+bool WaitForAnOpenOf(const fs::path& file) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  pollfd opened{.fd = watch, .events = POLLIN, .revents = 0};
+  const bool seen = watch >= 0 && inotify_add_watch(watch, file.c_str(), IN_OPEN) >= 0 && poll(&opened, 1, 60000) == 1;
+  if (watch >= 0) close(watch);
+  return seen;
+}
+
 // The lock file names no one when a second start answered Yes reads it (as
 // in the moment between the running copy's taking the lock and writing its
-// id; here it is emptied, and the id written back 0.3 s after the answer):
-// the second reads it again until the id comes, and plays only once the
-// running copy has closed.
+// id; here it is emptied, and the id written back once the second has read
+// it after the answer): the second reads it again until the id comes, and
+// plays only once the running copy has closed.
 TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
   ASSERT_TRUE(StartAndPlay(60));
   const fs::path lockFile = fs::path(env["ZANDREL_RUNTIME_DIR"]) / "zandrel.lock";
@@ -290,7 +302,8 @@ TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
   fs::resize_file(lockFile, 0);
   const SecondCopy second = RunASecondCopyAnsweringYes([&](const TempDir& folder) {
     ASSERT_TRUE(WaitUntil([&] { return folder.Read("Report_Game.txt").find("YES (script)") != std::string::npos; }));
-    std::this_thread::sleep_for(Millis(300));
+    // It reads the file every millisecond for a second: the id comes as soon as it is seen reading.
+    ASSERT_TRUE(WaitForAnOpenOf(lockFile));
     std::ofstream(lockFile) << child << "\n";
     // A frame of the second copy while this one still hands frames over: both
     // play. A copy that has closed and let go of its lock may still be ending

@@ -171,13 +171,14 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
 
 // Answered Yes: a lock naming a process that is not the player (here this
 // test) is not acted on; nor is a held lock that names no one, which does
-// not make it free: either way the start fails with the box and plays nothing.
+// not make it free: either way the start says it could not end the running
+// copy, plays nothing and ends with 0.
 TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
   platform::InstanceLock first(runtime / "zandrel.lock");
   ASSERT_TRUE(first.TryAcquire());
   std::ofstream(project / "answers.txt") << "button YES\n";
   env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
-  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Run(), 0);
   std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find("is not this program of this user: it is not ended"), std::string::npos) << report;
   EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
@@ -185,7 +186,7 @@ TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
 
   fs::resize_file(runtime / "zandrel.lock", 0);  // the running copy cannot be named
   env["ZANDREL_FRAMES"] = "3";                   // a start that went on would end
-  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Run(), 0);
   report = Read("Report_Game.txt");
   EXPECT_NE(report.find("has not named itself within 1000 ms: it is not ended"), std::string::npos) << report;
   EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
@@ -199,7 +200,7 @@ TEST_F(PlayerRun, SymlinkInPlaceOfTheLockIsLoggedAndStartUpGoesOn) {
   fs::create_symlink(project / "victim.txt", runtime / "zandrel.lock");
   env["ZANDREL_FRAMES"] = "3";
   EXPECT_EQ(Run(), 0);
-  EXPECT_NE(Read("Report_Game.txt").find("instance lock cannot be opened"), std::string::npos)
+  EXPECT_NE(Read("Report_Game.txt").find("instance lock cannot be used"), std::string::npos)
       << Read("Report_Game.txt");
   EXPECT_EQ(FrameCrcs(Read("frames.log")).size(), 3u);
   EXPECT_EQ(Read("victim.txt"), "precious");

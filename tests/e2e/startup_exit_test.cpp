@@ -1,5 +1,6 @@
 // How a start ends: the exit status of every way a start is abandoned or
-// fails, the second start that cannot ask its question, the test play's
+// fails, the second start that cannot ask its question, that cannot end the
+// running copy or is closed while it waits for it, the test play's
 // notices to the editor, the free stage that is not there, and the machine
 // report written at start.
 #include <signal.h>
@@ -101,6 +102,130 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayLeavesTheRunningGameAlone) {
       << "the running copy presents no more frames";
   kill(running, SIGTERM);
   EXPECT_EQ(WaitWithin(running, std::chrono::seconds(30)), 0);
+}
+
+// Copies of the player, each in a project folder of its own, headless on
+// the real clock; with no frame count they play until they are ended.
+class SecondStartRun : public PlayerRun {
+ protected:
+  void SetUp() override {
+    PlayerRun::SetUp();
+    env.erase("ZANDREL_FAST");
+  }
+  void TearDown() override {
+    for (const pid_t pid : started)
+      if (Running(pid)) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  }
+
+  // A copy with that runtime folder; `answer` ("YES", "NO") to the double-start question.
+  pid_t StartCopy(const TempDir& folder, const fs::path& runtimeFolder, const std::string& answer = "") {
+    WriteProject(folder.Path());
+    auto copyEnv = env;
+    copyEnv["ZANDREL_RUNTIME_DIR"] = runtimeFolder.string();
+    copyEnv["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
+    copyEnv["ZANDREL_TRACE"] = (folder / "trace.txt").string();
+    if (!answer.empty()) {
+      folder.Write("answers.txt", "button " + answer + "\n");
+      copyEnv["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
+    }
+    started.push_back(testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv));
+    return started.back();
+  }
+  // True once the copy has made `frames` more frames than `after`.
+  static bool Plays(const TempDir& folder, long frames = 30, long after = 0) {
+    return WaitUntil([&] { return Lines(folder.Read("frames.log")) >= after + frames; }, std::chrono::seconds(60));
+  }
+  static bool Answered(const TempDir& folder) {
+    return WaitUntil([&] { return folder.Read("Report_Game.txt").find("(script)") != std::string::npos; },
+                     std::chrono::seconds(60));
+  }
+  // A copy asked to close in order ends with 0.
+  static int Close(pid_t pid) {
+    kill(pid, SIGTERM);
+    return WaitWithin(pid, std::chrono::seconds(60));
+  }
+
+  std::vector<pid_t> started;
+};
+
+// A close while the second start waits for the running copy to end (one that
+// cannot answer: stopped) ends the start at once with 0, the log naming that
+// step, rather than at the bound that ends a close which does not end the
+// player (5 s).
+TEST_F(SecondStartRun, ACloseEndsTheWaitForTheRunningCopyAtOnce) {
+  TempDir first, second;
+  const pid_t running = StartCopy(first, runtime.Path());
+  ASSERT_TRUE(Plays(first));
+  kill(running, SIGSTOP);
+  const pid_t again = StartCopy(second, runtime.Path(), "YES");
+  ASSERT_TRUE(Answered(second)) << second.Read("Report_Game.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto closed = Clock::now();
+  kill(again, SIGTERM);
+  EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
+  EXPECT_LT(Clock::now() - closed, std::chrono::seconds(4)) << "the close waited for the running copy";
+  const std::string report = second.Read("Report_Game.txt");
+  EXPECT_NE(report.find("a close ended the start at the wait for the running copy"), std::string::npos) << report;
+  EXPECT_EQ(report.find("did not end the player in order"), std::string::npos) << report;
+  kill(running, SIGCONT);  // it takes the close it was asked for
+  EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0);
+}
+
+// Two second starts answered Yes at once, the running copy slow to go: the
+// one that finds the lock taken by the other, not by the copy it asked to
+// close, knows it at once, says it could not end the running copy and ends
+// with 0; the other plays.
+TEST_F(SecondStartRun, TheSecondStartThatLosesTheLockToAnotherEndsAtOnceWithTheBox) {
+  TempDir first, seconds[2];
+  const pid_t running = StartCopy(first, runtime.Path());
+  ASSERT_TRUE(Plays(first));
+  kill(running, SIGSTOP);
+  const pid_t again[2] = {StartCopy(seconds[0], runtime.Path(), "YES"), StartCopy(seconds[1], runtime.Path(), "YES")};
+  ASSERT_TRUE(Answered(seconds[0]) && Answered(seconds[1]));
+  // Each asks the running copy to close right after its answer, then waits for the lock.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  const auto gone = Clock::now();
+  int loser = -1, status = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int i = 0; i < 2 && loser < 0; ++i)
+          if (int raw = 0; waitpid(again[i], &raw, WNOHANG) == again[i])
+            loser = i, status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return loser >= 0;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_LT(Clock::now() - gone, std::chrono::seconds(4)) << "the loser waited out the running copy's time to close";
+  const pid_t winner = again[1 - loser];
+  const std::string report = seconds[loser].Read("Report_Game.txt");
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("taken by process " + std::to_string(winner) + ", another copy"), std::string::npos) << report;
+  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
+  EXPECT_EQ(Lines(seconds[loser].Read("frames.log")), 0);
+  EXPECT_TRUE(Plays(seconds[1 - loser]));
+  EXPECT_EQ(Close(winner), 0);
+}
+
+// The lock file names a copy that does not hold it (one of another runtime
+// folder, its id written there): a second start answered Yes never asks that
+// copy to close. No copy is named in time, so the start says it could not end
+// the running copy and ends with 0, both copies playing on.
+TEST_F(SecondStartRun, ACopyNamedByALockFileItDoesNotHoldIsLeftAlone) {
+  TempDir first, elsewhere, otherRuntime, second;
+  const pid_t running = StartCopy(first, runtime.Path());
+  const pid_t other = StartCopy(elsewhere, otherRuntime.Path());
+  ASSERT_TRUE(Plays(first) && Plays(elsewhere));
+  std::ofstream(runtime / "zandrel.lock", std::ios::trunc) << other << "\n";
+  const pid_t again = StartCopy(second, runtime.Path(), "YES");
+  EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
+  const std::string report = second.Read("Report_Game.txt");
+  EXPECT_NE(report.find("has not named itself within 1000 ms: it is not ended"), std::string::npos) << report;
+  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
+  for (const TempDir* playing : {&first, &elsewhere})
+    EXPECT_TRUE(Plays(*playing, 60, Lines(playing->Read("frames.log")))) << "a copy was ended";
+  EXPECT_EQ(Close(other), 0);
+  EXPECT_EQ(Close(running), 0);
 }
 
 // 0 when the person ended the start, 1 when it could not be made.

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +79,27 @@ TEST(HeapTuningTest, TunableSetOnlyWhenTheListGivesItAValue) {
     EXPECT_EQ(platform::TunableSet(c.tunables, "glibc.malloc.arena_max"), c.set) << c.tunables;
 }
 
+// glibc reads a heap setting's own variable (MALLOC_ARENA_MAX and the like)
+// as it reads GLIBC_TUNABLES: either one given leaves the setting to the person.
+TEST(HeapTuningTest, ASettingGivenEitherWayIsThePersons) {
+  const struct {
+    const char* tunables;
+    const char* variable;  // null: not set
+    bool given;
+  } cases[] = {
+      {"", nullptr, false},
+      {"", "8", true},
+      {"", "", false},
+      {"glibc.malloc.arena_max=4", nullptr, true},
+      {"glibc.malloc.arena_max=4", "8", true},
+      {"glibc.malloc.check=3", "8", true},
+      {"glibc.malloc.check=3", nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::HeapSettingGiven(c.tunables, "glibc.malloc.arena_max", c.variable), c.given)
+        << c.tunables << " / " << (c.variable ? c.variable : "(unset)");
+}
+
 TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
   testsupport::TempDir dir;
   InstanceLock first(dir / "zandrel.lock");
@@ -88,76 +111,170 @@ TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
   EXPECT_TRUE(second.TryAcquire());
 }
 
-// The running copy is asked to close (SIGTERM) and given time to let the
-// lock go; one that does not (here it ignores the request) is then ended
-// outright. Either way the lock is taken.
-// A running copy in a child process that holds the lock, closing when asked
-// (SIGTERM) or ignoring the request; 0 when it could not take the lock.
-pid_t StartHolder(const std::filesystem::path& file, bool closes) {
-  int ready[2];
-  if (pipe(ready) != 0) return 0;
+// A copy of this program in a child process: one that holds the lock (and
+// has written its id), or one that only has the lock file open. Asked to
+// close (SIGTERM), it closes, or ignores the request and tells `asked`.
+struct Copy {
+  pid_t pid = 0;
+  int asked = -1;  // reads a byte for each close request ignored
+
+  // True once it has been asked to close, within `timeoutMs`.
+  bool AskedToClose(int timeoutMs = 60000) const {
+    pollfd told{.fd = asked, .events = POLLIN, .revents = 0};
+    char byte = 0;
+    return poll(&told, 1, timeoutMs) == 1 && read(asked, &byte, 1) == 1;
+  }
+  // Ends it, unless it has ended; how it ended.
+  int EndStatus() const {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+};
+enum class Holds { Lock, FileOnly };
+enum class OnClose { Closes, Ignores };
+
+int toldFd = -1;
+
+Copy StartCopy(const std::filesystem::path& file, Holds holds, OnClose onClose) {
+  int ready[2], told[2];
+  if (pipe(ready) != 0 || pipe(told) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    if (!closes) signal(SIGTERM, SIG_IGN);
+    toldFd = told[1];
+    if (onClose == OnClose::Ignores)
+      signal(SIGTERM, [](int) { [[maybe_unused]] ssize_t written = write(toldFd, "t", 1); });
     InstanceLock held(file);
-    char ok = held.TryAcquire() ? '1' : '0';
-    [[maybe_unused]] ssize_t written = write(ready[1], &ok, 1);
+    const bool ok = holds == Holds::Lock ? held.TryAcquire() : open(file.c_str(), O_RDONLY) >= 0;
+    [[maybe_unused]] ssize_t written = write(ready[1], ok ? "1" : "0", 1);
     for (;;) pause();
   }
   char ok = 0;
-  const bool holds = child > 0 && read(ready[0], &ok, 1) == 1 && ok == '1';
+  const bool started = child > 0 && read(ready[0], &ok, 1) == 1 && ok == '1';
   close(ready[0]);
   close(ready[1]);
-  return holds ? child : 0;
+  close(told[1]);
+  return {started ? child : 0, told[0]};
 }
 
+// The running copy is asked to close (SIGTERM) and given time to let the
+// lock go; one that does not (here it ignores the request) is then ended
+// outright. Either way the lock is taken.
 TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
-  for (const bool closes : {true, false}) {
+  for (const OnClose onClose : {OnClose::Closes, OnClose::Ignores}) {
+    const bool closes = onClose == OnClose::Closes;
     SCOPED_TRACE(closes ? "closes when asked" : "ignores the request");
     testsupport::TempDir dir;
-    const pid_t child = StartHolder(dir / "zandrel.lock", closes);
-    ASSERT_GT(child, 0);
+    const Copy copy = StartCopy(dir / "zandrel.lock", Holds::Lock, onClose);
+    ASSERT_GT(copy.pid, 0);
     InstanceLock second(dir / "zandrel.lock");
     EXPECT_FALSE(second.TryAcquire());
-    EXPECT_EQ(second.HolderPid(), child);
+    EXPECT_EQ(second.HolderPid(), copy.pid);
     std::string refusal;
-    EXPECT_EQ(second.EndHolder(300, 2000, &refusal),
+    EXPECT_EQ(second.EndHolder({.closeMs = closes ? 30000 : 300, .killMs = 30000}, nullptr, &refusal),
               closes ? InstanceLock::Ending::Closed : InstanceLock::Ending::EndedOutright)
         << refusal;
     EXPECT_TRUE(second.Held());
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = copy.EndStatus();
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
   }
 }
 
-// A lock whose file names no one (as in the moment between a copy's taking
-// it and writing its id) is read again: an id that comes within the wait is
-// the copy to close; a lock that names no one all along is not taken for a
-// free one, and its holder is left running.
-TEST(InstanceLockTest, ALockHeldWithNoIdIsReadAgainUntilTheIdComes) {
-  for (const bool idComes : {true, false}) {
-    SCOPED_TRACE(idComes ? "the id comes 0.3 s later" : "the id never comes");
+// A lock whose file names no process that has it open (none at all, as in
+// the moment between a copy's taking it and writing its id, or one that
+// does not have it open: a copy of another runtime folder, the last holder
+// still ending) is read again: an id that comes within the wait is the copy
+// to close; a lock that names none all along is not taken for a free one.
+// The process wrongly named is never asked to close, and neither is the holder
+// left unnamed.
+TEST(InstanceLockTest, OnlyAProcessThatHasTheLockFileOpenIsTakenForItsHolder) {
+  for (const bool namesAnother : {false, true}) {
+    for (const bool idComes : {true, false}) {
+      SCOPED_TRACE(std::string(namesAnother ? "names a copy without the file open" : "names none") +
+                   (idComes ? ", the id comes 0.3 s later" : ", the id never comes"));
+      testsupport::TempDir dir;
+      const auto file = dir / "zandrel.lock";
+      const Copy holder = StartCopy(file, Holds::Lock, OnClose::Closes);
+      ASSERT_GT(holder.pid, 0);
+      testsupport::TempDir elsewhere;
+      const Copy other = StartCopy(elsewhere / "zandrel.lock", Holds::Lock, OnClose::Ignores);
+      ASSERT_GT(other.pid, 0);
+      std::ofstream(file, std::ios::trunc) << (namesAnother ? std::to_string(other.pid) + "\n" : "");
+      InstanceLock second(file);
+      std::string refusal;
+      auto ending = std::async(std::launch::async, [&] {
+        return second.EndHolder({.namedMs = idComes ? 30000 : 1000, .closeMs = 30000, .killMs = 30000}, nullptr,
+                                &refusal);
+      });
+      if (idComes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(file, std::ios::trunc) << holder.pid << "\n";
+      }
+      EXPECT_EQ(ending.get(), idComes ? InstanceLock::Ending::Closed : InstanceLock::Ending::Refused) << refusal;
+      EXPECT_EQ(second.Held(), idComes);
+      const int status = holder.EndStatus();
+      EXPECT_EQ(WTERMSIG(status), idComes ? SIGTERM : SIGKILL) << "the unnamed holder was asked to close";
+      EXPECT_FALSE(other.AskedToClose(0)) << "the copy named wrongly was asked to close";
+      other.EndStatus();
+    }
+  }
+}
+
+// Another copy that takes the lock the holder lets go (the winner of two
+// second starts answered Yes at once) ends the wait at once: the loser
+// neither waits out the holder's time to close nor ends anyone outright.
+TEST(InstanceLockTest, ALockTakenByAnotherCopyEndsTheWaitAtOnce) {
+  testsupport::TempDir dir;
+  const auto file = dir / "zandrel.lock";
+  const Copy holder = StartCopy(file, Holds::Lock, OnClose::Ignores);
+  ASSERT_GT(holder.pid, 0);
+  const Copy winner = StartCopy(file, Holds::FileOnly, OnClose::Closes);
+  ASSERT_GT(winner.pid, 0);
+  InstanceLock loser(file);
+  std::string refusal;
+  auto ending = std::async(std::launch::async, [&] {
+    return loser.EndHolder({.closeMs = 600000, .killMs = 30000}, nullptr, &refusal);
+  });
+  ASSERT_TRUE(holder.AskedToClose());
+  std::ofstream(file, std::ios::trunc) << winner.pid << "\n";
+  const bool ended = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) kill(holder.pid, SIGKILL);  // lets the wait out
+  EXPECT_TRUE(ended) << "the loser waited out the holder's time to close";
+  EXPECT_EQ(ending.get(), InstanceLock::Ending::TakenByAnother) << refusal;
+  EXPECT_NE(refusal.find(std::to_string(winner.pid)), std::string::npos) << refusal;
+  EXPECT_FALSE(loser.Held());
+  EXPECT_EQ(WTERMSIG(holder.EndStatus()), SIGKILL) << "the holder was ended by the loser";
+  winner.EndStatus();
+}
+
+// A close of this program ends the wait for the holder at once, whichever
+// wait it comes in; the holder is not ended outright.
+TEST(InstanceLockTest, AStopEndsTheWaitAtOnce) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "while the holder closes" : "while the holder is not yet named");
     testsupport::TempDir dir;
     const auto file = dir / "zandrel.lock";
-    const pid_t child = StartHolder(file, true);
-    ASSERT_GT(child, 0);
-    std::filesystem::resize_file(file, 0);
+    const Copy holder = StartCopy(file, Holds::Lock, OnClose::Ignores);
+    ASSERT_GT(holder.pid, 0);
+    if (!named) std::filesystem::resize_file(file, 0);
     InstanceLock second(file);
+    std::atomic<bool> stop{false};
     std::string refusal;
-    auto ending = std::async(std::launch::async, [&] { return second.EndHolder(2000, 2000, &refusal); });
-    if (idComes) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      std::ofstream(file) << child << "\n";
+    auto ending = std::async(std::launch::async, [&] {
+      return second.EndHolder({.namedMs = 600000, .closeMs = 600000, .killMs = 600000}, [&] { return stop.load(); },
+                               &refusal);
+    });
+    if (named) {
+      ASSERT_TRUE(holder.AskedToClose());
     }
-    EXPECT_EQ(ending.get(), idComes ? InstanceLock::Ending::Closed : InstanceLock::Ending::Refused) << refusal;
-    EXPECT_EQ(second.Held(), idComes);
-    if (!idComes) EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the unnamed holder was ended";
-    kill(child, SIGKILL);  // unless it has closed already
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WTERMSIG(status), idComes ? SIGTERM : SIGKILL);
+    stop = true;
+    const bool ended = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended) kill(holder.pid, SIGKILL);
+    EXPECT_TRUE(ended) << "the wait went on after the stop";
+    EXPECT_EQ(ending.get(), InstanceLock::Ending::Stopped) << refusal;
+    EXPECT_EQ(WTERMSIG(holder.EndStatus()), SIGKILL) << "the holder was ended by the second";
   }
 }
 
@@ -166,17 +283,18 @@ TEST(InstanceLockTest, ALockHeldWithNoIdIsReadAgainUntilTheIdComes) {
 TEST(InstanceLockTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
   platform::InjectedClock still(platform::kFastClockStart);
   testsupport::TempDir dir;
-  const pid_t child = StartHolder(dir / "zandrel.lock", false);
-  ASSERT_GT(child, 0);
+  const Copy copy = StartCopy(dir / "zandrel.lock", Holds::Lock, OnClose::Ignores);
+  ASSERT_GT(copy.pid, 0);
   InstanceLock second(dir / "zandrel.lock");
   std::string refusal;
-  auto ending = std::async(std::launch::async, [&] { return second.EndHolder(300, 2000, &refusal); });
-  const bool endedInTime = ending.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  auto ending = std::async(std::launch::async,
+                           [&] { return second.EndHolder({.closeMs = 300, .killMs = 30000}, nullptr, &refusal); });
+  const bool endedInTime = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   // A wait that never ends is let out by the copy's end.
-  if (!endedInTime) kill(child, SIGKILL);
+  if (!endedInTime) kill(copy.pid, SIGKILL);
   EXPECT_TRUE(endedInTime) << "the wait ran on the clock that stands still";
   EXPECT_EQ(ending.get(), InstanceLock::Ending::EndedOutright) << refusal;
-  waitpid(child, nullptr, 0);
+  copy.EndStatus();
 }
 
 // A symlink where the lock file should be, as another user could plant in a
@@ -212,25 +330,28 @@ TEST(InstanceLockTest, AFifoInPlaceOfTheLockFileHoldsNothing) {
 }
 
 // A lock whose file names a process that is not the player (here a sleep of
-// the system's) is held, yet that process is left running.
+// the system's, with the lock file open) is held, yet that process is left running.
 TEST(InstanceLockTest, HolderThatIsNotThePlayerIsNotEnded) {
   testsupport::TempDir dir;
+  const std::string file = (dir / "zandrel.lock").string();
+  std::ofstream(file).flush();
+  // Forked before the lock is opened here: the child, still this program
+  // until its exec, must not have it open through this process's descriptor.
   pid_t stranger = fork();
   ASSERT_GE(stranger, 0);
   if (stranger == 0) {
-    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", "exec sleep 30 <\"$0\"", file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  InstanceLock first(dir / "zandrel.lock");
+  InstanceLock first(file);
   ASSERT_TRUE(first.TryAcquire());
-  // Wait until the child runs sleep, not a copy of this program.
-  for (int i = 0; i < 2000 && platform::IsThisProgramOfThisUser(stranger); ++i) usleep(1000);
   std::ofstream(dir / "zandrel.lock", std::ios::trunc) << stranger << "\n";
   InstanceLock second(dir / "zandrel.lock");
   EXPECT_FALSE(second.TryAcquire());
   std::string refusal;
-  EXPECT_EQ(second.EndHolder(500, 500, &refusal), InstanceLock::Ending::Refused);
-  EXPECT_NE(refusal.find(std::to_string(stranger)), std::string::npos) << refusal;
+  EXPECT_EQ(second.EndHolder({.namedMs = 30000, .closeMs = 500, .killMs = 500}, nullptr, &refusal),
+            InstanceLock::Ending::Refused);
+  EXPECT_NE(refusal.find(std::to_string(stranger) + " is not this program"), std::string::npos) << refusal;
   EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was ended";
   kill(stranger, SIGKILL);
   waitpid(stranger, nullptr, 0);
@@ -238,9 +359,13 @@ TEST(InstanceLockTest, HolderThatIsNotThePlayerIsNotEnded) {
 
 // The holder's id is read before the wait for it to close; a process that is
 // no longer this program by the end of the wait (here the copy, asked to
-// close, turns into a sleep of the system's) is not ended outright.
+// close, turns into a sleep of the system's, the lock file still open) is
+// not ended outright.
 TEST(InstanceLockTest, HolderThatStopsBeingThePlayerDuringTheWaitIsNotEnded) {
   testsupport::TempDir dir;
+  const std::string file = (dir / "zandrel.lock").string();
+  InstanceLock first(file);
+  ASSERT_TRUE(first.TryAcquire());
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t copy = fork();
@@ -251,17 +376,17 @@ TEST(InstanceLockTest, HolderThatStopsBeingThePlayerDuringTheWaitIsNotEnded) {
       static char* const argv[] = {sleep, seconds, nullptr};
       execve("/bin/sleep", argv, environ);
     });
-    [[maybe_unused]] ssize_t written = write(ready[1], "1", 1);
+    const bool opened = open(file.c_str(), O_RDONLY) >= 0;
+    [[maybe_unused]] ssize_t written = write(ready[1], opened ? "1" : "0", 1);
     for (;;) pause();
   }
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  InstanceLock first(dir / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
+  ASSERT_EQ(ok, '1');
   std::ofstream(dir / "zandrel.lock", std::ios::trunc) << copy << "\n";
   InstanceLock second(dir / "zandrel.lock");
   std::string refusal;
-  EXPECT_EQ(second.EndHolder(2000, 500, &refusal), InstanceLock::Ending::Refused);
+  EXPECT_EQ(second.EndHolder({.closeMs = 5000, .killMs = 500}, nullptr, &refusal), InstanceLock::Ending::Refused);
   EXPECT_NE(refusal.find(std::to_string(copy)), std::string::npos) << refusal;
   EXPECT_FALSE(platform::IsThisProgramOfThisUser(copy)) << "the copy did not become a sleep in time";
   EXPECT_EQ(waitpid(copy, nullptr, WNOHANG), 0) << "the process was ended";

@@ -7,9 +7,9 @@
 namespace platform {
 namespace {
 
-void SetUnlessTuned(int parameter, int value, std::string_view tunable) {
+void SetUnlessGiven(int parameter, int value, std::string_view tunable, const char* variable) {
   const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (!TunableSet(tunables ? tunables : "", tunable)) mallopt(parameter, value);
+  if (!HeapSettingGiven(tunables ? tunables : "", tunable, std::getenv(variable))) mallopt(parameter, value);
 }
 
 }  // namespace
@@ -25,16 +25,20 @@ bool TunableSet(std::string_view tunables, std::string_view name) {
   return false;
 }
 
+bool HeapSettingGiven(std::string_view tunables, std::string_view name, const char* variable) {
+  return (variable && *variable) || TunableSet(tunables, name);
+}
+
 void TuneHeap() {
   // Big buffers freed during loading (decoded bitmaps, temporaries) stay in
   // the heap for the next ones: fresh pages from the system fault in dearly.
-  SetUnlessTuned(M_MMAP_THRESHOLD, 256 << 20, "glibc.malloc.mmap_threshold");
-  SetUnlessTuned(M_TRIM_THRESHOLD, 1 << 30, "glibc.malloc.trim_threshold");
+  SetUnlessGiven(M_MMAP_THRESHOLD, 256 << 20, "glibc.malloc.mmap_threshold", "MALLOC_MMAP_THRESHOLD_");
+  SetUnlessGiven(M_TRIM_THRESHOLD, 1 << 30, "glibc.malloc.trim_threshold", "MALLOC_TRIM_THRESHOLD_");
   // With nothing trimmed, each pool keeps what was ever freed in it. Threads
   // that come and go (every tune's synthesizer is loaded on fresh ones) would
   // each take a pool of their own and leave a freed synthesizer in it, so a
   // long session would grow for ever: all threads share two pools instead.
-  SetUnlessTuned(M_ARENA_MAX, 2, "glibc.malloc.arena_max");
+  SetUnlessGiven(M_ARENA_MAX, 2, "glibc.malloc.arena_max", "MALLOC_ARENA_MAX");
 }
 
 }  // namespace platform

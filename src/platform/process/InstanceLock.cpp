@@ -1,16 +1,11 @@
 #include "platform/process/InstanceLock.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstring>
 #include <string>
 
-#include "platform/Clock.h"
 #include "platform/HostPath.h"
 #include "platform/process/Process.h"
 #include "platform/process/RuntimeFolder.h"
@@ -71,58 +66,37 @@ pid_t InstanceLock::HolderPid() const {
   return pid > 0 ? pid : 0;
 }
 
-bool InstanceLock::AcquireWithin(int timeoutMs) {
-  // The lock falls free the moment the holder lets it go or has gone. The
-  // wait is the real world's, on the real clock whatever clock the game runs on.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!TryAcquire()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    Sleep(1);
-  }
-  return true;
+pid_t InstanceLock::NamedHolder() const {
+  const pid_t pid = HolderPid();
+  return pid != getpid() && HasFileOpen(pid, m_fd) ? pid : 0;
 }
 
-std::optional<pid_t> InstanceLock::RunningHolderWithin(int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (TryAcquire()) return 0;
-    const pid_t pid = HolderPid();
-    if (pid != 0 && pid != getpid() && ProcessExists(pid)) return pid;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    Sleep(1);
+InstanceLock::Ending InstanceLock::EndHolder(const CopyEndingWaits& waits, const StopAsked& stop,
+                                             std::string* refusal) {
+  pid_t holder = 0;
+  switch (WaitUntil([&] { return TryAcquire() || (holder = NamedHolder()) != 0; }, waits.namedMs, stop)) {
+    case Waited::Stopped:
+      return Ending::Stopped;
+    case Waited::TimedOut:
+      if (refusal)
+        *refusal = "the instance lock is held by a copy that has not named itself within " +
+                   std::to_string(waits.namedMs) + " ms";
+      return Ending::Refused;
+    case Waited::Done:
+      break;
   }
-}
-
-InstanceLock::Ending InstanceLock::EndHolder(int closeWaitMs, int killWaitMs, std::string* refusal) {
-  const std::optional<pid_t> holder = RunningHolderWithin(kHolderIdWaitMs);
-  if (!holder) {
-    if (refusal)
-      *refusal = "the instance lock is held by a copy that has not named itself within " +
-                 std::to_string(kHolderIdWaitMs) + " ms";
-    return Ending::Refused;
-  }
-  const pid_t pid = *holder;
-  if (pid == 0) return Ending::NoneRunning;
-  auto refuse = [&](const std::string& why) {
-    if (refusal) *refusal = "process " + std::to_string(pid) + " " + why;
-    return Ending::Refused;
+  if (Held()) return Ending::NoneRunning;
+  pid_t taker = 0;
+  const auto lockGoes = [&] {
+    if (TryAcquire()) return true;
+    const pid_t named = NamedHolder();
+    if (named != holder) taker = named;
+    return taker != 0;
   };
-  if (!IsThisProgramOfThisUser(pid)) {
-    if (!ProcessExists(pid) && TryAcquire()) return Ending::NoneRunning;
-    return refuse("named by the lock is not this program of this user");
-  }
-  if (kill(pid, SIGTERM) != 0) {
-    if (errno == ESRCH && TryAcquire()) return Ending::NoneRunning;
-    return refuse(std::string("cannot be asked to close (") + std::strerror(errno) + ")");
-  }
-  if (AcquireWithin(closeWaitMs)) return Ending::Closed;
-  // The id was read before the wait: by now it may name another process.
-  if (HolderPid() != pid || !IsThisProgramOfThisUser(pid)) {
-    if (TryAcquire()) return Ending::Closed;
-    return refuse("no longer holds the lock as this program of this user");
-  }
-  if (kill(pid, SIGKILL) == 0) AcquireWithin(killWaitMs);
-  return Ending::EndedOutright;
+  const Ending ending = EndCopy(holder, waits, lockGoes, [&] { return NamedHolder() == holder; }, stop, refusal);
+  if (ending == Ending::Refused || ending == Ending::Stopped || Held() || taker == 0) return ending;
+  if (refusal) *refusal = "the instance lock was taken by process " + std::to_string(taker) + ", another copy";
+  return Ending::TakenByAnother;
 }
 
 void InstanceLock::Release() {
