@@ -110,6 +110,41 @@ TEST_P(WindowManagerFrame, StoredPlaceComesBackAfterEachStartAndAMove) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerFrame, ::testing::Values("openbox", "twm", "fluxbox"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A place partly off the screen is where the user left the window: it comes
+// back there and is stored so again. Only a corner beyond the screen is
+// held to its edge.
+struct OffScreen {
+  const char* name;
+  const char* windowManager;  // none when null
+  ScreenPlace stored, shown;
+};
+
+void PrintTo(const OffScreen& place, std::ostream* out) { *out << place.name; }
+
+class OffScreenPlace : public WindowFrame, public ::testing::WithParamInterface<OffScreen> {};
+
+TEST_P(OffScreenPlace, ComesBackAndIsStoredAsTheCornerIsHeld) {
+  const OffScreen& place = GetParam();
+  if (place.windowManager) {
+    ASSERT_TRUE(server.StartWindowManager(place.windowManager)) << place.windowManager << " does not start";
+  }
+  StorePlace(place.stored.x, place.stored.y);
+  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt(place.shown)) << "now at " << ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), place.shown);
+}
+
+// The screen is 1280 x 960: 750,500 stands where 600,400 does on a 1024 x 768 one.
+const OffScreen kOffScreen[] = {
+    {"PartlyOff", nullptr, {750, 500}, {750, 500}},
+    {"PartlyOffUnderOpenbox", "openbox", {750, 500}, {750, 500}},
+    {"CornerBeyondTheScreen", nullptr, {1400, 1000}, {kScreenWidth, kScreenHeight}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, OffScreenPlace, ::testing::ValuesIn(kOffScreen),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
   ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
   EXPECT_EQ(WmName(), "ザンドレル サンプル");
