@@ -340,7 +340,9 @@ void ClientAreaPlace::LookForFrame() {
   if (!x || !Mapped(*x)) return;
   m_frameToLookFor = false;
   m_framed = TopLevelOf(x->display, x->window) != x->window;
-  if (m_framed && m_place) MoveTo(*m_place, m_bound);
+  // A maximised or full-screen window stands where the window manager puts it.
+  const bool sized = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
+  if (m_framed && m_place && !sized) MoveTo(*m_place, m_bound);
 }
 
 bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {
