@@ -316,10 +316,10 @@ std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
 // manager framing a window shown), so the frame is looked for once the
 // window is mapped again.
 void ClientAreaPlace::Note(const SDL_Event& event) {
-  const auto x = XWindowOf(m_window);
-  if (!x || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& xevent = event.syswm.msg->msg.x11.event;
-  if (xevent.xany.window != x->window) return;
+  const auto x = XWindowOf(m_window);
+  if (!x || xevent.xany.window != x->window) return;
   // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
   if (m_xWindow != x->window) {
     m_xWindow = x->window;
