@@ -183,21 +183,15 @@ void TakeCommandLine(std::string_view commandLine) {
   IniSettings.FreeStage = std::string(commandLine);
 }
 
-// The place of the client area whose frame, title bar included, stands on
-// the work area. Window.dat holds the client area's place, and the frame a
+// The place of the client area whose title bar stands on the work area, not
+// above its top; the rest of the window stays where it was put, on the
+// screen or not. Window.dat holds the client area's place, and the frame a
 // window manager puts around the window is known once it is shown.
-POINT HoldFrameToWorkArea(HWND window, POINT place) {
-  RECT borders, client;
+POINT HoldTitleBarToWorkArea(HWND window, POINT place) {
+  RECT borders;
   MONITORINFO monitor;
-  if (!GetWindowFrameBorders(window, &borders) || !GetWindowRect(window, &client) ||
-      !GetWindowMonitorInfo(window, &monitor))
-    return place;
-  const RECT& work = monitor.rcWork;
-  const WindowRect frame =
-      HoldToDesktop({place.x - borders.left, place.y - borders.top, client.Width() + borders.left + borders.right,
-                     client.Height() + borders.top + borders.bottom},
-                    {work.left, work.top, work.Width(), work.Height()});
-  return POINT{frame.x + borders.left, frame.y + borders.top};
+  if (!GetWindowFrameBorders(window, &borders) || !GetWindowMonitorInfo(window, &monitor)) return place;
+  return POINT{place.x, std::max(place.y, monitor.rcWork.top + borders.top)};
 }
 
 // The show command. A place given is taken again once the window is shown,
@@ -211,7 +205,7 @@ void ShowMainWindow(int showCommand, std::optional<POINT> place = std::nullopt) 
   if (place)
     platform::OnceGameWindowShown(window, [window, place = *place] {
       if (IsZoomed(window)) return;
-      const POINT at = HoldFrameToWorkArea(window, place);
+      const POINT at = HoldTitleBarToWorkArea(window, place);
       SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     });
   if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
@@ -548,8 +542,8 @@ int DecideBlitPresent(bool windowed, bool vsync, int monitorHz, int frameRate) {
 WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop) {
   window.w = std::clamp(window.w, 1, std::max(1, desktop.w));
   window.h = std::clamp(window.h, 1, std::max(1, desktop.h));
-  window.x = std::clamp(window.x, desktop.x, desktop.x + desktop.w - window.w);
-  window.y = std::clamp(window.y, desktop.y, desktop.y + desktop.h - window.h);
+  window.x = std::clamp(window.x, desktop.x, desktop.x + desktop.w);
+  window.y = std::clamp(window.y, desktop.y, desktop.y + desktop.h);
   return window;
 }
 

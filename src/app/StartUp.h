@@ -42,7 +42,9 @@ int DecideBlitPresent(bool windowed, bool vsync, int monitorHz, int frameRate);
 struct WindowRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
-// A stored window placement brought onto the desktop: no larger than it and
-// not beyond its edges, so a damaged or foreign Window.dat cannot make the
-// window unusable (and be saved back that way).
+// A stored window placement held to the desktop: its corner within the
+// desktop's edges and its size no larger than it, so that a damaged or
+// foreign Window.dat cannot put the window out of reach (and be saved back
+// that way). The rest of the window may stand beyond the edges, where the
+// user put it.
 WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop);

@@ -65,10 +65,11 @@ TEST(DisplayDecisionTest, StoredWindowIsHeldToTheDesktop) {
   struct Case {
     WindowRect in, out;
   } cases[] = {
-      {{100, 100, 640, 480}, {100, 100, 640, 480}},               // fits: unchanged
-      {{5000, -300, 640, 480}, {1280, 0, 640, 480}},              // off the desktop: pulled back to its edge
-      {{10, 10, 100000, 60000}, {0, 0, 1920, 1080}},              // larger than any display
-      {{-2000000000, 2000000000, 640, 480}, {0, 600, 640, 480}},  // extremes do not overflow
+      {{100, 100, 640, 480}, {100, 100, 640, 480}},                // fits: unchanged
+      {{1500, 900, 640, 480}, {1500, 900, 640, 480}},              // partly off: left where it was put
+      {{5000, -300, 640, 480}, {1920, 0, 640, 480}},               // corner off the desktop: held to its edge
+      {{10, 10, 100000, 60000}, {10, 10, 1920, 1080}},             // larger than any display
+      {{-2000000000, 2000000000, 640, 480}, {0, 1080, 640, 480}},  // extremes do not overflow
   };
   for (const Case& c : cases) {
     const WindowRect r = HoldToDesktop(c.in, desktop);

@@ -1,6 +1,7 @@
 // The game window as other X clients read it: its title in WM_NAME, and the
 // frame a window manager puts around it, placed from Window.dat. The player
 // in a real X server (Xvfb, SDL's X11 driver), on the real clock.
+#include <optional>
 #include <string>
 
 #include "StoredPlace.h"
@@ -111,6 +112,79 @@ TEST_P(WindowManagerFrame, StoredPlaceComesBackAfterEachStartAndAMove) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerFrame, ::testing::Values("openbox", "twm", "fluxbox"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A window manager started after the player, as a session's autostart may
+// start it, frames the window already shown: the frame takes the client
+// area's place, which would move the client area by the frame's thickness,
+// session after session. The client area goes back to its place. Each
+// session has a desktop of its own, with no window manager at the start.
+class LateWindowManager : public WindowFrame, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The desktop of the session going on; the next one ends it.
+  std::optional<XServer> desktop;
+
+  void StartDesktopWithoutWindowManager() {
+    CloseConnection();
+    desktop.emplace();
+    ASSERT_FALSE(desktop->Name().empty()) << "Xvfb does not start";
+    ShowOnXServer(env, desktop->Name());
+    x = XOpenDisplay(desktop->Name().c_str());
+    ASSERT_NE(x, nullptr);
+  }
+};
+
+TEST_P(LateWindowManager, StoredPlaceIsKeptOverSessions) {
+  StorePlace(300, 200);
+  for (const int session : {1, 2}) {
+    SCOPED_TRACE("session " + std::to_string(session));
+    StartDesktopWithoutWindowManager();
+    ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+    ASSERT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
+    ASSERT_TRUE(desktop->StartWindowManager(GetParam())) << GetParam() << " does not start";
+    ASSERT_TRUE(WaitUntil([&] { return TopLevelOf(x, GameWindow()) != GameWindow(); })) << "no frame came";
+    EXPECT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
+    ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+    EXPECT_EQ(StoredPlace(), (ScreenPlace{300, 200}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LateWindowManager, ::testing::Values("openbox", "twm"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A place partly off the screen is where the user left the window: it comes
+// back there and is stored so again. Only a corner beyond the screen is
+// held to its edge.
+struct OffScreen {
+  const char* name;
+  const char* windowManager;  // none when null
+  ScreenPlace stored, shown;
+};
+
+void PrintTo(const OffScreen& place, std::ostream* out) { *out << place.name; }
+
+class OffScreenPlace : public WindowFrame, public ::testing::WithParamInterface<OffScreen> {};
+
+TEST_P(OffScreenPlace, ComesBackAndIsStoredAsTheCornerIsHeld) {
+  const OffScreen& place = GetParam();
+  if (place.windowManager) {
+    ASSERT_TRUE(server.StartWindowManager(place.windowManager)) << place.windowManager << " does not start";
+  }
+  StorePlace(place.stored.x, place.stored.y);
+  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt(place.shown)) << "now at " << ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), place.shown);
+}
+
+// The screen is 1280 x 960: 750,500 stands where 600,400 does on a 1024 x 768 one.
+const OffScreen kOffScreen[] = {
+    {"PartlyOff", nullptr, {750, 500}, {750, 500}},
+    {"PartlyOffUnderOpenbox", "openbox", {750, 500}, {750, 500}},
+    {"CornerBeyondTheScreen", nullptr, {1400, 1000}, {kScreenWidth, kScreenHeight}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, OffScreenPlace, ::testing::ValuesIn(kOffScreen),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 constexpr RECT kGameArea{0, 0, 640, 480};
 
 SDL_Window* gameWindow = nullptr;
+std::unique_ptr<platform::window::ClientAreaPlace> clientArea;
 HWND boundHandle = nullptr;
 
 int DisplayOf(SDL_Window* window) { return std::max(0, SDL_GetWindowDisplayIndex(window)); }
@@ -83,7 +85,9 @@ namespace platform::window {
 
 void SetGameSdlWindow(SDL_Window* window) {
   ForgetOwedShow();
+  clientArea.reset();
   gameWindow = window;
+  if (window) clientArea = std::make_unique<ClientAreaPlace>(window);
 }
 
 bool ShowSdlWindow(SDL_Window* window) {
@@ -144,7 +148,8 @@ BOOL GetGameWindowRect(HWND window, RECT* rect) {
   if (!sdl || !rect) return FALSE;
   SDL_Rect r{};
   SDL_GetWindowPosition(sdl, &r.x, &r.y);
-  if (const auto corner = window::ClientCornerOnScreen(sdl)) r.x = corner->x, r.y = corner->y;
+  if (const auto corner = clientArea->Coming() ? clientArea->Coming() : window::ClientCornerOnScreen(sdl))
+    r.x = corner->x, r.y = corner->y;
   SDL_GetWindowSize(sdl, &r.w, &r.h);
   *rect = RectOf(r);
   return TRUE;
@@ -166,7 +171,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
   if ((flags & SWP_NOMOVE) == 0)
-    platform::window::MoveClientArea(sdl, {x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
+    clientArea->MoveTo({x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
   if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
   return TRUE;
 }

@@ -34,8 +34,9 @@ BOOL SetWindowTextA(HWND window, const char* text);
 BOOL IsWindow(HWND window);
 // Moves and sizes the window (its client area); SWP_NOMOVE and SWP_NOSIZE
 // leave the place or the size. A mapped window's client area is put where
-// asked whatever the window manager does with the frame's place. There is
-// no Z order to set. Main thread only.
+// asked whatever the window manager does with the frame's place, over the
+// turns that follow: the call does not wait for the window manager. There
+// is no Z order to set. Main thread only.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The thickness of the frame a window manager puts around the window, title
 // bar included, on each side (all 0 without one, or before it is shown),
@@ -85,7 +86,8 @@ BOOL ShowGameWindow(HWND window, int showCommand);
 // the show command owed then. A hide forgets it. Main thread only.
 void OnceGameWindowShown(HWND window, std::function<void()> task);
 // The game window's side of GetWindowRect: its client area's place and size
-// as it stands now (maximised, its maximised size). Main thread only.
+// as it stands now (maximised, its maximised size), or the place it is
+// being put at while a move goes on. Main thread only.
 BOOL GetGameWindowRect(HWND window, RECT* rect);
 // The game window's side of SetWindowTextA: its title, given in CP932. Main thread only.
 BOOL SetGameWindowText(HWND window, const char* text);

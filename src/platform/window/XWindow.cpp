@@ -189,53 +189,6 @@ std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   return ScreenPoint{screenX, screenY};
 }
 
-struct MoveAnswer {
-  unsigned long window;
-  unsigned long askedSerial;  // the move request's
-  bool heard = false;
-};
-
-// Looks through the queue for a ConfigureNotify that answers the move, the
-// window manager's (synthetic) or the server's, and leaves every event there for SDL.
-Bool NoteMoveAnswer(Display*, XEvent* event, XPointer pointer) {
-  auto& answer = *reinterpret_cast<MoveAnswer*>(pointer);
-  if (event->type == ConfigureNotify && event->xconfigure.window == answer.window &&
-      event->xany.serial >= answer.askedSerial)
-    answer.heard = true;
-  return False;
-}
-
-// Asks for the window's move, its frame's corner at `frame` as the window's
-// gravity (north-west) has it, and waits for the window manager to carry it
-// out: the client area's corner once it has stood still for a while since
-// the window manager answered or moved it (some answer first, or move the
-// frame in steps), or where it stands at the bound; none when the bound is
-// reached with neither, or a close signal comes.
-std::optional<ScreenPoint> Move(const XWindowHandles& x, ScreenPoint frame, std::chrono::milliseconds bound) {
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kStill = std::chrono::milliseconds(150);
-  auto last = CornerOnScreen(x);
-  MoveAnswer answer{x.window, NextRequest(x.display)};
-  XMoveWindow(x.display, x.window, frame.x, frame.y);
-  bool answered = false;  // the window manager has answered the move, or moved the window
-  // A window that never stands still is not waited for past the bound either.
-  const auto giveUp = Clock::now() + bound;
-  for (auto deadline = giveUp; CloseSignalsCaught() == 0; WaitForTheServer(x, deadline)) {
-    const bool heardBefore = answer.heard;
-    XEvent unused;
-    XCheckIfEvent(x.display, &unused, &NoteMoveAnswer, reinterpret_cast<XPointer>(&answer));
-    const auto corner = CornerOnScreen(x);
-    if (!corner) return std::nullopt;
-    if (corner != last || answer.heard != heardBefore) {
-      answered = true;
-      deadline = std::min(giveUp, Clock::now() + kStill);
-    }
-    last = corner;
-    if (Clock::now() >= deadline) return answered ? last : std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window) {
@@ -258,22 +211,138 @@ std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
                       frameBottom - (corner->y + client.height)};
 }
 
-void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::milliseconds bound) {
-  const auto x = XWindowOf(window);
-  const auto borders = MeasureFrameBorders(window);
+// One move of the client area's corner to a place. Each ask puts the
+// frame's corner where it would hold the client area at the place, as the
+// window's gravity (north-west) has it; the first with the frame the window
+// has now, each next one less the difference the last made. Three settle
+// any offset a window manager keeps to.
+class ClientAreaMove {
+ public:
+  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
+                 std::chrono::milliseconds bound)
+      : m_x(x), m_place(place), m_frame{place.x - borders.left, place.y - borders.top}, m_bound(bound) {
+    Ask(corner);
+  }
+
+  ScreenPoint Place() const { return m_place; }
+
+  // A ConfigureNotify that answers the last ask: the window manager's
+  // (synthetic) or the server's.
+  void Note(const XEvent& event) {
+    if (event.type == ConfigureNotify && event.xconfigure.window == m_x.window && event.xany.serial >= m_askedSerial)
+      Answered();
+  }
+
+  // True once the move is over: the client area at its place, the asks used
+  // up, no answer to the last within the bound, or the window gone. The
+  // window manager may answer first, or move the frame in steps: a corner
+  // not at the place yet is asked again only once it has stood still a while.
+  bool Over() {
+    const auto corner = CornerOnScreen(m_x);
+    if (!corner || *corner == m_place) return true;
+    if (*corner != m_last) {
+      m_last = *corner;
+      Answered();
+    }
+    if (Clock::now() < m_still) return false;
+    if (!m_answered || m_asks == kAsks) return true;
+    m_frame = {m_frame.x + m_place.x - corner->x, m_frame.y + m_place.y - corner->y};
+    Ask(*corner);
+    return false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kAsks = 3;
+  static constexpr std::chrono::milliseconds kStill{150};
+
+  void Ask(ScreenPoint corner) {
+    ++m_asks;
+    m_last = corner;
+    m_answered = false;
+    m_askedSerial = NextRequest(m_x.display);
+    XMoveWindow(m_x.display, m_x.window, m_frame.x, m_frame.y);
+    XFlush(m_x.display);
+    // A window that never stands still is not waited for past the bound either.
+    m_giveUp = m_still = Clock::now() + m_bound;
+  }
+
+  void Answered() {
+    m_answered = true;
+    m_still = std::min(m_giveUp, Clock::now() + kStill);
+  }
+
+  XWindowHandles m_x;
+  ScreenPoint m_place;
+  ScreenPoint m_frame;  // the frame's corner last asked for
+  std::chrono::milliseconds m_bound;
+  int m_asks = 0;
+  unsigned long m_askedSerial = 0;  // the last ask's request
+  ScreenPoint m_last;               // the client area's corner last seen
+  bool m_answered = false;          // the window manager has answered the last ask, or moved the window
+  Clock::time_point m_giveUp, m_still;
+};
+
+ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
+    : m_window(window),
+      m_events(RegisterSdlEventHandler([this](const SDL_Event& event) { Note(event); })),
+      m_turns(RegisterTurnTask([this] { Turn(); })) {
+  // The frame's coming and the moves' answers are X events of the window.
+  if (XWindowOf(window)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+ClientAreaPlace::~ClientAreaPlace() = default;
+
+void ClientAreaPlace::MoveTo(ScreenPoint place, std::chrono::milliseconds bound) {
+  m_place = place;
+  m_bound = bound;
+  m_move.reset();
+  const auto x = XWindowOf(m_window);
+  const auto borders = MeasureFrameBorders(m_window);
   if (!x || !borders) {
-    SDL_SetWindowPosition(window, place.x, place.y);
+    SDL_SetWindowPosition(m_window, place.x, place.y);
     return;
   }
-  // The first ask is where the frame that the window has now would be; each
-  // next one less the difference the last made. Three settle any offset a
-  // window manager keeps to.
-  ScreenPoint frame{place.x - borders->left, place.y - borders->top};
-  auto corner = CornerOnScreen(*x);
-  for (int asks = 0; asks < 3 && corner && *corner != place; ++asks) {
-    corner = Move(*x, frame, bound);
-    if (corner) frame = {frame.x + place.x - corner->x, frame.y + place.y - corner->y};
+  if (const auto corner = CornerOnScreen(*x); corner && *corner != place)
+    m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, bound);
+}
+
+std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
+  if (m_move) return m_move->Place();
+  return m_frameToLookFor ? m_place : std::nullopt;
+}
+
+// SDL passes over the reparent and the map that follow an unmap (a window
+// manager framing a window shown), so the frame is looked for once the
+// window is mapped again.
+void ClientAreaPlace::Note(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& xevent = event.syswm.msg->msg.x11.event;
+  const auto x = XWindowOf(m_window);
+  if (!x || xevent.xany.window != x->window) return;
+  // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
+  if (m_xWindow != x->window) {
+    m_xWindow = x->window;
+    m_framed = m_frameToLookFor = false;
   }
+  if (m_move) m_move->Note(xevent);
+  if (xevent.type == ReparentNotify) m_framed = xevent.xreparent.parent != DefaultRootWindow(x->display);
+  if (xevent.type == UnmapNotify && !m_framed) m_frameToLookFor = true;
+}
+
+void ClientAreaPlace::Turn() {
+  if (m_frameToLookFor) LookForFrame();
+  if (m_move && m_move->Over()) m_move.reset();
+}
+
+void ClientAreaPlace::LookForFrame() {
+  const auto x = XWindowOf(m_window);
+  if (!x || !Mapped(*x)) return;
+  m_frameToLookFor = false;
+  m_framed = TopLevelOf(x->display, x->window) != x->window;
+  // A maximised or full-screen window stands where the window manager puts it.
+  const bool sized = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
+  if (m_framed && m_place && !sized) MoveTo(*m_place, m_bound);
 }
 
 bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {

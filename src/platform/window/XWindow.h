@@ -4,6 +4,7 @@
 // these do nothing.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -96,12 +97,47 @@ std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
 // measured from the window's place in its frame: twm and others tell it
 // nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
 std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
-// Puts the client area's corner at `place` on the screen. A window manager
-// that puts the frame's corner where the client asked (twm), or adds an
-// offset of its own, is asked again less the difference it made; each
-// answer is waited for `bound` at most, and not at all once a close signal
-// has come.
-void MoveClientArea(SDL_Window* window, ScreenPoint place, std::chrono::milliseconds bound);
+class ClientAreaMove;
+
+// The client area's place on the screen, as the player puts it and keeps it
+// through what window managers do with the window's frame. Moves are asked
+// and their answers watched on the main thread's turns: neither the caller
+// nor the game's frames wait for a window manager. Main thread only.
+class ClientAreaPlace {
+ public:
+  explicit ClientAreaPlace(SDL_Window* window);
+  ~ClientAreaPlace();
+  ClientAreaPlace(const ClientAreaPlace&) = delete;
+  ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
+
+  // Puts the client area's corner at `place`. A window manager that puts
+  // the frame's corner where the client asked (twm), or adds an offset of
+  // its own, is asked again less the difference it made once the window
+  // stands still; an ask that no answer follows within `bound` ends the
+  // move. A move takes the place of one still going on.
+  void MoveTo(ScreenPoint place, std::chrono::milliseconds bound);
+  // The place the client area is being put at: a move going on, or a frame
+  // that may be coming, which the client area goes back from. None otherwise.
+  std::optional<ScreenPoint> Coming() const;
+
+ private:
+  // A window manager started after the window was shown frames it as it
+  // stands, which moves the client area by the frame's thickness: the
+  // client area goes back to its place once the framed window shows.
+  void Note(const SDL_Event& event);
+  void Turn();
+  void LookForFrame();
+
+  SDL_Window* m_window;
+  std::chrono::milliseconds m_bound{0};
+  std::optional<ScreenPoint> m_place;  // where the player last put the client area
+  unsigned long m_xWindow = 0;         // the X window the frame's state below is of
+  bool m_framed = false;
+  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
+  std::unique_ptr<ClientAreaMove> m_move;
+  TurnRegistration m_events;
+  TurnRegistration m_turns;
+};
 
 // Whether the event is the desktop's close (WM_DELETE_WINDOW) that came to
 // an X window SDL has since made anew for the window (a renderer that needs
