@@ -138,7 +138,7 @@ TEST_P(LateWindowManager, StoredPlaceIsKeptOverSessions) {
   for (const int session : {1, 2}) {
     SCOPED_TRACE("session " + std::to_string(session));
     StartDesktopWithoutWindowManager();
-    ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
+    ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
     ASSERT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
     ASSERT_TRUE(desktop->StartWindowManager(GetParam())) << GetParam() << " does not start";
     ASSERT_TRUE(WaitUntil([&] { return TopLevelOf(x, GameWindow()) != GameWindow(); })) << "no frame came";
@@ -148,7 +148,7 @@ TEST_P(LateWindowManager, StoredPlaceIsKeptOverSessions) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, LateWindowManager, ::testing::Values("openbox", "twm"),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LateWindowManager, ::testing::Values("openbox", "twm", "fluxbox"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A place partly off the screen is where the user left the window: it comes
