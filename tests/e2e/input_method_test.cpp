@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -132,8 +133,9 @@ class GameKeys : public LiveXRun {
   }
 
   // The focus goes to another window and back to the game's, as a person
-  // clicks elsewhere and back; true once the X server has given it back.
-  bool FocusElsewhereAndBack() {
+  // clicks elsewhere and back, with `whileAway` done in between; true once
+  // the X server has given it back.
+  bool FocusElsewhereAndBack(const std::function<void()>& whileAway = [] {}) {
     const Window game = GameWindow();
     const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
     XMapWindow(x, other);
@@ -146,7 +148,8 @@ class GameKeys : public LiveXRun {
       XGetInputFocus(x, &focus, &revert);
       return focus == window;
     };
-    const bool done = game && WaitUntil([&] { return focusedOn(other); }) && WaitUntil([&] { return focusedOn(game); });
+    const bool done = game && WaitUntil([&] { return focusedOn(other); }) &&
+                      (whileAway(), WaitUntil([&] { return focusedOn(game); }));
     XDestroyWindow(x, other);
     XSync(x, False);
     return done;
@@ -164,6 +167,35 @@ class GameKeys : public LiveXRun {
     ASSERT_TRUE(FramesGoOn(10));
   }
 };
+
+// A key held while the focus goes to another window for half a second and
+// comes back is held, not pressed again: X, held on after the window is
+// back (the X server repeats it meanwhile), swings the sword once. A key let
+// go while the window was away is up when it is back: the next tap swings.
+TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  auto swingsSince = [&](size_t mark) { return Count(TraceSince(mark), " swung "); };
+  const size_t mark = Read("trace.txt").size();
+  KeyDown(XK_x, true);
+  ASSERT_TRUE(WaitUntil([&] { return swingsSince(mark) == 1; })) << TraceSince(mark).substr(0, 2000);
+  ASSERT_TRUE(FramesGoOn(60));
+  ASSERT_TRUE(FocusElsewhereAndBack([] { std::this_thread::sleep_for(500ms); }));
+  ASSERT_TRUE(FramesGoOn(60));
+  KeyDown(XK_x, false);
+  ASSERT_TRUE(FramesGoOn(30));
+  EXPECT_EQ(swingsSince(mark), 1) << "X held through a focus change swung again";
+
+  const size_t away = Read("trace.txt").size();
+  KeyDown(XK_x, true);
+  ASSERT_TRUE(WaitUntil([&] { return swingsSince(away) == 1; }));
+  ASSERT_TRUE(FocusElsewhereAndBack([&] { KeyDown(XK_x, false); }));
+  ASSERT_TRUE(FramesGoOn(30));
+  const size_t back = Read("trace.txt").size();
+  Tap(XK_x);
+  EXPECT_TRUE(WaitUntil([&] { return swingsSince(back) == 1; })) << "X let go while away still read as held";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
 
 // With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
 // session of the test's own; skipped, with the reason, where they cannot start.
