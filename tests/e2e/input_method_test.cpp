@@ -256,19 +256,24 @@ TEST_F(WithInputMethod, LettersTypedAheadOfADialogAreTheKeysOwn) {
 }
 
 // A composition open in the name box when the window loses the focus ends as
-// Anthy's "behavior on focus out" says, as it does in any desktop text field:
-// cleared (its default, which GTK's entry drops as well), or committed, which
-// IBus does for a client that does not commit it itself (the preedit's focus
-// mode); text typed after the focus comes back follows it.
+// the input method says, as it does in any desktop text field: with IBus as
+// Anthy's "behavior on focus out" says, cleared (its default, which GTK's
+// entry drops as well) or committed, which IBus does for a client that does
+// not commit it itself (the preedit's focus mode); Fcitx5 commits it as the
+// focus leaves. Text typed after the focus comes back follows it.
 TEST_F(GameKeys, ACompositionAtAFocusLossEndsAsTheInputMethodSays) {
   const struct {
+    Framework framework;
     const char* behaviour;
     const char* saved;
-  } cases[] = {{"0", "か"}, {"1", "にほんか"}};
+  } cases[] = {{Framework::IBus, "0", "か"}, {Framework::IBus, "1", "にほんか"}, {Framework::Fcitx5, "", "にほんか"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("behavior-on-focus-out ") + c.behaviour);
+    const bool ibus = c.framework == Framework::IBus;
+    SCOPED_TRACE(ibus ? std::string("IBus, behavior-on-focus-out ") + c.behaviour : "Fcitx5");
     TempDir imeFolder;
-    InputMethod ime(server.Name(), imeFolder.Path(), kPlayerDeadline, {{"behavior-on-focus-out", c.behaviour}});
+    const std::map<std::string, std::string> settings = {{"behavior-on-focus-out", c.behaviour}};
+    InputMethod ime(server.Name(), imeFolder.Path(), kPlayerDeadline, ibus ? settings : decltype(settings){},
+                    c.framework);
     if (!ime.Failure().empty()) GTEST_SKIP() << "the input method cannot start: " << ime.Failure();
     ime.PointAtIt(env);
     ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
