@@ -4,8 +4,9 @@
 // server (Xvfb, SDL's X11 driver), keys made on the server's keyboard, the
 // real clock, dialogs 1 s slow to set up. The game's keys reach the game
 // whatever the input method's mode, before and after every dialog; the
-// dialogs' edit boxes take its text; and letters typed ahead of a dialog are
-// the keys' own characters by the keymap, kana on a kana layout.
+// dialogs' edit boxes take its text, also across a focus change; letters
+// typed ahead of a dialog are the keys' own characters by the keymap, kana on
+// a kana layout; and a game key held across a focus change acts once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
