@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libx11-dev libxkbcommon-dev libxfixes-dev libxtst-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic libimgui-dev
   libvorbis-dev libfluidsynth-dev timgm6mb-soundfont libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb openbox twm fluxbox
-  ibus ibus-anthy dbus-x11 dconf-service libglib2.0-bin
+  ibus ibus-anthy dbus-x11 dconf-service libglib2.0-bin fcitx5 fcitx5-anthy fcitx5-frontend-gtk3
 )
 
 missing=()

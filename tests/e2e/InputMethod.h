@@ -1,9 +1,9 @@
 #pragma once
-// A Japanese input method as many players leave it on: IBus with Anthy in
-// hiragana mode, on a test's own X server and a D-Bus session of its own,
-// with its settings under the test's own folder, so that tests run side by
-// side each with its own. A player is pointed at it as a desktop points its
-// programs at it (XMODIFIERS, SDL_IM_MODULE).
+// A Japanese input method as many players leave it on: IBus or Fcitx5 with
+// Anthy in hiragana mode, on a test's own X server and a D-Bus session of its
+// own, with its settings under the test's own folder, so that tests run side
+// by side each with its own. A player is pointed at it as a desktop points
+// its programs at it (XMODIFIERS, SDL_IM_MODULE).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,15 +21,17 @@
 
 namespace e2e {
 
+enum class Framework { IBus, Fcitx5 };
+
 class InputMethod {
  public:
-  // Starts the bus, IBus and its Anthy engine for `display`, their files
-  // under `folder`, waiting at most `limit`; Failure() says why not. Anthy
-  // takes `anthySettings` (its keys in gsettings' common section) besides
-  // hiragana mode.
+  // Starts the bus, the framework and its Anthy engine for `display`, their
+  // files under `folder`, waiting at most `limit`; Failure() says why not.
+  // IBus's Anthy takes `anthySettings` (its keys in gsettings' common
+  // section) besides hiragana mode.
   InputMethod(const std::string& display, const std::filesystem::path& folder, std::chrono::milliseconds limit,
-              const std::map<std::string, std::string>& anthySettings = {})
-      : m_folder(folder), m_anthySettings(anthySettings) {
+              const std::map<std::string, std::string>& anthySettings = {}, Framework framework = Framework::IBus)
+      : m_folder(folder), m_anthySettings(anthySettings), m_framework(framework) {
     for (const char* sub : {"home", "config", "cache", "data", "runtime"})
       std::filesystem::create_directories(folder / sub);
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
@@ -47,7 +49,7 @@ class InputMethod {
     Start(limit);
   }
   ~InputMethod() {
-    for (pid_t pid : {m_ibus, m_bus}) {
+    for (pid_t pid : {m_daemon, m_bus}) {
       if (pid <= 0) continue;
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
@@ -61,13 +63,16 @@ class InputMethod {
 
   // What a player needs to find and use it.
   void PointAtIt(std::map<std::string, std::string>& env) const {
-    env["XMODIFIERS"] = "@im=ibus";
-    env["SDL_IM_MODULE"] = "ibus";
+    const std::string module = m_framework == Framework::IBus ? "ibus" : "fcitx";
+    env["XMODIFIERS"] = "@im=" + module;
+    env["SDL_IM_MODULE"] = module;
     env["DBUS_SESSION_BUS_ADDRESS"] = m_env.at("DBUS_SESSION_BUS_ADDRESS");
     env["XDG_CONFIG_HOME"] = m_env.at("XDG_CONFIG_HOME");  // where IBus writes its address
   }
 
  private:
+  using Deadline = std::chrono::steady_clock::time_point;
+
   void Start(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const std::filesystem::path busFile = m_folder / "bus.txt";
@@ -81,6 +86,9 @@ class InputMethod {
     }
     if (m_bus <= 0) return Fail("dbus-daemon does not start");
     m_env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find('\n'));
+    m_framework == Framework::IBus ? StartIBus(deadline) : StartFcitx5(deadline);
+  }
+  void StartIBus(Deadline deadline) {
     // Anthy's own settings, in a dconf database under this test's folder.
     m_anthySettings.try_emplace("input-mode", "0");
     for (const auto& [key, value] : m_anthySettings) {
@@ -88,12 +96,34 @@ class InputMethod {
       if (Run({"gsettings", "get", "org.freedesktop.ibus.engine.anthy.common", key}) != value + "\n")
         return Fail("Anthy's " + key + " cannot be set to " + value + " through gsettings");
     }
-    m_ibus = Spawn({"ibus-daemon", "--replace", "--xim", "--panel", "disable"}, "/dev/null");
-    if (m_ibus <= 0) return Fail("ibus-daemon does not start");
+    m_daemon = Spawn({"ibus-daemon", "--replace", "--xim", "--panel", "disable"}, "/dev/null");
+    if (m_daemon <= 0) return Fail("ibus-daemon does not start");
     // The engine can be chosen only once the daemon answers and has read its engines.
     while (Run({"ibus", "engine"}) != "anthy\n") {
       if (std::chrono::steady_clock::now() >= deadline) return Fail("IBus does not take Anthy as its engine");
       Run({"ibus", "engine", "anthy"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  // Fcitx5 with a profile whose one group has Anthy, on in every window from
+  // the start, and none of its panels or helpers.
+  void StartFcitx5(Deadline deadline) {
+    const std::filesystem::path config = m_folder / "config" / "fcitx5";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "profile") << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
+                                         "[Groups/0/Items/0]\nName=keyboard-us\n\n"
+                                         "[Groups/0/Items/1]\nName=anthy\n\n"
+                                         "[GroupOrder]\n0=Default\n";
+    std::ofstream(config / "config") << "[Behavior]\nActiveByDefault=True\n";
+    m_daemon = Spawn({"fcitx5", "--disable=classicui,kimpanel,notificationitem,clipboard,emoji,spell,quickphrase,"
+                      "unicode,wayland,waylandim,notifications,imselector"},
+                     "/dev/null");
+    if (m_daemon <= 0) return Fail("fcitx5 does not start");
+    while (Run({"dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
+                "org.fcitx.Fcitx.Controller1.AvailableInputMethods"})
+               .find("\"anthy\"") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline || waitpid(m_daemon, nullptr, WNOHANG) != 0)
+        return Fail("Fcitx5 does not offer Anthy");
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
@@ -134,8 +164,9 @@ class InputMethod {
 
   std::filesystem::path m_folder;
   std::map<std::string, std::string> m_anthySettings;
+  Framework m_framework;
   std::map<std::string, std::string> m_env;
-  pid_t m_bus = 0, m_ibus = 0;
+  pid_t m_bus = 0, m_daemon = 0;
   std::string m_failure;
 };
 

@@ -88,32 +88,43 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
   EXPECT_TRUE(Running()) << "the running copy was ended";
 }
 
-// SIGTERM 20 to 250 ms after Z on the title's FREE PLAY, ten times: the
-// stage dialog asked for is never drawn, and the player ends with 0. Where
-// the game asked for the dialog before the close, the log tells it refused.
+// SIGTERM 20 to 250 ms after Z on the title's FREE PLAY, ten times, and once
+// Z has been read (its confirming sound traced, right before the game asks
+// for the dialog): the stage dialog is never drawn, and the player ends with
+// 0. Where the game asked for the dialog before the close, as it surely has
+// in the last try, the log tells it refused.
 TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
-  int refused = 0;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const Millis gap(20 + attempt * 230 / 9);
-    SCOPED_TRACE("try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) + " ms after Z");
+  constexpr int kTimedTries = 10;
+  for (int attempt = 0; attempt <= kTimedTries; ++attempt) {
+    const bool onceRead = attempt == kTimedTries;
+    const Millis gap(20 + attempt * 230 / (kTimedTries - 1));
+    SCOPED_TRACE(onceRead ? std::string("SIGTERM once Z is read")
+                          : "try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) +
+                                " ms after Z");
     fs::remove(project / "Report_Game.txt");
     Start();
     ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
+    const size_t mark = Read("trace.txt").size();
     const auto pressed = std::chrono::steady_clock::now();
     KeyDown(XK_z, true);
     KeyAfter(XK_z, false, Millis(30));
     XFlush(x);
-    std::this_thread::sleep_until(pressed + gap);
+    if (onceRead) {
+      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find("sound 1\n", mark) != std::string::npos; }))
+          << "Z did not confirm FREE PLAY\n"
+          << Read("trace.txt");
+    } else {
+      std::this_thread::sleep_until(pressed + gap);
+    }
     kill(child, SIGTERM);
     EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
     EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
     const std::string report = Read("Report_Game.txt");
     const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
-    if (report.find(stageDialog) == std::string::npos) continue;
-    EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
-    ++refused;
+    if (onceRead || report.find(stageDialog) != std::string::npos) {
+      EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
+    }
   }
-  EXPECT_GT(refused, 0) << "the game never asked for the dialog before the close";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // server (Xvfb, SDL's X11 driver), keys made on the server's keyboard, the
 // real clock, dialogs 1 s slow to set up. The game's keys reach the game
 // whatever the input method's mode, before and after every dialog; the
-// dialogs' edit boxes take its text; and letters typed ahead of a dialog are
-// the keys' own characters by the keymap, kana on a kana layout.
+// dialogs' edit boxes take its text, also across a focus change; letters
+// typed ahead of a dialog are the keys' own characters by the keymap, kana on
+// a kana layout; and a game key held across a focus change acts once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -132,8 +134,9 @@ class GameKeys : public LiveXRun {
   }
 
   // The focus goes to another window and back to the game's, as a person
-  // clicks elsewhere and back; true once the X server has given it back.
-  bool FocusElsewhereAndBack() {
+  // clicks elsewhere and back, with `whileAway` done in between; true once
+  // the X server has given it back.
+  bool FocusElsewhereAndBack(const std::function<void()>& whileAway = [] {}) {
     const Window game = GameWindow();
     const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
     XMapWindow(x, other);
@@ -146,7 +149,8 @@ class GameKeys : public LiveXRun {
       XGetInputFocus(x, &focus, &revert);
       return focus == window;
     };
-    const bool done = game && WaitUntil([&] { return focusedOn(other); }) && WaitUntil([&] { return focusedOn(game); });
+    const bool done = game && WaitUntil([&] { return focusedOn(other); }) &&
+                      (whileAway(), WaitUntil([&] { return focusedOn(game); }));
     XDestroyWindow(x, other);
     XSync(x, False);
     return done;
@@ -164,6 +168,35 @@ class GameKeys : public LiveXRun {
     ASSERT_TRUE(FramesGoOn(10));
   }
 };
+
+// A key held while the focus goes to another window for half a second and
+// comes back is held, not pressed again: X, held on after the window is
+// back (the X server repeats it meanwhile), swings the sword once. A key let
+// go while the window was away is up when it is back: the next tap swings.
+TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
+  ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+  auto swingsSince = [&](size_t mark) { return Count(TraceSince(mark), " swung "); };
+  const size_t mark = Read("trace.txt").size();
+  KeyDown(XK_x, true);
+  ASSERT_TRUE(WaitUntil([&] { return swingsSince(mark) == 1; })) << TraceSince(mark).substr(0, 2000);
+  ASSERT_TRUE(FramesGoOn(60));
+  ASSERT_TRUE(FocusElsewhereAndBack([] { std::this_thread::sleep_for(500ms); }));
+  ASSERT_TRUE(FramesGoOn(60));
+  KeyDown(XK_x, false);
+  ASSERT_TRUE(FramesGoOn(30));
+  EXPECT_EQ(swingsSince(mark), 1) << "X held through a focus change swung again";
+
+  const size_t away = Read("trace.txt").size();
+  KeyDown(XK_x, true);
+  ASSERT_TRUE(WaitUntil([&] { return swingsSince(away) == 1; }));
+  ASSERT_TRUE(FocusElsewhereAndBack([&] { KeyDown(XK_x, false); }));
+  ASSERT_TRUE(FramesGoOn(30));
+  const size_t back = Read("trace.txt").size();
+  Tap(XK_x);
+  EXPECT_TRUE(WaitUntil([&] { return swingsSince(back) == 1; })) << "X let go while away still read as held";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
 
 // With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
 // session of the test's own; skipped, with the reason, where they cannot start.
@@ -224,19 +257,24 @@ TEST_F(WithInputMethod, LettersTypedAheadOfADialogAreTheKeysOwn) {
 }
 
 // A composition open in the name box when the window loses the focus ends as
-// Anthy's "behavior on focus out" says, as it does in any desktop text field:
-// cleared (its default, which GTK's entry drops as well), or committed, which
-// IBus does for a client that does not commit it itself (the preedit's focus
-// mode); text typed after the focus comes back follows it.
+// the input method says, as it does in any desktop text field: with IBus as
+// Anthy's "behavior on focus out" says, cleared (its default, which GTK's
+// entry drops as well) or committed, which IBus does for a client that does
+// not commit it itself (the preedit's focus mode); Fcitx5 commits it as the
+// focus leaves. Text typed after the focus comes back follows it.
 TEST_F(GameKeys, ACompositionAtAFocusLossEndsAsTheInputMethodSays) {
   const struct {
+    Framework framework;
     const char* behaviour;
     const char* saved;
-  } cases[] = {{"0", "か"}, {"1", "にほんか"}};
+  } cases[] = {{Framework::IBus, "0", "か"}, {Framework::IBus, "1", "にほんか"}, {Framework::Fcitx5, "", "にほんか"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("behavior-on-focus-out ") + c.behaviour);
+    const bool ibus = c.framework == Framework::IBus;
+    SCOPED_TRACE(ibus ? std::string("IBus, behavior-on-focus-out ") + c.behaviour : "Fcitx5");
     TempDir imeFolder;
-    InputMethod ime(server.Name(), imeFolder.Path(), kPlayerDeadline, {{"behavior-on-focus-out", c.behaviour}});
+    const std::map<std::string, std::string> settings = {{"behavior-on-focus-out", c.behaviour}};
+    InputMethod ime(server.Name(), imeFolder.Path(), kPlayerDeadline, ibus ? settings : decltype(settings){},
+                    c.framework);
     if (!ime.Failure().empty()) GTEST_SKIP() << "the input method cannot start: " << ime.Failure();
     ime.PointAtIt(env);
     ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");

@@ -33,14 +33,20 @@ class SnapshotTest : public ::testing::Test {
 
   // The main thread's turn hands every pending SDL event to the snapshot.
   static void Pump() { platform::ServiceTurn(); }
-  // The snapshot outlives a test: keys one test leaves held are let go, as
-  // when the window loses the focus, so that no test reads them.
-  static void LetGoOfEveryKey() {
-    SDL_Event focusLost{};
-    focusLost.type = SDL_WINDOWEVENT;
-    focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&focusLost);
+  // The window loses the focus, or gets it back (with no display to ask,
+  // every key held then counts as let go while away).
+  static void Focus(Uint8 change) {
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = change;
+    SDL_PushEvent(&focus);
     Pump();
+  }
+  // The snapshot outlives a test: keys one test leaves held are let go, as
+  // when the window loses the focus and gets it back, so that no test reads them.
+  static void LetGoOfEveryKey() {
+    Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
   }
   // The number the snapshot gave the press, as a later handler of the event reads it.
   static platform::PressNumber Key(SDL_Scancode scancode, bool down, bool repeat = false, Uint16 mod = KMOD_NUM) {
@@ -187,11 +193,7 @@ TEST_F(SnapshotTest, KeyTappedBetweenTwoStepsReadsAsDownForOneStep) {
   // Focus loss forgets a tap not yet read.
   Key(SDL_SCANCODE_X, true);
   Key(SDL_SCANCODE_X, false);
-  SDL_Event focus{};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&focus);
-  Pump();
+  LetGoOfEveryKey();
   step();
   EXPECT_FALSE(Down('X'));
 }
@@ -355,13 +357,38 @@ TEST_F(SnapshotTest, MouseButtonsAndFocusLoss) {
   Key(SDL_SCANCODE_SPACE, true);
   EXPECT_TRUE(Down(VK_RBUTTON));
   EXPECT_TRUE(Down(VK_SPACE));
-  SDL_Event focus{};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&focus);
-  Pump();
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
   EXPECT_FALSE(Down(VK_RBUTTON));
   EXPECT_FALSE(Down(VK_SPACE));
+}
+
+// SDL lets go of the keys held when the focus leaves, right before it tells
+// of the loss, and reports one still held as pressed anew when it repeats
+// once the focus is back: it stays held throughout, with no new press, and
+// counts as let go when the focus is back without it down.
+TEST_F(SnapshotTest, AKeyHeldThroughAFocusLossIsNoNewPress) {
+  Key(SDL_SCANCODE_X, true);
+  Key(SDL_SCANCODE_Z, true);
+  EXPECT_EQ(State('X'), SHORT(0x8001));
+  Step();
+  Key(SDL_SCANCODE_Z, false);
+  Key(SDL_SCANCODE_X, false);
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(Down('X'));
+  EXPECT_TRUE(Down('Z'));
+  Key(SDL_SCANCODE_X, true);
+  EXPECT_EQ(State('X'), SHORT(0x8000)) << "held, not pressed again";
+  Key(SDL_SCANCODE_X, false);
+  EXPECT_FALSE(Down('X'));
+  Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_FALSE(Down('Z')) << "not down when the focus came back";
+
+  // A release the focus loss does not follow right after is the key's own.
+  Key(SDL_SCANCODE_C, true);
+  Key(SDL_SCANCODE_C, false);
+  Key(SDL_SCANCODE_LEFT, true);
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(Down('C'));
 }
 
 TEST_F(SnapshotTest, JoystickPositionsAndButtonsFromSdlJoystickEvents) {

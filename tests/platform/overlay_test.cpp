@@ -193,8 +193,6 @@ TEST(OverlayMessageBox, BoxFromAnotherThreadIsShownOnTheMainThreadThatKeepsServi
   EXPECT_EQ(answer, IDYES);
 }
 
-// The letter in a button's brackets answers a box, and the arrows move
-// between its buttons, as a player answers "はい(Y)" / "いいえ(N)" by keys.
 // A close that comes while a box or dialog opens (here in the first turn its
 // loop serves, as a signal's is passed on) refuses it before its first frame:
 // it takes the answer that declines and the log tells it was not shown.
@@ -233,6 +231,8 @@ TEST(OverlayRefusal, ACloseThatComesWhileABoxOpensRefusesItBeforeItIsDrawn) {
                                               "Dialog : test -> 0 (not shown: the close was asked for)"}));
 }
 
+// The letter in a button's brackets answers a box, and the arrows move
+// between its buttons, as a player answers "はい(Y)" / "いいえ(N)" by keys.
 TEST(OverlayMessageBox, LetterKeysAndArrowsAnswerAYesNoBox) {
   const SDL_Scancode letterN[] = {SDL_SCANCODE_N};
   const SDL_Scancode rightThenEnter[] = {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN};

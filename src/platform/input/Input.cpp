@@ -9,8 +9,11 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "platform/Harness.h"
+#include "platform/input/KeysDown.h"
 
 namespace platform {
 namespace {
@@ -123,15 +126,51 @@ class InputSnapshot {
   }
 
   // A key lets go of the virtual key it pressed, though Num Lock may have
-  // changed what its place reads as meanwhile.
+  // changed what its place reads as meanwhile. A key still held from before
+  // the focus left, which SDL reports pressed anew when it repeats on its
+  // return, is no new press.
   void Key(const SDL_Event& event) {
     const SDL_Keysym& key = event.key.keysym;
     if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return;
     const bool down = event.type == SDL_KEYDOWN;
     BYTE& heldAs = m_heldAs[key.scancode];
+    if (down && heldAs) return;
     const int vk = down ? VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0) : heldAs;
+    if (!down && vk) m_releasedInARow.push_back({key.scancode, static_cast<BYTE>(vk)});
     heldAs = down ? static_cast<BYTE>(vk) : 0;
     Press(vk, down, event);
+  }
+
+  // Any event but a key's release ends a row of releases.
+  void EndReleaseRow() { m_releasedInARow.clear(); }
+
+  // Focus loss lets go of every key and button and forgets the taps not
+  // read, but for the keys SDL lets go of in a row of releases right before
+  // it tells of the loss though the keyboard still holds them: as the
+  // keyboard reads, they stay held while the window is away.
+  void LeaveFocus() {
+    std::lock_guard lock(m_mutex);
+    m_presses.fill(0);
+    m_heldAs.fill(0);
+    ForgetEveryPress();
+    for (const auto& [scancode, vk] : m_releasedInARow) {
+      m_heldAs[scancode] = vk;
+      if (m_presses[vk] < 255) ++m_presses[vk];
+    }
+    m_releasedInARow.clear();
+  }
+
+  // The focus is back: a key let go while the window was away is up.
+  void LetGoOfKeysUpOnReturn(SDL_Window* window) {
+    Scancodes held;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) held.set(scancode, m_heldAs[scancode] != 0);
+    const Scancodes up = held & ~KeysDownOnDisplay(window, held);
+    std::lock_guard lock(m_mutex);
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+      if (!up.test(scancode)) continue;
+      BYTE& presses = m_presses[std::exchange(m_heldAs[scancode], 0)];
+      if (presses > 0) --presses;
+    }
   }
 
   void MoveCursor(int x, int y) {
@@ -142,13 +181,6 @@ class InputSnapshot {
   std::optional<POINT> Cursor() {
     std::lock_guard lock(m_mutex);
     return m_cursor;
-  }
-
-  void ReleaseAllKeys() {
-    std::lock_guard lock(m_mutex);
-    m_presses.fill(0);
-    m_heldAs.fill(0);
-    ForgetEveryPress();
   }
 
   // The presses still waiting for a taker are unread, from the next step on,
@@ -268,6 +300,7 @@ class InputSnapshot {
   std::mutex m_mutex;
   std::array<BYTE, kVirtualKeyCount> m_presses{};
   std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{};  // the virtual key each held key pressed
+  std::vector<std::pair<SDL_Scancode, BYTE>> m_releasedInARow;  // since the last other event
   // Every press is numbered in the order it came; a read takes a key's oldest
   // press no read has taken, one a step.
   PressNumber m_pressCount = 0;
@@ -317,11 +350,14 @@ void HandleInputEvent(const SDL_Event& event) {
       snapshot.Button(event.jbutton.which, event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) snapshot.ReleaseAllKeys();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) snapshot.LeaveFocus();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        snapshot.LetGoOfKeysUpOnReturn(SDL_GetWindowFromID(event.window.windowID));
       break;
     default:
       break;
   }
+  if (event.type != SDL_KEYUP) snapshot.EndReleaseRow();
 }
 
 void CloseJoysticks() { Snapshot().CloseAll(); }

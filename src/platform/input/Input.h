@@ -49,8 +49,9 @@ MMRESULT joyGetPosEx(UINT joystick, JOYINFOEX* info);
 
 namespace platform {
 
-// Main thread: takes one SDL event into the snapshot (focus loss lets go of
-// every key, since their key-up events go to another window).
+// Main thread: takes one SDL event into the snapshot. As the keyboard reads,
+// a key held when the focus leaves stays held while the window is away, and
+// one let go meanwhile is up once the focus is back.
 void HandleInputEvent(const SDL_Event& event);
 // Main thread, before SDL quits: closes the joysticks the snapshot opened.
 void CloseJoysticks();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -530,18 +531,20 @@ ImVec2 GameAreaPoint(SDL_Renderer* renderer, int x, int y) {
   return ImVec2(logicalX, logicalY);
 }
 
-// One character an event, so that each passes the dialog's limiter on its own, as typed keys do.
-void QueueCharacters(const SDL_Event& event) {
-  for (const char* at = event.text.text; *at;) {
-    const char* next = at + 1;
-    while ((*next & 0xC0) == 0x80) ++next;
+// One character an event like `event`, so that each passes the dialog's
+// limiter on its own, as typed keys do.
+void QueueCharacters(const SDL_Event& event, std::string_view utf8) {
+  for (size_t at = 0; at < utf8.size();) {
+    size_t next = at + 1;
+    while (next < utf8.size() && (utf8[next] & 0xC0) == 0x80) ++next;
     SDL_Event character = event;
     std::fill(std::begin(character.text.text), std::end(character.text.text), '\0');
-    std::copy(at, next, character.text.text);
+    std::copy(utf8.begin() + at, utf8.begin() + next, character.text.text);
     view.input.push_back({character, false});
     at = next;
   }
 }
+void QueueCharacters(const SDL_Event& event) { QueueCharacters(event, event.text.text); }
 
 // The keys typed after the key that asked for the dialog are the dialog's,
 // with their characters: not the asking key's own character, nor Escape,
@@ -581,16 +584,36 @@ bool IsDialogsKey(const SDL_Event& event) {
 // the keys of the same pump, so the dialog's keys still waiting were let
 // through by it after the key that committed (Enter pressed again at once on
 // a busy machine): they go after the committed text, and act on it.
-void QueueCommit(const SDL_Event& event) {
+void QueueCommit(const SDL_Event& event, std::string_view utf8) {
   const auto later = std::stable_partition(view.input.begin(), view.input.end(),
                                            [](const QueuedInput& queued) { return !IsDialogsKey(queued.event); });
   std::deque<QueuedInput> dialogsKeys(later, view.input.end());
   view.input.erase(later, view.input.end());
-  QueueCharacters(event);
+  QueueCharacters(event, utf8);
   for (QueuedInput& queued : dialogsKeys) {
     queued.composing = false;
     view.input.push_back(queued);
   }
+}
+
+// Whether SDL talks to Fcitx, which it chooses as this does.
+bool InputMethodIsFcitx() {
+  const char* module = SDL_getenv("SDL_IM_MODULE");
+  const char* modifiers = SDL_getenv("XMODIFIERS");
+  if (module) return std::string_view(module) == "fcitx";
+  return modifiers && std::string_view(modifiers).find("@im=fcitx") != std::string_view::npos;
+}
+
+// Fcitx commits a composition as the focus leaves, as a desktop text field
+// shows; SDL resets the input context before it tells it of the focus loss,
+// which drops the composition unsaid, so the one shown is committed here.
+void CommitAtFocusLoss(const SDL_Event& focusLost) {
+  if (view.composition.empty() || !InputMethodIsFcitx()) return;
+  SDL_Event text{};
+  text.text.type = SDL_TEXTINPUT;
+  text.text.timestamp = focusLost.window.timestamp;
+  text.text.windowID = focusLost.window.windowID;
+  QueueCommit(text, std::exchange(view.composition, {}));
 }
 
 // Input is queued as it comes and given to the dialog frame by frame (FeedInput).
@@ -607,8 +630,12 @@ void HandleEvent(const SDL_Event& event) {
       // Text that ends a composition, shown before or begun since the last key.
       const bool committed = view.composedSinceKey || !view.composition.empty();
       view.composition.clear();
-      return committed ? QueueCommit(event) : QueueCharacters(event);
+      return committed ? QueueCommit(event, event.text.text) : QueueCharacters(event);
     }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) CommitAtFocusLoss(event);
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       view.composedSinceKey = false;
