@@ -1023,6 +1023,8 @@ bool ShowModal(DialogBox& box) {
   bool shown = false;
   while (!box.Ended()) {
     AdvanceInputStep();
+    // A close the desktop sent before the box is first drawn ends it undrawn.
+    if (!shown) window::CatchUpWithServer(screen->Window());
     ServiceTurn();
     if (BoxesRefused()) break;
     FeedInput(box);

@@ -106,6 +106,10 @@ void WithdrawHeldMap(SDL_Window* window) {
   heldMap = 0;
 }
 
+void CatchUpWithServer(SDL_Window* window) {
+  if (const auto x = XWindowOf(window)) XSync(x->display, False);
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   const auto before = XWindowOf(window);
   const bool held = before && heldMap == before->window;

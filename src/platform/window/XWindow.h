@@ -38,6 +38,11 @@ void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound);
 // window destroyed while twm still holds its map stalls twm (tests/README.md).
 void WithdrawHeldMap(SDL_Window* window);
 
+// Waits until the X server has handled every request of the window's
+// connection: what it sent before (a close from the desktop) is then in the
+// queue for SDL's next pump.
+void CatchUpWithServer(SDL_Window* window);
+
 // SDL_CreateRenderer, else SDL's software renderer; null when neither can be
 // made. Making one may make the window anew (SDL gives it OpenGL so): a map
 // held for the window that goes is taken back from it and asked for the one
