@@ -95,9 +95,10 @@ class BusyDisplay {
 };
 
 // The game window destroyed by another client at moments through the start
-// (as soon as it exists, while it is shown), at the title and as the world
-// map comes up, other copies playing beside it: each start ends with 0 at
-// once, however SDL takes the window gone (it never waits on it).
+// (as soon as it exists, before and after the renderer has SDL make it anew,
+// while it is shown), at the title and as the world map comes up, other
+// copies playing beside it: each start ends with 0 at once, however SDL
+// takes the window gone (it never waits on it).
 TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
   env.erase("SDL_RENDER_DRIVER");
   env.erase("SDL_FRAMEBUFFER_ACCELERATION");
@@ -115,6 +116,11 @@ TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
     XDestroyWindow(x, GameWindow());
     XSync(x, False);
     EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+    if (Running()) {  // the next start would find it holding the lock
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      child = 0;
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
@@ -20,9 +22,39 @@ namespace {
 constexpr int kExitDisplayLost = 1;
 
 SDL_Window* watchedSdl = nullptr;  // main thread
-std::atomic<unsigned long> watchedWindow{0};
 std::atomic<bool> windowLost{false};
 std::atomic<bool> lossTaken{false};
+
+// The X ids the watched window has had, the current one last: a renderer that
+// needs another kind of window (OpenGL) has SDL make it anew. Xlib may report
+// an error on any thread that uses the connection.
+class WatchedIds {
+ public:
+  bool Contains(unsigned long id) {
+    std::lock_guard lock(m_mutex);
+    return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
+  }
+  void Reset() {
+    std::lock_guard lock(m_mutex);
+    m_ids.clear();
+  }
+  void Add(unsigned long id) {
+    constexpr size_t kMostKept = 8;
+    std::lock_guard lock(m_mutex);
+    if (!m_ids.empty() && m_ids.back() == id) return;
+    if (m_ids.size() == kMostKept) m_ids.erase(m_ids.begin());
+    m_ids.push_back(id);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<unsigned long> m_ids;
+};
+
+WatchedIds& Watched() {
+  static WatchedIds* ids = new WatchedIds;  // Xlib may report an error during the exit
+  return *ids;
+}
 
 // An error is told once for each request and resource: a window another
 // client destroyed fails every request drawn into it, every frame, and the
@@ -46,9 +78,11 @@ ToldErrors& Told() {
   return *told;
 }
 
+// An error about any id the watched window has had: the window is gone. A
+// window SDL made anew was destroyed by SDL itself, and no request names it
+// after that unless another client destroyed it first.
 int OnXError(Display* display, XErrorEvent* error) {
-  const unsigned long watched = watchedWindow.load();
-  if (watched != 0 && error->resourceid == watched) {
+  if (Watched().Contains(error->resourceid)) {
     windowLost = true;
     return 0;
   }
@@ -97,27 +131,27 @@ void InstallXErrorHandlers() {
 void WatchXWindow(SDL_Window* window) {
   if (window != watchedSdl) {
     watchedSdl = window;
+    Watched().Reset();
     windowLost = false;
     lossTaken = false;
   }
   const auto x = XWindowOf(window);
-  watchedWindow = x ? x->window : 0;
-  if (x) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (!x) return;
+  Watched().Add(x->window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+// The end of the window's current X id is its loss; that of an id it had
+// before is the window made anew (an error tells when another client
+// destroyed it before SDL did).
 void NoteXEvent(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = event.syswm.msg->msg.x11.event;
-  const unsigned long watched = watchedWindow.load();
-  if (x.type != DestroyNotify || watched == 0 || x.xdestroywindow.window != watched) return;
-  // A renderer that needs another kind of window (OpenGL) has SDL make the
-  // window anew: the old one's end is no loss.
+  if (x.type != DestroyNotify) return;
   const auto now = XWindowOf(watchedSdl);
-  if (now && now->window != watched) {
-    watchedWindow = now->window;
-    return;
-  }
-  windowLost = true;
+  if (!now) return;
+  if (x.xdestroywindow.window == now->window) windowLost = true;
+  Watched().Add(now->window);
 }
 
 bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
@@ -131,7 +165,7 @@ void DestroySdlWindow(SDL_Window* window) {
   else
     WithdrawHeldMap(window);
   SDL_DestroyWindow(window);
-  // Its id stays watched: Xlib reports the errors of requests made on it later.
+  // Its ids stay watched: Xlib reports the errors of requests made on it later.
   if (window == watchedSdl) watchedSdl = nullptr;
 }
 
