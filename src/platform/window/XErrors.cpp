@@ -20,6 +20,7 @@ namespace platform::window {
 namespace {
 
 constexpr int kExitDisplayLost = 1;
+constexpr int kDestroyWindowRequest = 4;  // X_DestroyWindow (Xproto.h clashes with the Win32 types)
 
 SDL_Window* watchedSdl = nullptr;  // main thread
 std::atomic<bool> windowLost{false};
@@ -33,6 +34,10 @@ class WatchedIds {
   bool Contains(unsigned long id) {
     std::lock_guard lock(m_mutex);
     return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
+  }
+  bool Empty() {
+    std::lock_guard lock(m_mutex);
+    return m_ids.empty();
   }
   void Reset() {
     std::lock_guard lock(m_mutex);
@@ -80,9 +85,13 @@ ToldErrors& Told() {
 
 // An error about any id the watched window has had: the window is gone. A
 // window SDL made anew was destroyed by SDL itself, and no request names it
-// after that unless another client destroyed it first.
+// after that unless another client destroyed it first. So is an error of a
+// destruction, which the player asks only of its own windows: SDL may make
+// the window anew more than once within one call (a renderer that fails on
+// it, then the software one), and an id between is never watched.
 int OnXError(Display* display, XErrorEvent* error) {
-  if (Watched().Contains(error->resourceid)) {
+  const bool destroyedFirst = error->request_code == kDestroyWindowRequest && !Watched().Empty();
+  if (destroyedFirst || Watched().Contains(error->resourceid)) {
     windowLost = true;
     return 0;
   }
