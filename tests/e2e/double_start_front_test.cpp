@@ -1,8 +1,9 @@
-// Two copies started at once in a real X server (Xvfb, no window manager,
-// where SDL gives every window it shows the focus): the second asks whether
-// to end the first while the first is still starting, and the first copy's
-// game window comes up after the question. The question stays in front,
-// with the focus, rather than hidden under the game.
+// Two copies started at once in a real X server (Xvfb): the second asks
+// whether to end the first while the first is still starting, and the first
+// copy's game window comes up after the question. The question stays in
+// front, with the focus, rather than hidden under the game; answered, it
+// leaves the running copy as it found it; destroyed by another program, it
+// is answered as its close is.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,22 @@ class DoubleStartFront : public LiveXRun {
   // question shown is no sign of this one's.
   void StartSecondCopy() {
     fs::remove(m_secondFolder.Path() / "trace.txt");
+    fs::remove(m_secondFolder.Path() / "Report_Game.txt");
     auto secondEnv = env;
     secondEnv["ZANDREL_TRACE"] = (m_secondFolder.Path() / "trace.txt").string();
     secondEnv.erase("ZANDREL_FRAME_LOG");
     secondEnv.erase("ZANDREL_FAIL");
     m_second = testsupport::StartProgram(program, "", m_secondFolder.Path(), secondEnv);
+  }
+  // The second copy's exit status once it has ended within `limit`, else -1.
+  int SecondCopyExit(Millis limit) {
+    const int status = testsupport::WaitProgramWithin(m_second, limit * testsupport::kSanitizerSlowdown);
+    if (status != -1) m_second = 0;
+    return status;
+  }
+  std::string SecondCopyReport() {
+    std::ifstream report(m_secondFolder.Path() / "Report_Game.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>()};
   }
   std::string LockHolder() {
     std::ifstream lock(runtime.Path() / "zandrel.lock", std::ios::binary);
@@ -71,15 +84,15 @@ class DoubleStartFront : public LiveXRun {
     return text.find("Dialog shown: 二重起動") != std::string::npos;
   }
 
-  bool GameWindowShown() {
+  bool Viewable(Window window) {
     XWindowAttributes attributes{};
-    const Window game = GameWindow();
-    return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
+    return window && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
   }
+  bool GameWindowShown() { return Viewable(GameWindow()); }
   // Whether the question's window stands above the game window and has the focus.
   bool QuestionInFront() {
     const Window question = FindWindowOfProcess(x, m_second), game = GameWindow();
-    if (!question || !game) return false;
+    if (!question || !game || !Viewable(question)) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) || !children) return false;
@@ -121,6 +134,62 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     ASSERT_TRUE(RequestClose());
     EXPECT_EQ(WaitExit(kPlayerDeadline), 0);
   }
+}
+
+// Two starts as a double-click gives them, 0.05 to 0.4 s apart, the first
+// copy's window mapped before or after the question's: the question stands
+// above it with the focus every time, whatever the window manager. With none,
+// which hands the focus on to nothing, a No gives the focus back to the
+// running copy, which goes on drawing and hearing its keys.
+TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunningCopyAsItWas) {
+  env.erase("ZANDREL_FRAMES");
+  env.erase("ZANDREL_INPUT");
+  for (const char* windowManager : {"", "openbox", "twm"}) {
+    if (*windowManager) {
+      ASSERT_TRUE(server.StartWindowManager(windowManager)) << windowManager << " does not start";
+    }
+    for (const int apart : {50, 150, 400}) {
+      SCOPED_TRACE(std::string(*windowManager ? windowManager : "no window manager") + ", starts " +
+                   std::to_string(apart) + " ms apart");
+      Start();
+      std::this_thread::sleep_for(Millis(apart));
+      StartSecondCopy();
+      ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); })) << SecondCopyReport();
+      ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); })) << Read("Report_Game.txt");
+      EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
+      Tap(XK_n);
+      EXPECT_EQ(SecondCopyExit(Millis(10000)), 0) << SecondCopyReport();
+      if (!*windowManager) {
+        EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
+        Tap(XK_Escape);
+        EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
+      }
+      if (Running()) ASSERT_TRUE(RequestClose());
+      EXPECT_EQ(WaitExit(), 0);
+    }
+  }
+}
+
+// Another program destroys the question's window (as `xdotool windowclose`
+// does): the question is answered as its close is, No, and the copy ends at
+// once with 0, having told the X errors about the window gone a few times,
+// not at every turn; the running copy plays on.
+TEST_F(DoubleStartFront, AQuestionWhoseWindowAnotherProgramDestroysIsAnsweredNo) {
+  env.erase("ZANDREL_FRAMES");
+  env.erase("ZANDREL_INPUT");
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 0; })) << Read("Report_Game.txt");
+  StartSecondCopy();
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); })) << SecondCopyReport();
+  const Window question = FindWindowOfProcess(x, m_second);
+  ASSERT_NE(question, 0u);
+  XDestroyWindow(x, question);
+  XSync(x, False);
+  EXPECT_EQ(SecondCopyExit(Millis(5000)), 0) << SecondCopyReport();
+  const std::string report = SecondCopyReport();
+  EXPECT_LE(Count(report, "X error"), 5) << report;
+  EXPECT_NE(report.find("the window of a box was destroyed by another program"), std::string::npos) << report;
+  EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
 }
 
 }  // namespace

@@ -1,5 +1,15 @@
 // The game's window lost from outside while the game plays: destroyed by
 // another client, or the X server gone.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "support/TempDir.h"
+
+// Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveWindowRun.h"
 
 namespace e2e {
@@ -49,6 +59,68 @@ TEST_F(LiveWindowRun, AWindowDestroyedByAnotherClientClosesThePlayerInOrder) {
     const std::string why = "the game window was destroyed by another program: the player closes";
     EXPECT_EQ(LastLine(report), why) << report;
     EXPECT_EQ(LastLine(report.substr(0, report.rfind(why))), closedReportEnd) << report;
+  }
+}
+
+// Other copies playing on the same display, each in a folder and runtime
+// folder of its own, so that the server and the window manager are busy.
+class BusyDisplay {
+ public:
+  BusyDisplay(const std::string& program, const std::map<std::string, std::string>& env) {
+    for (auto& copy : m_copies) {
+      fs::copy(SAMPLE_PROJECT_DIR, copy.folder.Path() / "game", fs::copy_options::recursive);
+      auto own = env;
+      own["ZANDREL_RUNTIME_DIR"] = copy.runtime.Path().string();
+      own.erase("ZANDREL_FRAME_LOG");
+      own.erase("ZANDREL_TRACE");
+      own.erase("ZANDREL_INPUT");
+      copy.pid = testsupport::StartProgram(program, "", copy.folder.Path() / "game", own);
+    }
+  }
+  ~BusyDisplay() {
+    for (auto& copy : m_copies) {
+      kill(copy.pid, SIGKILL);
+      waitpid(copy.pid, nullptr, 0);
+    }
+  }
+  BusyDisplay(const BusyDisplay&) = delete;
+  BusyDisplay& operator=(const BusyDisplay&) = delete;
+
+ private:
+  struct Copy {
+    testsupport::TempDir folder, runtime;
+    pid_t pid = 0;
+  };
+  std::array<Copy, 2> m_copies;
+};
+
+// The game window destroyed by another client at moments through the start
+// (as soon as it exists, before and after the renderer has SDL make it anew,
+// while it is shown), at the title and as the world map comes up, other
+// copies playing beside it: each start ends with 0 at once, however SDL
+// takes the window gone (it never waits on it).
+TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
+  env.erase("SDL_RENDER_DRIVER");
+  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+  const BusyDisplay others(program, env);
+  UseInput("40\n1 Z\n");  // NEW GAME at the title's 40th frame: the world map
+  for (const int moment : {0, 100, 250, 500, 750, 1000, 1500, 2000, 2500, -1}) {
+    SCOPED_TRACE(moment < 0 ? std::string("as the world map comes up") : std::to_string(moment) + " ms after the window");
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
+    if (moment < 0)
+      ASSERT_TRUE(WaitUntil([&] { return Scene() == "worldmap"; })) << Read("Report_Game.txt");
+    else
+      std::this_thread::sleep_for(Millis(moment));
+    XDestroyWindow(x, GameWindow());
+    XSync(x, False);
+    EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+    if (Running()) {  // the next start would find it holding the lock
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      child = 0;
+    }
   }
 }
 

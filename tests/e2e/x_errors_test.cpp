@@ -1,5 +1,6 @@
 // The player's answer to an X error about a window that has gone: a line in
-// the report log, nothing on the terminal, and the program goes on.
+// the report log, once however often the request fails, nothing on the
+// terminal, and the program goes on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,13 +26,16 @@ TEST(XErrors, AnErrorAboutAWindowGoneGoesToTheReportLogNotTheTerminal) {
   std::vector<std::string> logged;
   platform::SetDiagnosticSink([&](std::string_view line) { logged.emplace_back(line); });
 
-  // A window made and destroyed: a request about it fails with BadWindow.
+  // A window made and destroyed: a request about it fails with BadWindow,
+  // as each frame's would.
   const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(x, gone);
   testing::internal::CaptureStderr();
-  int unusedX = 0, unusedY = 0;
-  Window unusedChild = 0;
-  XTranslateCoordinates(x, gone, DefaultRootWindow(x), 0, 0, &unusedX, &unusedY, &unusedChild);
+  for (int frame = 0; frame < 3; ++frame) {
+    int unusedX = 0, unusedY = 0;
+    Window unusedChild = 0;
+    XTranslateCoordinates(x, gone, DefaultRootWindow(x), 0, 0, &unusedX, &unusedY, &unusedChild);
+  }
   XSync(x, False);
   const std::string terminal = testing::internal::GetCapturedStderr();
 

@@ -33,8 +33,10 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/window/KeepInFront.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/SdlWindow.h"
+#include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
 
 namespace platform::overlay {
@@ -815,14 +817,15 @@ class EarlyScreen final : public Screen {
       return Failed("a renderer");
     }
     SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+    std::unique_ptr<EarlyScreen> screen(new EarlyScreen(lent ? nullptr : window, window, renderer));
+    screen->StandInFront();
     window::ShowSdlWindow(window);
-    return std::unique_ptr<EarlyScreen>(new EarlyScreen(lent ? nullptr : window, window, renderer));
+    return screen;
   }
   ~EarlyScreen() override {
+    m_inFront.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
-    if (!m_ownWindow) return;
-    window::WithdrawHeldMap(m_ownWindow);
-    SDL_DestroyWindow(m_ownWindow);
+    window::DestroySdlWindow(m_ownWindow);
   }
   SDL_Window* Window() override { return m_window; }
   SDL_Renderer* Renderer() override { return m_renderer; }
@@ -834,17 +837,30 @@ class EarlyScreen final : public Screen {
     drawOverlay(m_renderer);
     SDL_RenderPresent(m_renderer);
   }
-  bool OwnsWindow() const { return m_ownWindow != nullptr; }
+  // A window of its own, made before the game had one, stands in front of
+  // the player's other windows while its boxes are shown, from its first map on.
+  void StandInFront() {
+    if (m_ownWindow && !m_inFront) m_inFront.emplace(m_ownWindow);
+  }
+  void EndOverlay() override { m_inFront.reset(); }
+  // Another program destroyed the window it made.
+  bool Lost() const { return m_ownWindow && window::IsXWindowLost(m_ownWindow); }
   // The window it made, for the caller to keep (null on a lent window); its renderer is gone.
   SDL_Window* Release() {
+    m_inFront.reset();
+    m_loss.reset();
     SDL_DestroyRenderer(m_renderer);
     m_renderer = nullptr;
     return std::exchange(m_ownWindow, nullptr);
   }
 
  private:
+  // A box whose window another program destroyed is answered as its close is.
   EarlyScreen(SDL_Window* ownWindow, SDL_Window* window, SDL_Renderer* renderer)
-      : m_ownWindow(ownWindow), m_window(window), m_renderer(renderer) {}
+      : m_ownWindow(ownWindow), m_window(window), m_renderer(renderer) {
+    if (ownWindow)
+      m_loss.emplace(ownWindow, "the window of a box was destroyed by another program: the box is answered as closed");
+  }
   static std::unique_ptr<EarlyScreen> Failed(const char* what) {
     Diagnostic(std::string("overlay: cannot open ") + what + " for a dialog: " + SDL_GetError());
     return nullptr;
@@ -853,11 +869,15 @@ class EarlyScreen final : public Screen {
   SDL_Window* m_ownWindow;
   SDL_Window* m_window;
   SDL_Renderer* m_renderer;
+  std::optional<window::CloseOnLoss> m_loss;
+  std::optional<window::KeepInFront> m_inFront;
 };
 
 Screen* gameScreen = nullptr;
 SDL_Window* lentWindow = nullptr;
-std::unique_ptr<EarlyScreen> earlyScreen;
+// Never ended by the exit's destructors, which run after the text codecs an
+// X error's report needs are gone: the server takes the window with the connection.
+std::unique_ptr<EarlyScreen>& earlyScreen = *new std::unique_ptr<EarlyScreen>;
 // Where SetCursorPos put the pointer before the window was shown.
 std::optional<POINT> pendingPointer;
 
@@ -886,6 +906,7 @@ void MovePendingPointer(Screen& screen) {
 class ScreenSession {
  public:
   explicit ScreenSession(Screen& screen) : m_screen(screen), m_events(RegisterSdlEventHandler(HandleEvent)) {
+    if (&screen == earlyScreen.get()) earlyScreen->StandInFront();
     UseFontOn(screen.Renderer());
     view.textInput = SDL_IsTextInputActive();
     QueueTypeAhead(std::exchange(askingPress, 0));
@@ -896,7 +917,6 @@ class ScreenSession {
     // A key that ended the last box went up after it: held on here, it would repeat in this one.
     ImGui::GetIO().ClearInputKeys();
     MovePendingPointer(screen);
-    if (&screen == earlyScreen.get() && earlyScreen->OwnsWindow()) m_inFront.emplace(screen.Window());
   }
   // What the last box left queued goes on to the game's window, in order:
   // it was typed after the key that ended the box.
@@ -918,7 +938,6 @@ class ScreenSession {
  private:
   Screen& m_screen;
   TurnRegistration m_events;
-  std::optional<window::KeepInFront> m_inFront;
 };
 
 // Where the pointer rests as a box opens: a click there needs no motion before it.
@@ -989,6 +1008,11 @@ void LendWindow(SDL_Window* window) {
 SDL_Window* TakeEarlyWindow() {
   if (!earlyScreen || earlyScreen->Window() == lentWindow) return nullptr;
   ForgetScreenFont();
+  // One another program destroyed goes: the game makes its own.
+  if (earlyScreen->Lost()) {
+    earlyScreen.reset();
+    return nullptr;
+  }
   SDL_Window* window = earlyScreen->Release();
   earlyScreen.reset();
   return window;
@@ -1026,6 +1050,8 @@ bool ShowModal(DialogBox& box) {
   bool shown = false;
   while (!box.Ended()) {
     AdvanceInputStep();
+    // A close the desktop sent before the box is first drawn ends it undrawn.
+    if (!shown) window::CatchUpWithServer(screen->Window());
     ServiceTurn();
     if (BoxesRefused()) break;
     FeedInput(box);

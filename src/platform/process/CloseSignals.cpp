@@ -13,6 +13,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/MainThread.h"
+#include "platform/MessageBox.h"
 #include "platform/Thread.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
@@ -102,5 +103,7 @@ void OwnCloseSignals() {
 void WatchCloseSignals() { std::thread(&Watch).detach(); }
 
 unsigned CloseSignalsCaught() { return caught.load(); }
+
+bool CloseHasCome() { return CloseSignalsCaught() != 0 || BoxesRefused(); }
 
 }  // namespace platform

@@ -23,4 +23,8 @@ void WatchCloseSignals();
 // How many close signals have come so far. Any thread.
 unsigned CloseSignalsCaught();
 
+// Whether the person has asked the player to close: a close signal, or a
+// close the shell has heard (BoxesRefused). No window is shown from then on.
+bool CloseHasCome();
+
 }  // namespace platform

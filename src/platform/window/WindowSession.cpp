@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
@@ -34,7 +33,6 @@ void TakeLiveKey(const SDL_Event& event) {
 // hears of the quit at once, so that a dialog asked for after it, in this
 // same turn, is already refused.
 void TurnEventIntoMessage(const SDL_Event& event) {
-  window::NoteXEvent(event);
   window::NoteKeyPress(event);
   const HWND window = window::BoundGameWindow();
   if (event.type == SDL_QUIT || window::IsCloseOfAWindowMadeAnew(event, window::SdlWindowOf(window)))
@@ -69,31 +67,19 @@ bool WindowSession::Open() {
   overlay::LendWindow(m_window);
   m_input = std::make_unique<InputEvents>();
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
-  m_watch = RegisterTurnTask([this] { WatchWindow(); });
+  m_loss = std::make_unique<window::CloseOnLoss>(
+      m_window, "the game window was destroyed by another program: the player closes");
   return true;
 }
 
-void WindowSession::WatchWindow() {
-  window::WatchXWindow(m_window);
-  if (!window::TakeWindowLost()) return;
-  Diagnostic("the game window was destroyed by another program: the player closes");
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
-
 WindowSession::~WindowSession() {
-  m_watch = {};
+  m_loss.reset();
   m_events = {};
   m_input.reset();
   CloseJoysticks();
   overlay::LendWindow(nullptr);
   window::SetGameSdlWindow(nullptr);
-  window::WatchXWindow(nullptr);
-  if (m_window) {
-    window::WithdrawHeldMap(m_window);
-    SDL_DestroyWindow(m_window);
-  }
+  window::DestroySdlWindow(m_window);
   SDL_Quit();
 }
 

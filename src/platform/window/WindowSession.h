@@ -11,6 +11,9 @@ struct SDL_Window;
 namespace platform {
 
 class InputEvents;
+namespace window {
+class CloseOnLoss;
+}
 
 class WindowSession {
  public:
@@ -25,14 +28,11 @@ class WindowSession {
   bool Open();
 
  private:
-  // Once a turn: the window's X id is watched, and a window lost to another
-  // client becomes a quit request, as the desktop's close is.
-  void WatchWindow();
-
   SDL_Window* m_window = nullptr;
   std::unique_ptr<InputEvents> m_input;
   TurnRegistration m_events;
-  TurnRegistration m_watch;
+  // A window lost to another client becomes a quit request, as the desktop's close is.
+  std::unique_ptr<window::CloseOnLoss> m_loss;
 };
 
 }  // namespace platform

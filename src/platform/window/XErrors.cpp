@@ -3,30 +3,100 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
-#include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
 
 namespace platform::window {
 namespace {
 
 constexpr int kExitDisplayLost = 1;
+constexpr int kDestroyWindowRequest = 4;  // X_DestroyWindow (Xproto.h clashes with the Win32 types)
 
-std::atomic<unsigned long> watchedWindow{0};
+SDL_Window* watchedSdl = nullptr;  // main thread
 std::atomic<bool> windowLost{false};
 std::atomic<bool> lossTaken{false};
 
+// The X ids the watched window has had, the current one last: a renderer that
+// needs another kind of window (OpenGL) has SDL make it anew. Xlib may report
+// an error on any thread that uses the connection.
+class WatchedIds {
+ public:
+  bool Contains(unsigned long id) {
+    std::lock_guard lock(m_mutex);
+    return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
+  }
+  bool Empty() {
+    std::lock_guard lock(m_mutex);
+    return m_ids.empty();
+  }
+  void Reset() {
+    std::lock_guard lock(m_mutex);
+    m_ids.clear();
+  }
+  void Add(unsigned long id) {
+    constexpr size_t kMostKept = 8;
+    std::lock_guard lock(m_mutex);
+    if (!m_ids.empty() && m_ids.back() == id) return;
+    if (m_ids.size() == kMostKept) m_ids.erase(m_ids.begin());
+    m_ids.push_back(id);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<unsigned long> m_ids;
+};
+
+WatchedIds& Watched() {
+  static WatchedIds* ids = new WatchedIds;  // Xlib may report an error during the exit
+  return *ids;
+}
+
+// An error is told once for each request and resource: a window another
+// client destroyed fails every request drawn into it, every frame, and the
+// report would grow without bound. The set is emptied when it grows large.
+class ToldErrors {
+ public:
+  bool FirstTime(const XErrorEvent& error) {
+    constexpr size_t kMostKept = 1024;
+    std::lock_guard lock(m_mutex);
+    if (m_told.size() >= kMostKept) m_told.clear();
+    return m_told.emplace(error.error_code, error.request_code, error.resourceid).second;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::set<std::tuple<int, int, unsigned long>> m_told;
+};
+
+ToldErrors& Told() {
+  static ToldErrors* told = new ToldErrors;  // Xlib may report an error during the exit
+  return *told;
+}
+
+// An error about any id the watched window has had: the window is gone. A
+// window SDL made anew was destroyed by SDL itself, and no request names it
+// after that unless another client destroyed it first. So is an error of a
+// destruction, which the player asks only of its own windows: SDL may make
+// the window anew more than once within one call (a renderer that fails on
+// it, then the software one), and an id between is never watched.
 int OnXError(Display* display, XErrorEvent* error) {
-  const unsigned long watched = watchedWindow.load();
-  if (watched != 0 && error->resourceid == watched) {
+  const bool destroyedFirst = error->request_code == kDestroyWindowRequest && !Watched().Empty();
+  if (destroyedFirst || Watched().Contains(error->resourceid)) {
     windowLost = true;
     return 0;
   }
   if (windowLost.load()) return 0;  // the window's resources go with it while the program closes
+  if (!Told().FirstTime(*error)) return 0;
   // Errors about windows that other clients destroyed come and go with the
   // desktop: they belong in the report, not on the terminal.
   char text[160] = "";
@@ -43,6 +113,19 @@ int OnXError(Display* display, XErrorEvent* error) {
   EndProcessNow(kExitDisplayLost);
 }
 
+// An UnmapNotify of the window put at the head of Xlib's queue, where a wait
+// of SDL's for one finds it.
+void AnswerWaitForUnmap(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  if (!x) return;
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.send_event = True;
+  unmap.xunmap.display = x->display;
+  unmap.xunmap.event = unmap.xunmap.window = x->window;
+  XPutBackEvent(x->display, &unmap);
+}
+
 }  // namespace
 
 void InstallXErrorHandlers() {
@@ -55,26 +138,57 @@ void InstallXErrorHandlers() {
 }
 
 void WatchXWindow(SDL_Window* window) {
+  if (window != watchedSdl) {
+    watchedSdl = window;
+    Watched().Reset();
+    windowLost = false;
+    lossTaken = false;
+  }
   const auto x = XWindowOf(window);
-  watchedWindow = x ? x->window : 0;
-  if (x) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (!x) return;
+  Watched().Add(x->window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
+// The end of the window's current X id is its loss; that of an id it had
+// before is the window made anew (an error tells when another client
+// destroyed it before SDL did).
 void NoteXEvent(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = event.syswm.msg->msg.x11.event;
-  const unsigned long watched = watchedWindow.load();
-  if (x.type != DestroyNotify || watched == 0 || x.xdestroywindow.window != watched) return;
-  // A renderer that needs another kind of window (OpenGL) has SDL make the
-  // game's window anew: the old one's end is no loss.
-  const auto now = XWindowOf(SdlWindowOf(BoundGameWindow()));
-  if (now && now->window != watched) {
-    watchedWindow = now->window;
-    return;
-  }
-  windowLost = true;
+  if (x.type != DestroyNotify) return;
+  const auto now = XWindowOf(watchedSdl);
+  if (!now) return;
+  if (x.xdestroywindow.window == now->window) windowLost = true;
+  Watched().Add(now->window);
 }
 
 bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
+
+bool IsXWindowLost(SDL_Window* window) { return window && window == watchedSdl && windowLost.load(); }
+
+void DestroySdlWindow(SDL_Window* window) {
+  if (!window) return;
+  if (IsXWindowLost(window))
+    AnswerWaitForUnmap(window);
+  else
+    WithdrawHeldMap(window);
+  SDL_DestroyWindow(window);
+  // Its ids stay watched: Xlib reports the errors of requests made on it later.
+  if (window == watchedSdl) watchedSdl = nullptr;
+}
+
+CloseOnLoss::CloseOnLoss(SDL_Window* window, std::string told) : m_window(window), m_told(std::move(told)) {
+  WatchXWindow(window);
+  m_events = RegisterSdlEventHandler(&NoteXEvent);
+  m_watch = RegisterTurnTask([this] {
+    WatchXWindow(m_window);
+    if (!TakeWindowLost()) return;
+    Diagnostic(m_told);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+}
 
 }  // namespace platform::window

@@ -2,10 +2,13 @@
 // Xlib's answer to errors, made the player's own. By default Xlib ends the
 // process from inside the event pump (exit), and the static destructors then
 // run under the threads that still play: a crash. Here an error about the
-// game window (another client destroyed it) only marks the window lost, for
-// the session to close the program in order; other errors are written to the
-// report log (Diagnostic) and passed over; a connection to the display that
-// is lost ends the process at once, its logs flushed and no destructor run.
+// watched window (another client destroyed it) only marks the window lost,
+// for the program to close in order; other errors are written to the report
+// log (Diagnostic) once each and passed over; a connection to the display
+// that is lost ends the process at once, its logs flushed and no destructor run.
+#include <string>
+
+#include "platform/MainThread.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -15,13 +18,39 @@ namespace platform::window {
 // Process-wide; before SDL opens its display, so that SDL's own handler
 // passes on to these. Idempotent.
 void InstallXErrorHandlers();
-// The window the errors are checked against; any window SDL does not drive
-// through X11 is never lost. Main thread.
+// The window the errors are checked against (null: none); any window SDL
+// does not drive through X11 is never lost. Main thread.
 void WatchXWindow(SDL_Window* window);
 // An X event that SDL passes on: the watched window's destruction marks it
 // lost even when nothing the player sends it fails (a game that stands still).
 void NoteXEvent(const SDL_Event& event);
 // True the first time it is asked after the watched window was lost.
 bool TakeWindowLost();
+// Whether the window is the watched one and another client destroyed it.
+bool IsXWindowLost(SDL_Window* window);
+
+// SDL_DestroyWindow that never waits on a window another client destroyed:
+// SDL hides a window it believes shown before it destroys it, and waits for
+// the server's UnmapNotify when it reads the window as mapped, which it does
+// from the attributes of a window that is gone (a read that fails leaves them
+// unset). That wait is answered at once; a map still held is taken back.
+void DestroySdlWindow(SDL_Window* window);
+
+// While it lives, the window's destruction by another client is a quit
+// request (SDL_QUIT), as the desktop's close is; the log says so in `told`.
+// The watch outlives it, so that DestroySdlWindow knows the window lost.
+// Main thread.
+class CloseOnLoss {
+ public:
+  CloseOnLoss(SDL_Window* window, std::string told);
+  CloseOnLoss(const CloseOnLoss&) = delete;
+  CloseOnLoss& operator=(const CloseOnLoss&) = delete;
+
+ private:
+  SDL_Window* m_window;
+  std::string m_told;
+  TurnRegistration m_events;
+  TurnRegistration m_watch;
+};
 
 }  // namespace platform::window

@@ -11,6 +11,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
+#include "platform/window/XErrors.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xutil.h>
@@ -72,11 +73,15 @@ std::optional<XWindowHandles> XWindowOf(SDL_Window* window) {
 bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
   const auto x = XWindowOf(window);
   if (!x || Mapped(*x)) return true;
-  if (heldMap == x->window) return false;
+  if (heldMap == x->window || CloseHasCome()) return false;
   AskForMap(*x);
   // Each pass reads what the server sent into the queue, for SDL's pump.
   for (const auto deadline = std::chrono::steady_clock::now() + bound; !Mapped(*x);) {
-    if (CloseSignalsCaught() != 0) return false;
+    if (IsXWindowLost(window)) return false;
+    if (CloseHasCome()) {
+      WithdrawHeldMap(window);
+      return false;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       TellMapHeld(*x, bound);
       return false;
@@ -89,6 +94,7 @@ bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
 void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound) {
   const auto x = XWindowOf(window);
   if (!x || heldMap != x->window || std::chrono::steady_clock::now() - heldMapAsked < bound || Mapped(*x)) return;
+  if (CloseHasCome()) return WithdrawHeldMap(window);
   AskForMap(*x);
 }
 
@@ -98,6 +104,10 @@ void WithdrawHeldMap(SDL_Window* window) {
   XWithdrawWindow(x->display, x->window, DefaultScreen(x->display));
   XFlush(x->display);
   heldMap = 0;
+}
+
+void CatchUpWithServer(SDL_Window* window) {
+  if (const auto x = XWindowOf(window)) XSync(x->display, False);
 }
 
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
@@ -122,49 +132,6 @@ void WriteWindowName(SDL_Window* window) {
   XSetWMName(x->display, x->window, &name);
   XFree(name.value);
   XFlush(x->display);
-}
-
-KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(window)) {
-  if (!m_x) return;
-  SDL_SetWindowAlwaysOnTop(m_window, SDL_TRUE);
-  m_reportedXEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  XWindowAttributes root{};
-  XGetWindowAttributes(m_x->display, DefaultRootWindow(m_x->display), &root);
-  m_rootEvents = root.your_event_mask;
-  XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents | SubstructureNotifyMask);
-  XFlush(m_x->display);
-  m_events = RegisterSdlEventHandler([this](const SDL_Event& event) { Note(event); });
-}
-
-KeepInFront::~KeepInFront() {
-  if (!m_x) return;
-  m_events = {};
-  XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents);
-  XFlush(m_x->display);
-  SDL_EventState(SDL_SYSWMEVENT, m_reportedXEvents);
-  SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
-}
-
-void KeepInFront::Note(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  // Menus and tooltips (override-redirect windows) come and go over any window: they are left alone.
-  if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) && !x.xmap.override_redirect &&
-      x.xmap.window != TopLevelOf(m_x->display, m_x->window)) {
-    m_newcomers.insert(x.xmap.window);
-    BringToFront();
-  } else if (x.type == FocusOut && x.xfocus.window == m_x->window && x.xfocus.mode == NotifyNormal) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(m_x->display, &focus, &revert);
-    if (focus > PointerRoot && m_newcomers.erase(TopLevelOf(m_x->display, focus)) != 0) BringToFront();
-  }
-}
-
-void KeepInFront::BringToFront() {
-  SDL_RaiseWindow(m_window);
-  SDL_SetWindowInputFocus(m_window);
 }
 
 unsigned long TopLevelOf(_XDisplay* display, unsigned long window) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "platform/MainThread.h"
 
@@ -25,20 +24,27 @@ struct XWindowHandles {
 std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
 
 // Asks for the window's map as SDL's show does, but waits for it at most
-// `bound`, and not at all once a close signal has come: a window manager
-// that holds the map (one starting, or busy) would hold the player for
-// ever. True once it is mapped; false when it is not by then, and at once
-// while a map asked for before is still held (the window manager maps it
-// later, and SDL learns of it from the map's event).
+// `bound`: a window manager that holds the map (one starting, or busy) would
+// hold the player for ever. True once it is mapped; false when it is not by
+// then, and at once while a map asked for before is still held (the window
+// manager maps it later, and SDL learns of it from the map's event). Once a
+// close has come (CloseHasCome) no map is asked, and one still held is
+// taken back; nor is a window another client destroyed waited for.
 bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound);
 // Asks again for a map held longer than `bound` since it was last asked
 // for: a window manager may have put the request aside unheard, and sleep
-// until some other request wakes it.
+// until some other request wakes it. Not once a close has come.
 void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound);
-// Takes back a map still held, so that the window stays hidden. Also before
-// the window is destroyed: a window manager that still holds the map of a
-// window gone may stall the whole server (twm does).
+// Takes back a map still held, so that the window stays hidden: it is
+// withdrawn as the conventions between clients and window managers have it
+// (unmapped, and the window manager told). Whatever its client does, a
+// window destroyed while twm still holds its map stalls twm (tests/README.md).
 void WithdrawHeldMap(SDL_Window* window);
+
+// Waits until the X server has handled every request of the window's
+// connection: what it sent before (a close from the desktop) is then in the
+// queue for SDL's next pump.
+void CatchUpWithServer(SDL_Window* window);
 
 // SDL_CreateRenderer, else SDL's software renderer; null when neither can be
 // made. Making one may make the window anew (SDL gives it OpenGL so): a map
@@ -51,30 +57,6 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags);
 // Latin-1, which a window manager or tool that reads only WM_NAME shows as
 // garbage. _NET_WM_NAME, SDL's own, is right and stays.
 void WriteWindowName(SDL_Window* window);
-
-// While it lives, the window is kept in front of the windows mapped after it
-// (another copy's game window coming up while this one asks a question): it
-// stays above them (a window manager keeps it so), each is answered by
-// raising it again, and the focus such a window takes is taken back once.
-// Main thread only.
-class KeepInFront {
- public:
-  explicit KeepInFront(SDL_Window* window);
-  ~KeepInFront();
-  KeepInFront(const KeepInFront&) = delete;
-  KeepInFront& operator=(const KeepInFront&) = delete;
-
- private:
-  void Note(const SDL_Event& event);
-  void BringToFront();
-
-  SDL_Window* m_window;
-  std::optional<XWindowHandles> m_x;
-  long m_rootEvents = 0;  // what this client asked of the root window before
-  int m_reportedXEvents = 0;
-  std::set<unsigned long> m_newcomers;  // windows mapped since, whose focus is taken back once
-  TurnRegistration m_events;
-};
 
 // The child of the root window that holds `window`: a window manager's
 // frame around it, or the window itself without one.

@@ -1,0 +1,44 @@
+#pragma once
+// A box's own window, shown before the game has one (the double-start
+// question), kept in front of the player's other windows. Main thread only;
+// on any other video driver than X11 it does nothing.
+#include <optional>
+#include <set>
+
+#include "platform/MainThread.h"
+#include "platform/window/XWindow.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::window {
+
+// While it lives, the window stands above the windows mapped after it (a
+// window manager keeps it so, and each such window is answered by raising it
+// again) and has the focus: it takes it once it is shown (a window manager
+// need not give it to a new window), and takes it back once from a window
+// mapped after it. At its end, where no window manager hands the focus on,
+// the focus it holds goes back to the window that had it before.
+class KeepInFront {
+ public:
+  explicit KeepInFront(SDL_Window* window);
+  ~KeepInFront();
+  KeepInFront(const KeepInFront&) = delete;
+  KeepInFront& operator=(const KeepInFront&) = delete;
+
+ private:
+  void Note(const SDL_Event& event);
+  void TakeFocus();
+  void GiveFocusBack();
+  bool HoldsFocus(unsigned long focus) const;
+
+  SDL_Window* m_window;
+  std::optional<XWindowHandles> m_x;
+  long m_rootEvents = 0;  // what this client asked of the root window before
+  int m_reportedXEvents = 0;
+  std::set<unsigned long> m_newcomers;  // windows mapped since, whose focus is taken back once
+  unsigned long m_focusBefore = 0;      // the window that had the focus before this one took it
+  TurnRegistration m_events;
+};
+
+}  // namespace platform::window
