@@ -53,6 +53,18 @@ class LiveXRun : public XPlayerRun {
     CloseConnection();
   }
 
+  // The renderer the desktop gives the player (OpenGL through Mesa here), in
+  // place of the software one the X tests choose: it has SDL make the window anew.
+  void UseTheDesktopsRenderer() {
+    env.erase("SDL_RENDER_DRIVER");
+    env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  }
+  // Live keys and no frame limit: the run ends only as a person ends it.
+  void RunUnscripted() {
+    env.erase("ZANDREL_FRAMES");
+    env.erase("ZANDREL_INPUT");
+  }
+
   // Starts the player, its standard error kept in the project's "stderr.txt".
   void Start(const std::string& argument = "") {
     fs::remove(project / "frames.log");

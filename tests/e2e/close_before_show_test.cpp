@@ -25,10 +25,8 @@ class CloseBeforeShow : public LiveXRun {
  protected:
   void SetUp() override {
     LiveXRun::SetUp();
-    env.erase("SDL_RENDER_DRIVER");
-    env.erase("SDL_FRAMEBUFFER_ACCELERATION");
-    env.erase("ZANDREL_FRAMES");
-    env.erase("ZANDREL_INPUT");
+    UseTheDesktopsRenderer();
+    RunUnscripted();
   }
   void TearDown() override {
     EndCopy();

@@ -43,10 +43,8 @@ class EarlyBoxHeld : public LiveXRun, public ::testing::WithParamInterface<HeldB
  protected:
   void SetUp() override {
     LiveXRun::SetUp();
-    env.erase("SDL_RENDER_DRIVER");
-    env.erase("SDL_FRAMEBUFFER_ACCELERATION");
-    env.erase("ZANDREL_FRAMES");
-    env.erase("ZANDREL_INPUT");
+    UseTheDesktopsRenderer();
+    RunUnscripted();
     ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
   }
   void TearDown() override {

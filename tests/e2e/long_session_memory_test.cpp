@@ -25,8 +25,7 @@ class LongSessionMemory : public LiveXRun {
   void SetUp() override {
     LiveXRun::SetUp();
     env.erase("ZANDREL_FRAMES");
-    env.erase("SDL_RENDER_DRIVER");
-    env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+    UseTheDesktopsRenderer();
     env["ZANDREL_DIALOG_DELAY"] = "0";
   }
 

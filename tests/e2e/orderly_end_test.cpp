@@ -439,8 +439,7 @@ TEST_F(StartBoxRun, ASecondCopysYesAtTheBoxEndsTheStart) {
 // to, on the renderer the desktop gives the player (OpenGL through Mesa here),
 // whose making makes the window anew. The old window's end is no close.
 TEST_F(StartBoxRun, AnAcknowledgedBoxLetsTheStartGoOnOnTheDesktopsRenderer) {
-  env.erase("SDL_RENDER_DRIVER");
-  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  UseTheDesktopsRenderer();
   ASSERT_NO_FATAL_FAILURE(StartAtTheBox(kStartBoxes[1]));
   Tap(XK_Return);
   EXPECT_TRUE(WaitUntil([&] { return DialogsShown() > 1; })) << Read("Report_Game.txt");

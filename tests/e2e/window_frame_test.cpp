@@ -16,8 +16,7 @@ class WindowFrame : public LiveXRun {
  protected:
   void SetUp() override {
     LiveXRun::SetUp();
-    env.erase("ZANDREL_FRAMES");
-    env.erase("ZANDREL_INPUT");
+    RunUnscripted();
   }
 
   // Starts the player; true once it hands frames over, else `why` says what

@@ -100,8 +100,7 @@ class BusyDisplay {
 // copies playing beside it: each start ends with 0 at once, however SDL
 // takes the window gone (it never waits on it).
 TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
-  env.erase("SDL_RENDER_DRIVER");
-  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  UseTheDesktopsRenderer();
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
   const BusyDisplay others(program, env);
   UseInput("40\n1 Z\n");  // NEW GAME at the title's 40th frame: the world map

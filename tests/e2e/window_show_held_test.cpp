@@ -150,8 +150,7 @@ TEST_P(HeldShowRun, DesktopCloseBeforeTheMapClosesThePlayer) {
 // while the window manager still holds its map: the window that stays comes
 // up once the window manager goes on.
 TEST_F(LiveWindowRun, AWindowMadeAnewWhileItsMapIsHeldShowsOnceTheWindowManagerDoes) {
-  env.erase("SDL_RENDER_DRIVER");
-  env.erase("SDL_FRAMEBUFFER_ACCELERATION");
+  UseTheDesktopsRenderer();
   env["ZANDREL_FAIL"] = "direct3d";
   std::ofstream(project / "System.ini", std::ios::binary) << "Direct3D=1\nWindowMode=1\nBpp=32\nVSync=0\nExit\n";
   ASSERT_TRUE(server.StartWindowManagerHeldAtItsStart()) << "openbox does not start";
