@@ -133,9 +133,10 @@ bool DestroyGameWindow(Display* x, const std::function<Window()>& gameWindow) {
 // takes the window gone (it never waits on it).
 //
 // Not run yet: on a busy machine (eight side by side under a busy loop per
-// core) the player still ends by SIGSEGV in about one run in four, the window
-// destroyed within its first few hundred milliseconds; it runs again once
-// that is mended.
+// core) the player still ends by SIGSEGV now and then, when the window is
+// destroyed while the desktop's renderer has SDL make it anew: SDL reads the
+// gone window's visual (XVisualIDFromVisual inside SDL_CreateRenderer). It
+// runs again once that is mended.
 TEST_F(LiveWindowRun, DISABLED_AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
   UseTheDesktopsRenderer();
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
