@@ -78,6 +78,7 @@ class DoubleStartFront : public LiveXRun {
     std::ifstream lock(runtime.Path() / "zandrel.lock", std::ios::binary);
     return {std::istreambuf_iterator<char>(lock), std::istreambuf_iterator<char>()};
   }
+  bool FirstCopyHoldsTheLock() { return LockHolder() == std::to_string(child) + "\n"; }
   bool QuestionShown() {
     std::ifstream trace(m_secondFolder.Path() / "trace.txt", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
@@ -122,7 +123,7 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     HoldFirstCopyAtStartUp();
     Start();
     // The first copy takes the single-instance lock (its number in the lock file) before it reads its data.
-    ASSERT_TRUE(WaitUntil([this] { return LockHolder() == std::to_string(child) + "\n"; }, kPlayerDeadline));
+    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); }, kPlayerDeadline));
     StartSecondCopy();
     ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
     ReleaseFirstCopy();
@@ -152,6 +153,9 @@ TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunni
       SCOPED_TRACE(std::string(*windowManager ? windowManager : "no window manager") + ", starts " +
                    std::to_string(apart) + " ms apart");
       Start();
+      // Apart from the first copy's lock: a copy slowed down (a sanitizer) may
+      // not reach it within 50 ms of its start, and the second would then run.
+      ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
       std::this_thread::sleep_for(Millis(apart));
       StartSecondCopy();
       ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); })) << SecondCopyReport();

@@ -130,14 +130,8 @@ bool DestroyGameWindow(Display* x, const std::function<Window()>& gameWindow) {
 // (as soon as it exists, before and after the renderer has SDL make it anew,
 // while it is shown), at the title and as the world map comes up, other
 // copies playing beside it: each start ends with 0 at once, however SDL
-// takes the window gone (it never waits on it).
-//
-// Not run yet: on a busy machine (eight side by side under a busy loop per
-// core) the player still ends by SIGSEGV now and then, when the window is
-// destroyed while the desktop's renderer has SDL make it anew: SDL reads the
-// gone window's visual (XVisualIDFromVisual inside SDL_CreateRenderer). It
-// runs again once that is mended.
-TEST_F(LiveWindowRun, DISABLED_AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
+// takes the window gone (it never waits on it, nor reads what is left of it).
+TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
   UseTheDesktopsRenderer();
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
   const BusyDisplay others(program, env);

@@ -54,7 +54,9 @@ KeepInFront::~KeepInFront() {
   SDL_EventState(SDL_SYSWMEVENT, m_reportedXEvents);
   if (!IsXWindowLost(m_window)) SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
   GiveFocusBack();
-  XFlush(m_x->display);
+  // Handled before the program goes on to its end: a server that sees the
+  // connection close may drop the requests still unread on it.
+  XSync(m_x->display, False);
 }
 
 void KeepInFront::Note(const SDL_Event& event) {

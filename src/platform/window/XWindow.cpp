@@ -110,15 +110,52 @@ void CatchUpWithServer(SDL_Window* window) {
   if (const auto x = XWindowOf(window)) XSync(x->display, False);
 }
 
+namespace {
+
+// Other clients' requests wait while it lives: SDL's OpenGL context reads the
+// attributes of the window it draws into and uses them unchecked, so a window
+// another client destroyed meanwhile would crash the player.
+class ServerHeld {
+ public:
+  explicit ServerHeld(const std::optional<XWindowHandles>& x) : m_display(x ? x->display : nullptr) {
+    if (m_display) XGrabServer(m_display);
+  }
+  ~ServerHeld() {
+    if (!m_display) return;
+    XUngrabServer(m_display);
+    XFlush(m_display);
+  }
+  ServerHeld(const ServerHeld&) = delete;
+  ServerHeld& operator=(const ServerHeld&) = delete;
+
+ private:
+  Display* m_display;
+};
+
+bool Exists(const XWindowHandles& x) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(x.display, x.window, &attributes) != 0;
+}
+
+}  // namespace
+
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   const auto before = XWindowOf(window);
-  const bool held = before && heldMap == before->window;
+  // Not for a shown window: SDL shows the window it makes anew, and would
+  // wait for a map that a window manager, held too, cannot answer.
+  const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+  const ServerHeld held(shown ? std::nullopt : before);
+  if (before && !Exists(*before)) {
+    SDL_SetError("another program destroyed the window");
+    return nullptr;
+  }
+  const bool mapHeld = before && heldMap == before->window;
   WithdrawHeldMap(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   // A window made anew has SDL's own title and no map asked for.
   WriteWindowName(window);
-  if (const auto after = XWindowOf(window); held && after) AskForMap(*after);
+  if (const auto after = XWindowOf(window); mapHeld && after) AskForMap(*after);
   return renderer;
 }
 

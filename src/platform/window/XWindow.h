@@ -50,6 +50,8 @@ void CatchUpWithServer(SDL_Window* window);
 // made. Making one may make the window anew (SDL gives it OpenGL so): a map
 // held for the window that goes is taken back from it and asked for the one
 // that comes, and the new window's name is written as WriteWindowName does.
+// Other clients wait meanwhile while the window is hidden; null for a window
+// another client destroyed.
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags);
 
 // Writes the window's title into WM_NAME as the old text conventions have
