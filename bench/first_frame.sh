@@ -52,7 +52,7 @@ first_frame() {
   rm -f "$folder/frames.log"
   started=$(now_ms)
   (cd "$folder" && DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
-    SDL_FRAMEBUFFER_ACCELERATION=0 ZANDREL_FRAME_LOG="$folder/frames.log" ZANDREL_RUNTIME_DIR="$folder/run" \
+    SDL_FRAMEBUFFER_ACCELERATION=0 ZANDREL_FRAME_LOG="$folder/frames.log" ZANDREL_RUNTIME_DIR="$(dirname "$folder")/run" \
     exec "$program" >/dev/null 2>&1) &
   pid=$!
   until [ -s "$folder/frames.log" ]; do

@@ -87,5 +87,22 @@ TEST_F(DoubleStartWithoutLock, ASecondStartFindsTheRunningCopyByItsWindowAndAsks
   EXPECT_EQ(WaitForEnd(), 0);
 }
 
+// The player alone on its display (a kiosk's X session), its lock unusable:
+// the connection it looks for a running copy's window through must not be
+// the display's last client to close, as Xvfb (like any X server without
+// -noreset) resets then, and drops the connection SDL opens meanwhile. Each
+// start plays; the reset lost one in some tens.
+TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
+  CloseConnection();
+  env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
+  env["ZANDREL_FRAMES"] = "2";
+  for (int start = 1; start <= 100; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    Start();
+    ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+    ASSERT_EQ(Frames(), 2) << Read("Report_Game.txt");
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,12 +83,14 @@ pid_t FindCopy(Display* x) {
 pid_t CopyOnDisplay() {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return 0;
-  const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display), &XCloseDisplay);
+  // Left open for the program's life: closed as the display's only client,
+  // it would have the server reset under the connection SDL opens next.
+  static Display* const x = XOpenDisplay(display);
   if (!x) return 0;
   // Start-up asks before SDL or any other thread talks to X: the handler is the walk's alone.
   const auto previous = XSetErrorHandler(&PassOver);
-  const pid_t pid = FindCopy(x.get());
-  XSync(x.get(), False);
+  const pid_t pid = FindCopy(x);
+  XSync(x, False);
   XSetErrorHandler(previous);
   return pid;
 }
