@@ -41,9 +41,9 @@ struct CopyEndingWaits {
 // Ends `pid`, a copy of this program of this user: asks it to close in order
 // (SIGTERM, which it takes as its window's close) and waits closeMs for
 // `over`; should it still be this program then and `stillIt` hold (when
-// given), it is ended outright (SIGKILL) and `over` waited for killMs more. Any other process is left
-// alone (Refused, with the reason in `refusal`). Every wait gives up once
-// `stop` holds.
+// given), it is ended outright (SIGKILL) and `over` waited for killMs more.
+// Any other process is left alone (Refused, with the reason in `refusal`).
+// Every wait gives up once `stop` holds.
 CopyEnding EndCopy(pid_t pid, const CopyEndingWaits& waits, const std::function<bool()>& over,
                    const std::function<bool()>& stillIt, const StopAsked& stop, std::string* refusal);
 

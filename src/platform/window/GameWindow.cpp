@@ -148,8 +148,9 @@ BOOL GetGameWindowRect(HWND window, RECT* rect) {
   if (!sdl || !rect) return FALSE;
   SDL_Rect r{};
   SDL_GetWindowPosition(sdl, &r.x, &r.y);
-  if (const auto corner = clientArea->Coming() ? clientArea->Coming() : window::ClientCornerOnScreen(sdl))
-    r.x = corner->x, r.y = corner->y;
+  auto corner = clientArea->Coming();
+  if (!corner) corner = window::ClientCornerOnScreen(sdl);
+  if (corner) r.x = corner->x, r.y = corner->y;
   SDL_GetWindowSize(sdl, &r.w, &r.h);
   *rect = RectOf(r);
   return TRUE;
@@ -170,8 +171,7 @@ BOOL IsWindow(HWND window) { return platform::window::SdlWindowOf(window) ? TRUE
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT flags) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
-  if ((flags & SWP_NOMOVE) == 0)
-    clientArea->MoveTo({x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
+  if ((flags & SWP_NOMOVE) == 0) clientArea->MoveTo({x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
   if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
   return TRUE;
 }

@@ -1,7 +1,6 @@
 #include "platform/window/KeepInFront.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include "platform/window/XErrors.h"
 
@@ -60,8 +59,9 @@ KeepInFront::~KeepInFront() {
 }
 
 void KeepInFront::Note(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
+  const XEvent* xevent = XEventOf(event);
+  if (!xevent) return;
+  const XEvent& x = *xevent;
   // Menus and tooltips (override-redirect windows) come and go over any window: they are left alone.
   if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) && !x.xmap.override_redirect) {
     // This window shown, in a window manager's frame or without one; else another come after it.

@@ -1,13 +1,14 @@
 #include "platform/window/KeyText.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xutil.h>
@@ -36,11 +37,6 @@ std::string TextOf(XKeyEvent key) {
   char utf8[8] = "";
   xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), utf8, sizeof utf8);
   return utf8;
-}
-
-const XEvent* XEventOf(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
-  return &event.syswm.msg->msg.x11.event;
 }
 
 }  // namespace

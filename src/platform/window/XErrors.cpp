@@ -1,7 +1,6 @@
 #include "platform/window/XErrors.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,9 @@
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
 #include "platform/window/XWindow.h"
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xlib.h>
 
 namespace platform::window {
 namespace {
@@ -154,12 +156,11 @@ void WatchXWindow(SDL_Window* window) {
 // before is the window made anew (an error tells when another client
 // destroyed it before SDL did).
 void NoteXEvent(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  if (x.type != DestroyNotify) return;
+  const XEvent* x = XEventOf(event);
+  if (!x || x->type != DestroyNotify) return;
   const auto now = XWindowOf(watchedSdl);
   if (!now) return;
-  if (x.xdestroywindow.window == now->window) windowLost = true;
+  if (x->xdestroywindow.window == now->window) windowLost = true;
   Watched().Add(now->window);
 }
 

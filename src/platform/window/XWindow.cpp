@@ -70,6 +70,11 @@ std::optional<XWindowHandles> XWindowOf(SDL_Window* window) {
   return XWindowHandles{info.info.x11.display, info.info.x11.window};
 }
 
+const XEvent* XEventOf(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
+  return &event.syswm.msg->msg.x11.event;
+}
+
 bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound) {
   const auto x = XWindowOf(window);
   if (!x || Mapped(*x)) return true;
@@ -320,18 +325,17 @@ std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
 // manager framing a window shown), so the frame is looked for once the
 // window is mapped again.
 void ClientAreaPlace::Note(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
-  const XEvent& xevent = event.syswm.msg->msg.x11.event;
+  const XEvent* xevent = XEventOf(event);
   const auto x = XWindowOf(m_window);
-  if (!x || xevent.xany.window != x->window) return;
+  if (!xevent || !x || xevent->xany.window != x->window) return;
   // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
   if (m_xWindow != x->window) {
     m_xWindow = x->window;
     m_framed = m_frameToLookFor = false;
   }
-  if (m_move) m_move->Note(xevent);
-  if (xevent.type == ReparentNotify) m_framed = xevent.xreparent.parent != DefaultRootWindow(x->display);
-  if (xevent.type == UnmapNotify && !m_framed) m_frameToLookFor = true;
+  if (m_move) m_move->Note(*xevent);
+  if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
+  if (xevent->type == UnmapNotify && !m_framed) m_frameToLookFor = true;
 }
 
 void ClientAreaPlace::Turn() {
@@ -350,8 +354,9 @@ void ClientAreaPlace::LookForFrame() {
 }
 
 bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-  const XClientMessageEvent& message = event.syswm.msg->msg.x11.event.xclient;
+  const XEvent* xevent = XEventOf(event);
+  if (!xevent) return false;
+  const XClientMessageEvent& message = xevent->xclient;
   const auto x = XWindowOf(window);
   if (!x || message.type != ClientMessage || message.window == x->window || message.format != 32) return false;
   return message.message_type == XInternAtom(x->display, "WM_PROTOCOLS", True) &&

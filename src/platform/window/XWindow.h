@@ -13,6 +13,7 @@ struct SDL_Window;
 union SDL_Event;
 struct SDL_Renderer;
 struct _XDisplay;
+union _XEvent;
 
 namespace platform::window {
 
@@ -22,6 +23,8 @@ struct XWindowHandles {
 };
 // The X display and window of an SDL window; none unless SDL drives it through X11.
 std::optional<XWindowHandles> XWindowOf(SDL_Window* window);
+// The X event an SDL window-manager event carries; null for any other event.
+const _XEvent* XEventOf(const SDL_Event& event);
 
 // Asks for the window's map as SDL's show does, but waits for it at most
 // `bound`: a window manager that holds the map (one starting, or busy) would
