@@ -78,6 +78,11 @@ class XServer {
     EndProgramsWithHome(m_home);
     std::filesystem::remove_all(std::exchange(m_home, {}));
   }
+  // Kills the server outright, as a server that crashes goes: its clients
+  // meet their connections cut, whatever they are doing.
+  void Kill() {
+    if (m_pid > 0) kill(m_pid, SIGKILL);
+  }
   // Stops the server (SIGSTOP), as one that no longer answers; GoOn lets it go on.
   void Hold() {
     if (m_pid > 0) kill(m_pid, SIGSTOP);

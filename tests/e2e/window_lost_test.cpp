@@ -126,33 +126,81 @@ bool DestroyGameWindow(Display* x, const std::function<Window()>& gameWindow) {
   return destroyed;
 }
 
+// The player started again and again, each start lost from outside once it
+// has reached a step that can be seen from outside, plus a moment: the
+// report, the window or the frames show the step.
+class LostAtAStep : public LiveWindowRun {
+ protected:
+  struct Step {
+    const char* what;
+    std::function<bool()> reached;
+  };
+  Step MachineReport() {
+    return {"the machine's report (the window is made next)", [this] { return ReportHas("HD Free"); }};
+  }
+  Step WindowFound() {
+    return {"the window found", [this] { return GameWindow() != 0; }};
+  }
+  Step PixelFormat() {
+    return {"the pixel format (the renderer is made next)", [this] { return ReportHas("X8R8G8B8"); }};
+  }
+  Step FirstFrame() {
+    return {"the first frame", [this] { return Frames() > 0; }};
+  }
+
+  // Starts the player and waits for the step, looked at every millisecond
+  // (the moments after a step are short), then for `after`.
+  bool StartAndReach(const Step& step, Millis after) {
+    fs::remove(project / "Report_Game.txt");
+    Start();
+    for (const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+         Running() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(Millis(1))) {
+      if (!step.reached()) continue;
+      std::this_thread::sleep_for(after);
+      return true;
+    }
+    return false;
+  }
+
+  // Kills a player left running, so that the next start does not find it holding the lock.
+  void EndLeftOver() {
+    if (!Running()) return;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    child = 0;
+  }
+
+ private:
+  bool ReportHas(const char* line) { return Read("Report_Game.txt").find(line) != std::string::npos; }
+};
+
 // The game window destroyed by another client at moments through the start
-// (as soon as it exists, before and after the renderer has SDL make it anew,
-// while it is shown), at the title and as the world map comes up, other
-// copies playing beside it: each start ends with 0 at once, however SDL
-// takes the window gone (it never waits on it, nor reads what is left of it).
-TEST_F(LiveWindowRun, AWindowDestroyedAtAnyMomentEndsThePlayerAtOnce) {
+// (as soon as it is found, as its renderer is made, as it shows), at the
+// title and as the world map comes up, under a window manager and without
+// one, other copies playing beside it: each start ends with 0 within
+// seconds, however SDL takes the window gone (nothing is drawn into it or
+// asked of it once it is known gone).
+class WindowDestroyed : public LostAtAStep, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowDestroyed, AtAnyMomentTheStartEndsWithinSeconds) {
   UseTheDesktopsRenderer();
-  ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+  if (std::string(GetParam()) != "none") ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam();
   const BusyDisplay others(program, env);
   UseInput("40\n1 Z\n");  // NEW GAME at the title's 40th frame: the world map
-  for (const int moment : {0, 100, 250, 500, 750, 1000, 1500, 2000, 2500, -1}) {
-    SCOPED_TRACE(moment < 0 ? std::string("as the world map comes up") : std::to_string(moment) + " ms after the window");
-    Start();
-    ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
-    if (moment < 0)
-      ASSERT_TRUE(WaitUntil([&] { return Scene() == "worldmap"; })) << Read("Report_Game.txt");
-    else
-      std::this_thread::sleep_for(Millis(moment));
-    ASSERT_TRUE(DestroyGameWindow(x, [this] { return GameWindow(); })) << Read("Report_Game.txt");
-    EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
-    if (Running()) {  // the next start would find it holding the lock
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-      child = 0;
+  const Step worldMap{"the world map", [this] { return Scene() == "worldmap"; }};
+  for (const Step& step : {WindowFound(), PixelFormat(), FirstFrame(), worldMap}) {
+    for (const int after : {0, 30, 200}) {
+      SCOPED_TRACE(std::to_string(after) + " ms after " + step.what);
+      ASSERT_TRUE(StartAndReach(step, Millis(after))) << Read("Report_Game.txt");
+      ASSERT_TRUE(DestroyGameWindow(x, [this] { return GameWindow(); })) << Read("Report_Game.txt");
+      EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+      EndLeftOver();
     }
   }
 }
+
+// twm stalls the display for a window destroyed before it takes its map (tests/README.md).
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowDestroyed, testing::Values("none", "openbox"));
 
 // The X server goes away under the player: it cannot close in order without
 // a display, so it ends at once, saying why, with the failure status and no
@@ -164,6 +212,32 @@ TEST_F(LiveWindowRun, ALostDisplayEndsThePlayerWithoutACrash) {
   EXPECT_EQ(WaitForEnd(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_NE(Read("Report_Game.txt").find("the connection to the X display is lost"), std::string::npos)
       << Read("Report_Game.txt");
+}
+
+// The X server gone at moments through the start, each after a step: the
+// machine's report (the window is made next, with OpenGL's set-up), the
+// pixel format (the renderer is made next) and the first frame; the
+// desktop's own renderer, which talks to the server past Xlib. The player
+// ends with 1 and says why, never with a crash.
+TEST_F(LostAtAStep, ADisplayLostAtAnyMomentOfTheStartEndsThePlayerWithoutACrash) {
+  CloseConnection();
+  for (const Step& step : {MachineReport(), PixelFormat(), FirstFrame()}) {
+    for (const int after : {0, 20, 50, 100, 200}) {
+      SCOPED_TRACE(std::to_string(after) + " ms after " + step.what);
+      XServer own;
+      ASSERT_TRUE(own.StartWindowManager()) << "openbox does not start";
+      ShowOnXServer(env, own.Name());
+      UseTheDesktopsRenderer();
+      ASSERT_TRUE(StartAndReach(step, Millis(after))) << Read("Report_Game.txt");
+      own.Kill();
+      EXPECT_EQ(WaitExit(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
+      // A server gone before the player reached it left no connection to lose.
+      const std::string report = Read("Report_Game.txt");
+      EXPECT_TRUE(LastLine(report) == "the connection to the X display is lost: the player ends" ||
+                  report.find("the game window cannot be made: ") != std::string::npos)
+          << report;
+    }
+  }
 }
 
 }  // namespace

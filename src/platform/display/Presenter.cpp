@@ -10,6 +10,7 @@
 #include "platform/display/Pointer.h"
 #include "platform/display/WindowReadBack.h"
 #include "platform/window/SdlWindow.h"
+#include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
 
 namespace platform::display {
@@ -56,6 +57,7 @@ Presenter::~Presenter() {
 }
 
 void Presenter::ServeTurn() {
+  if (WindowLost()) return;
   // While a dialog is drawn, the dialog shows the pointer.
   if (!m_overlay) ApplyPointer();
   if (!FrameHandOver::Instance().TakeNewer(m_frame)) return;
@@ -77,7 +79,12 @@ void Presenter::TakeWindowShot() {
             std::to_string(pixels->height));
 }
 
+// Nothing is drawn into a window another program destroyed, nor asked of it:
+// OpenGL would size its buffers from the geometry of a window that is gone.
+bool Presenter::WindowLost() const { return window::IsXWindowLost(m_window); }
+
 void Presenter::Repaint() {
+  if (WindowLost()) return;
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
   if (m_frame.serial != 0) {

@@ -54,6 +54,7 @@ class Presenter {
   // window's pixels as the X server holds them go to FILE, and the trace says
   // which frame they show.
   void TakeWindowShot();
+  bool WindowLost() const;
 
   SDL_Window* m_window;
   SDL_Renderer* m_renderer;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/window/LossCrashes.h"
 #include "platform/window/XErrors.h"
 
 namespace platform::display {
@@ -43,6 +44,7 @@ bool InitVideo(bool driverNamed) {
 bool StartVideo() {
   // Every window the player shows, the early boxes' too, answers X errors its own way.
   window::InstallXErrorHandlers();
+  window::JudgeCrashes();
   const bool driverNamed = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
   if (!InitVideo(driverNamed)) return false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();

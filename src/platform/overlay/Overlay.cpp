@@ -806,9 +806,7 @@ class EarlyScreen final : public Screen {
  public:
   static std::unique_ptr<EarlyScreen> Open(SDL_Window* lent) {
     if (!lent && !display::StartVideo()) return Failed("SDL video");
-    SDL_Window* window = lent ? lent
-                              : SDL_CreateWindow("zandrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                 kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
+    SDL_Window* window = lent ? lent : window::CreateHiddenWindow("zandrel", kScreenWidth, kScreenHeight);
     if (!window) return Failed("the window");
     // The renderer before the show: making it may make the window anew.
     SDL_Renderer* renderer = window::CreateRenderer(window, 0);
@@ -831,6 +829,7 @@ class EarlyScreen final : public Screen {
   SDL_Renderer* Renderer() override { return m_renderer; }
   // A map the window manager holds is asked for again now and then while a box waits.
   void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
+    if (Lost()) return;  // nothing is drawn into a window that is gone
     window::RemindOfHeldMap(m_window, std::chrono::milliseconds(window::kMapBoundMs));
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <string>
+
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
@@ -43,6 +46,12 @@ void TurnEventIntoMessage(const SDL_Event& event) {
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
 }
 
+// The report says why, before the box that tells the window cannot be made.
+bool Failed() {
+  Diagnostic(std::string("the game window cannot be made: ") + SDL_GetError());
+  return false;
+}
+
 }  // namespace
 
 WindowSession::WindowSession() = default;
@@ -52,16 +61,16 @@ bool WindowSession::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }
-  if (!display::StartVideo()) return false;
+  if (!display::StartVideo()) return Failed();
   // A box shown before (the double-start question) opened the window early: it becomes the game's.
   m_window = overlay::TakeEarlyWindow();
   if (m_window) {
     window::HideSdlWindow(m_window);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
-    m_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
+    m_window = window::CreateHiddenWindow("", 640, 480);
   }
-  if (!m_window) return false;
+  if (!m_window) return Failed();
   window::SetGameSdlWindow(m_window);
   window::TypeFromKeymap();
   overlay::LendWindow(m_window);

@@ -6,13 +6,15 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/Diagnostics.h"
-#include "platform/Thread.h"
+#include "platform/window/LossCrashes.h"
 #include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -21,29 +23,25 @@
 namespace platform::window {
 namespace {
 
-constexpr int kExitDisplayLost = 1;
-constexpr int kDestroyWindowRequest = 4;  // X_DestroyWindow (Xproto.h clashes with the Win32 types)
-
 SDL_Window* watchedSdl = nullptr;  // main thread
 std::atomic<bool> windowLost{false};
 std::atomic<bool> lossTaken{false};
 
 // The X ids the watched window has had, the current one last: a renderer that
 // needs another kind of window (OpenGL) has SDL make it anew. Xlib may report
-// an error on any thread that uses the connection.
+// an error on any thread that uses the connection, and a crash is judged on
+// a thread of its own (LossCrashes.h).
 class WatchedIds {
  public:
   bool Contains(unsigned long id) {
     std::lock_guard lock(m_mutex);
     return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
   }
-  bool Empty() {
-    std::lock_guard lock(m_mutex);
-    return m_ids.empty();
-  }
-  void Reset() {
+  void Reset(const std::string& told) {
     std::lock_guard lock(m_mutex);
     m_ids.clear();
+    m_told = told;
+    m_standing = true;
   }
   void Add(unsigned long id) {
     constexpr size_t kMostKept = 8;
@@ -52,10 +50,23 @@ class WatchedIds {
     if (m_ids.size() == kMostKept) m_ids.erase(m_ids.begin());
     m_ids.push_back(id);
   }
+  // SDL destroyed the window: its ids stay, for the errors of requests made on it later.
+  void Destroyed() {
+    std::lock_guard lock(m_mutex);
+    m_standing = false;
+  }
+  // The current id and the line that tells its loss, while the window stands.
+  std::optional<std::pair<unsigned long, std::string>> Standing() {
+    std::lock_guard lock(m_mutex);
+    if (!m_standing || m_ids.empty()) return std::nullopt;
+    return std::pair{m_ids.back(), m_told};
+  }
 
  private:
   std::mutex m_mutex;
   std::vector<unsigned long> m_ids;
+  std::string m_told;
+  bool m_standing = false;
 };
 
 WatchedIds& Watched() {
@@ -85,15 +96,14 @@ ToldErrors& Told() {
   return *told;
 }
 
-// An error about any id the watched window has had: the window is gone. A
-// window SDL made anew was destroyed by SDL itself, and no request names it
-// after that unless another client destroyed it first. So is an error of a
-// destruction, which the player asks only of its own windows: SDL may make
-// the window anew more than once within one call (a renderer that fails on
-// it, then the software one), and an id between is never watched.
+// Only an error that says a window is gone, about an id the watched window
+// has had, is its loss: a window SDL made anew was destroyed by SDL itself,
+// and no request names it after that unless another client destroyed it
+// first. Any other error (BadMatch on a focus given to a window a window
+// manager is still framing, say) leaves the window as it is.
 int OnXError(Display* display, XErrorEvent* error) {
-  const bool destroyedFirst = error->request_code == kDestroyWindowRequest && !Watched().Empty();
-  if (destroyedFirst || Watched().Contains(error->resourceid)) {
+  const bool saysGone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (saysGone && Watched().Contains(error->resourceid)) {
     windowLost = true;
     return 0;
   }
@@ -110,10 +120,7 @@ int OnXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-[[noreturn]] int OnXIOError(Display*) {
-  Diagnostic("the connection to the X display is lost: the player ends");
-  EndProcessNow(kExitDisplayLost);
-}
+[[noreturn]] int OnXIOError(Display*) { EndForLostDisplay(); }
 
 // An UnmapNotify of the window put at the head of Xlib's queue, where a wait
 // of SDL's for one finds it.
@@ -139,10 +146,10 @@ void InstallXErrorHandlers() {
   (void)installed;
 }
 
-void WatchXWindow(SDL_Window* window) {
+void WatchXWindow(SDL_Window* window, const std::string& told) {
   if (window != watchedSdl) {
     watchedSdl = window;
-    Watched().Reset();
+    Watched().Reset(told);
     windowLost = false;
     lossTaken = false;
   }
@@ -150,6 +157,13 @@ void WatchXWindow(SDL_Window* window) {
   if (!x) return;
   Watched().Add(x->window);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+std::optional<std::string> WatchedWindowLossOn(Display* other) {
+  const auto standing = Watched().Standing();
+  XWindowAttributes attributes{};
+  if (!standing || XGetWindowAttributes(other, standing->first, &attributes)) return std::nullopt;
+  return standing->second;
 }
 
 // The end of the window's current X id is its loss; that of an id it had
@@ -175,15 +189,16 @@ void DestroySdlWindow(SDL_Window* window) {
   else
     WithdrawHeldMap(window);
   SDL_DestroyWindow(window);
-  // Its ids stay watched: Xlib reports the errors of requests made on it later.
-  if (window == watchedSdl) watchedSdl = nullptr;
+  if (window != watchedSdl) return;
+  watchedSdl = nullptr;
+  Watched().Destroyed();
 }
 
 CloseOnLoss::CloseOnLoss(SDL_Window* window, std::string told) : m_window(window), m_told(std::move(told)) {
-  WatchXWindow(window);
+  WatchXWindow(window, m_told);
   m_events = RegisterSdlEventHandler(&NoteXEvent);
   m_watch = RegisterTurnTask([this] {
-    WatchXWindow(m_window);
+    WatchXWindow(m_window, m_told);
     if (!TakeWindowLost()) return;
     Diagnostic(m_told);
     SDL_Event quit{};

@@ -6,11 +6,13 @@
 // for the program to close in order; other errors are written to the report
 // log (Diagnostic) once each and passed over; a connection to the display
 // that is lost ends the process at once, its logs flushed and no destructor run.
+#include <optional>
 #include <string>
 
 #include "platform/MainThread.h"
 
 struct SDL_Window;
+struct _XDisplay;
 union SDL_Event;
 
 namespace platform::window {
@@ -18,9 +20,14 @@ namespace platform::window {
 // Process-wide; before SDL opens its display, so that SDL's own handler
 // passes on to these. Idempotent.
 void InstallXErrorHandlers();
-// The window the errors are checked against (null: none); any window SDL
-// does not drive through X11 is never lost. Main thread.
-void WatchXWindow(SDL_Window* window);
+// The window the errors are checked against (null: none), and the report's
+// line that tells its loss; any window SDL does not drive through X11 is
+// never lost. Main thread.
+void WatchXWindow(SDL_Window* window, const std::string& told);
+// The line that tells the watched window's loss when another client
+// destroyed it, as `other` (a connection of the caller's own) finds it now;
+// none while it stands, or once SDL destroyed it. Any thread.
+std::optional<std::string> WatchedWindowLossOn(_XDisplay* other);
 // An X event that SDL passes on: the watched window's destruction marks it
 // lost even when nothing the player sends it fails (a game that stands still).
 void NoteXEvent(const SDL_Event& event);

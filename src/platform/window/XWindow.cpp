@@ -11,6 +11,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
+#include "platform/window/LossCrashes.h"
 #include "platform/window/XErrors.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -117,39 +118,35 @@ void CatchUpWithServer(SDL_Window* window) {
 
 namespace {
 
-// Other clients' requests wait while it lives: SDL's OpenGL context reads the
-// attributes of the window it draws into and uses them unchecked, so a window
-// another client destroyed meanwhile would crash the player.
-class ServerHeld {
- public:
-  explicit ServerHeld(const std::optional<XWindowHandles>& x) : m_display(x ? x->display : nullptr) {
-    if (m_display) XGrabServer(m_display);
-  }
-  ~ServerHeld() {
-    if (!m_display) return;
-    XUngrabServer(m_display);
-    XFlush(m_display);
-  }
-  ServerHeld(const ServerHeld&) = delete;
-  ServerHeld& operator=(const ServerHeld&) = delete;
-
- private:
-  Display* m_display;
-};
-
 bool Exists(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(x.display, x.window, &attributes) != 0;
 }
 
+// Whether SDL will draw into the window through OpenGL: its first renderer
+// is OpenGL unless one is named.
+bool DrawnThroughOpenGl() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return !driver || *driver == '\0' || std::string_view(driver) == "opengl";
+}
+
 }  // namespace
+
+SDL_Window* CreateHiddenWindow(const char* title, int width, int height) {
+  const auto create = [&](Uint32 flags) {
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_HIDDEN | flags);
+  };
+  SDL_Window* window = DrawnThroughOpenGl() ? create(SDL_WINDOW_OPENGL) : nullptr;
+  if (!window) window = create(0);  // a display without OpenGL
+  NoteDisplayConnection(window);
+  return window;
+}
 
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   const auto before = XWindowOf(window);
-  // Not for a shown window: SDL shows the window it makes anew, and would
-  // wait for a map that a window manager, held too, cannot answer.
-  const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
-  const ServerHeld held(shown ? std::nullopt : before);
+  // SDL's OpenGL set-up reads the attributes of the window it draws into and
+  // uses them unchecked: a window another client destroyed would crash it.
   if (before && !Exists(*before)) {
     SDL_SetError("another program destroyed the window");
     return nullptr;

@@ -49,12 +49,19 @@ void WithdrawHeldMap(SDL_Window* window);
 // queue for SDL's next pump.
 void CatchUpWithServer(SDL_Window* window);
 
+// A hidden window of SDL's, made with what the renderer SDL will choose needs
+// (OpenGL), so that making the renderer does not make the window anew: a
+// window SDL makes anew is one other clients can find and destroy just as
+// SDL's OpenGL set-up reads it unchecked. Null when SDL makes none.
+SDL_Window* CreateHiddenWindow(const char* title, int width, int height);
+
 // SDL_CreateRenderer, else SDL's software renderer; null when neither can be
-// made. Making one may make the window anew (SDL gives it OpenGL so): a map
-// held for the window that goes is taken back from it and asked for the one
-// that comes, and the new window's name is written as WriteWindowName does.
-// Other clients wait meanwhile while the window is hidden; null for a window
-// another client destroyed.
+// made, and for a window another client destroyed. Making one may still make
+// the window anew (a renderer named that needs another kind of window): a
+// map held for the window that goes is taken back from it and asked for the
+// one that comes, and the new window's name is written as WriteWindowName
+// does. Other clients are never held meanwhile: one that destroys the window
+// in the moment between the check and SDL's OpenGL set-up crashes it still.
 SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags);
 
 // Writes the window's title into WM_NAME as the old text conventions have
