@@ -215,7 +215,9 @@ TEST_F(TerminalSaveRun, ATerminalReadAt9600BaudTakesTheWholeReplay) {
 
 // SIGTERM a second into a save to a terminal read at 200 bytes a second: the
 // save stops at once, the log saying how much went out, and the player closes
-// as after any close, with no box.
+// as after any close, with no box. What is timed is the save's stop: the end
+// of the process follows the orderly close, and a sanitizer's leak check at
+// the exit takes seconds of its own on a busy machine.
 TEST_F(TerminalSaveRun, ACloseDuringASaveIntoASlowTerminalStopsItAtOnce) {
   ASSERT_TRUE(terminal.Opened());
   const pid_t player = StartSavingIntoTerminal();
@@ -229,20 +231,25 @@ TEST_F(TerminalSaveRun, ACloseDuringASaveIntoASlowTerminalStopsItAtOnce) {
   ASSERT_GE(reader.SinceFirstByte(), std::chrono::seconds(1)) << "no save began";
   kill(player, SIGTERM);
   const auto asked = std::chrono::steady_clock::now();
+  const std::string stopped = "tty.rpl4_696: cannot be written: stopped as the player closes (partly written: ";
+  std::optional<std::chrono::milliseconds> stoppedAfter;
   while ((status = testsupport::WaitProgramWithin(player, std::chrono::milliseconds(10))) == -1 &&
-         std::chrono::steady_clock::now() < asked + kPlayerDeadline)
+         std::chrono::steady_clock::now() < asked + kPlayerDeadline) {
     reader.ReadDue();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    if (!stoppedAfter && Read("Report_Game.txt").find(stopped) != std::string::npos)
+      stoppedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  }
   if (status == -1) {
     kill(player, SIGKILL);
     testsupport::WaitProgram(player);
   }
   EXPECT_EQ(status, 0) << Read("Report_Game.txt");
-  EXPECT_LT(took, std::chrono::seconds(1) * testsupport::kSanitizerSlowdown) << "from SIGTERM to the end";
   const std::string report = Read("Report_Game.txt");
-  EXPECT_NE(report.find("tty.rpl4_696: cannot be written: stopped as the player closes (partly written: "),
-            std::string::npos)
-      << report;
+  EXPECT_NE(report.find(stopped), std::string::npos) << report;
+  // Unseen while the player ran, the line came at its very end.
+  const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  EXPECT_LT(stoppedAfter.value_or(ended), std::chrono::seconds(1) * testsupport::kSanitizerSlowdown)
+      << "from SIGTERM to the save's stop";
   EXPECT_EQ(Box(Sjis("リプレイファイル ")), "") << report;
 }
 

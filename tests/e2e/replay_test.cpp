@@ -5,6 +5,7 @@
 // committed digests shows any change of behaviour as the frame it starts in.
 #include "stage/Replay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 #include <string>
@@ -76,28 +77,34 @@ class ReplayRun : public PlayerRun {
   }
 };
 
-TEST_F(ReplayRun, EachSampleStagePlaysBackAsRecorded) {
-  UseSampleProject();
-  for (const char* stageName : {"Default", "s01-1", "s01-2", "c01-1", "c02-1"}) {
-    SCOPED_TRACE(stageName);
-    fs::remove(project / kReplayFile);
-    fs::remove(project / "trace.txt");
-    UseInput(std::string(kToFreePlay) + kAttempt);
-    std::ofstream(project / "answers.txt")
-        << "file data/stg4/" << stageName << ".stg4_696\nfile " << kReplayFile << "\n";
-    env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
-    env["ZANDREL_FRAMES"] = "600";
-    ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
-    const std::vector<std::string> recorded = Digests(Read("trace.txt"));
-    const int frames = RecordedFrames(project.Path(), kReplayFile);
-    // The attempt up to F1, from some frames of waiting on: the walks and the jump.
-    ASSERT_GE(frames, 70 + 20 + 50) << Read("Report_Game.txt");
-    ASSERT_GE(recorded.size(), static_cast<size_t>(frames));
+// Each stage a case of its own: ten whole runs in one would ask a busy
+// machine's sanitizer build for more than one test's time.
+class SampleStageReplay : public ReplayRun, public testing::WithParamInterface<const char*> {};
 
-    const std::vector<std::string> played = PlayBack(kReplayFile, frames);
-    EXPECT_EQ(FirstDifference(recorded, played, frames), "");
-  }
+TEST_P(SampleStageReplay, PlaysBackAsRecorded) {
+  UseSampleProject();
+  UseInput(std::string(kToFreePlay) + kAttempt);
+  std::ofstream(project / "answers.txt") << "file data/stg4/" << GetParam() << ".stg4_696\nfile " << kReplayFile << "\n";
+  env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  env["ZANDREL_FRAMES"] = "600";
+  ASSERT_EQ(Run(), 0) << Read("Report_Game.txt");
+  const std::vector<std::string> recorded = Digests(Read("trace.txt"));
+  const int frames = RecordedFrames(project.Path(), kReplayFile);
+  // The attempt up to F1, from some frames of waiting on: the walks and the jump.
+  ASSERT_GE(frames, 70 + 20 + 50) << Read("Report_Game.txt");
+  ASSERT_GE(recorded.size(), static_cast<size_t>(frames));
+
+  const std::vector<std::string> played = PlayBack(kReplayFile, frames);
+  EXPECT_EQ(FirstDifference(recorded, played, frames), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSampleStage, SampleStageReplay,
+                         testing::Values("Default", "s01-1", "s01-2", "c01-1", "c02-1"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // The second stage of a series starts with the score of the first: s01-1's
 // spring throws the hero over two coins, a jump from the platform clears the

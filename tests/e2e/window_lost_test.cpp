@@ -184,7 +184,9 @@ class WindowDestroyed : public LostAtAStep, public testing::WithParamInterface<c
 
 TEST_P(WindowDestroyed, AtAnyMomentTheStartEndsWithinSeconds) {
   UseTheDesktopsRenderer();
-  if (std::string(GetParam()) != "none") ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam();
+  if (std::string(GetParam()) != "none") {
+    ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam();
+  }
   const BusyDisplay others(program, env);
   UseInput("40\n1 Z\n");  // NEW GAME at the title's 40th frame: the world map
   const Step worldMap{"the world map", [this] { return Scene() == "worldmap"; }};
@@ -237,6 +239,26 @@ TEST_F(LostAtAStep, ADisplayLostAtAnyMomentOfTheStartEndsThePlayerWithoutACrash)
                   report.find("the game window cannot be made: ") != std::string::npos)
           << report;
     }
+  }
+}
+
+// A window manager started just after the player, as a session's autostart
+// starts one, frames the window while the player makes and shows it: some
+// requests fail meanwhile (a focus given to a window fluxbox has not yet
+// made viewable), and none of that is the window's loss: the game plays.
+TEST_F(LiveWindowRun, AWindowManagerStartedJustAfterThePlayerLetsItPlay) {
+  CloseConnection();
+  for (const int after : {50, 100, 200, 300, 500, 1000}) {
+    SCOPED_TRACE("fluxbox " + std::to_string(after) + " ms after the start");
+    XServer own;
+    ShowOnXServer(env, own.Name());
+    Start();
+    std::this_thread::sleep_for(Millis(after));
+    ASSERT_TRUE(own.StartWindowManager("fluxbox")) << "fluxbox does not start";
+    EXPECT_TRUE(WaitUntil([&] { return Frames() >= 60; })) << Read("Report_Game.txt");
+    EXPECT_EQ(Read("Report_Game.txt").find("destroyed by another program"), std::string::npos)
+        << Read("Report_Game.txt");
+    EXPECT_EQ(Close(), 0) << Read("Report_Game.txt");
   }
 }
 

@@ -52,6 +52,9 @@ bool Presenter::WaitsForVerticalBlank() const {
 }
 
 Presenter::~Presenter() {
+  // OpenGL's set-up for a destruction reads the window too: one that is gone
+  // leaves its renderer to the process's end.
+  if (WindowLost() || !window::XWindowStands(m_window)) return;
   SDL_DestroyTexture(m_texture);
   SDL_DestroyRenderer(m_renderer);
 }
@@ -95,6 +98,10 @@ void Presenter::Repaint() {
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
   }
   if (m_overlay) m_overlay(m_renderer);
+  // OpenGL reads the window's size as it presents, and uses what it read
+  // unchecked: a window another client destroyed since the check above
+  // would have it size its buffers from garbage.
+  if (!window::XWindowStands(m_window)) return;
   SDL_RenderPresent(m_renderer);
 }
 

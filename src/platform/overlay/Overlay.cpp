@@ -822,7 +822,7 @@ class EarlyScreen final : public Screen {
   }
   ~EarlyScreen() override {
     m_inFront.reset();
-    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_renderer && !Lost()) SDL_DestroyRenderer(m_renderer);  // as the game's presenter does
     window::DestroySdlWindow(m_ownWindow);
   }
   SDL_Window* Window() override { return m_window; }
@@ -834,7 +834,8 @@ class EarlyScreen final : public Screen {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);
-    SDL_RenderPresent(m_renderer);
+    // OpenGL sizes its buffers from the window as it presents (see Presenter::Repaint).
+    if (window::XWindowStands(m_window)) SDL_RenderPresent(m_renderer);
   }
   // A window of its own, made before the game had one, stands in front of
   // the player's other windows while its boxes are shown, from its first map on.

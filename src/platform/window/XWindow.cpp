@@ -112,16 +112,19 @@ void WithdrawHeldMap(SDL_Window* window) {
   heldMap = 0;
 }
 
+bool XWindowStands(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  Window root = 0;
+  int left = 0, top = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  return !x || XGetGeometry(x->display, x->window, &root, &left, &top, &width, &height, &border, &depth) != 0;
+}
+
 void CatchUpWithServer(SDL_Window* window) {
   if (const auto x = XWindowOf(window)) XSync(x->display, False);
 }
 
 namespace {
-
-bool Exists(const XWindowHandles& x) {
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(x.display, x.window, &attributes) != 0;
-}
 
 // Whether SDL will draw into the window through OpenGL: its first renderer
 // is OpenGL unless one is named.
@@ -147,7 +150,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   const auto before = XWindowOf(window);
   // SDL's OpenGL set-up reads the attributes of the window it draws into and
   // uses them unchecked: a window another client destroyed would crash it.
-  if (before && !Exists(*before)) {
+  if (!XWindowStands(window)) {
     SDL_SetError("another program destroyed the window");
     return nullptr;
   }
