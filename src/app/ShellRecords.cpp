@@ -29,9 +29,9 @@ void cWindowPlacement::RegisterFields(int nVersion) {
 
 void cWindowPlacement::Load(cRecordReader& in, const cLoadContext& ctx) {
   cDataRecord::Load(in, ctx);
-  const ScreenLimits limits = DesktopLimits();
-  m_nX = std::clamp(m_nX, 0, std::max(limits.nMaxX, 0));
-  m_nY = std::clamp(m_nY, 0, std::max(limits.nMaxY, 0));
+  const POINT corner = HoldCornerToDesktop(POINT{m_nX, m_nY}, DesktopLimits());
+  m_nX = corner.x;
+  m_nY = corner.y;
 }
 
 void cWindowPlacement::Set(int x, int y, int width, int height, int maximised) {
@@ -43,16 +43,61 @@ void cWindowPlacement::Set(int x, int y, int width, int height, int maximised) {
 }
 
 namespace {
-std::optional<ScreenLimits> testLimits;
+
+std::optional<RECT> testLimits;
+
+std::vector<RECT> WorkAreas(const std::vector<MONITORINFO>& monitors) {
+  std::vector<RECT> areas;
+  for (const MONITORINFO& monitor : monitors) areas.push_back(monitor.rcWork);
+  if (areas.empty()) areas.push_back(RECT{0, 0, 640, 480});
+  return areas;
 }
 
-void SetDesktopLimitsForTesting(const ScreenLimits* limits) {
-  testLimits = limits ? std::optional<ScreenLimits>(*limits) : std::nullopt;
+long long DistanceSquared(POINT point, const RECT& area) {
+  const long long dx = point.x - std::clamp(point.x, area.left, area.right);
+  const long long dy = point.y - std::clamp(point.y, area.top, area.bottom);
+  return dx * dx + dy * dy;
 }
 
-ScreenLimits DesktopLimits() {
-  if (testLimits) return *testLimits;
-  RECT workArea;
-  SystemParametersInfo(SPI_GETWORKAREA, 0, &workArea, 0);
-  return {workArea.Width(), workArea.Height()};
+RECT NearestWorkArea(POINT point, const std::vector<RECT>& areas) {
+  return *std::min_element(areas.begin(), areas.end(), [point](const RECT& a, const RECT& b) {
+    return DistanceSquared(point, a) < DistanceSquared(point, b);
+  });
+}
+
+// A clamp whose upper bound gives way to the lower one.
+int HoldWithin(int value, int low, int high) { return std::clamp(value, low, std::max(low, high)); }
+
+}  // namespace
+
+void SetDesktopLimitsForTesting(const RECT* limits) {
+  testLimits = limits ? std::optional<RECT>(*limits) : std::nullopt;
+}
+
+RECT DesktopEdges(const std::vector<MONITORINFO>& monitors) {
+  const std::vector<RECT> areas = WorkAreas(monitors);
+  RECT edges = areas.front();
+  for (const RECT& area : areas)
+    edges = RECT{std::min(edges.left, area.left), std::min(edges.top, area.top), std::max(edges.right, area.right),
+                 std::max(edges.bottom, area.bottom)};
+  return edges;
+}
+
+RECT DesktopLimits() { return testLimits ? *testLimits : DesktopEdges(platform::DisplayMonitors()); }
+
+POINT HoldCornerToDesktop(POINT corner, const RECT& desktop) {
+  return POINT{std::clamp(corner.x, desktop.left, desktop.right), std::clamp(corner.y, desktop.top, desktop.bottom)};
+}
+
+POINT HoldStoredPlace(POINT stored, const WindowSurroundings& surroundings) {
+  const RECT& border = surroundings.frame;
+  const POINT corner = HoldCornerToDesktop(stored, DesktopEdges(surroundings.monitors));
+  const RECT work = NearestWorkArea(corner, WorkAreas(surroundings.monitors));
+  const int width = surroundings.client.cx + border.left + border.right;
+  const int height = surroundings.client.cy + border.top + border.bottom;
+  const int gripX = std::min(kWindowGrip, width);
+  const int gripY = std::min(std::max(kWindowGrip, border.top), height);
+  const int left = HoldWithin(corner.x - border.left, work.left + gripX - width, work.right - gripX);
+  const int top = HoldWithin(corner.y - border.top, work.top, work.bottom - gripY);
+  return POINT{left + border.left, top + border.top};
 }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <system_error>
 
 #include "app/BootDialog.h"
@@ -183,31 +182,14 @@ void TakeCommandLine(std::string_view commandLine) {
   IniSettings.FreeStage = std::string(commandLine);
 }
 
-// The place of the client area whose title bar stands on the work area, not
-// above its top; the rest of the window stays where it was put, on the
-// screen or not. Window.dat holds the client area's place, and the frame a
-// window manager puts around the window is known once it is shown.
-POINT HoldTitleBarToWorkArea(HWND window, POINT place) {
-  RECT borders;
-  MONITORINFO monitor;
-  if (!GetWindowFrameBorders(window, &borders) || !GetWindowMonitorInfo(window, &monitor)) return place;
-  return POINT{place.x, std::max(place.y, monitor.rcWork.top + borders.top)};
-}
-
-// The show command. A place given is taken again once the window is shown,
-// also when the window manager holds its map: a window manager places a
-// window as it maps it, frame and all. A window mapped maximised keeps the
-// window manager's place.
-void ShowMainWindow(int showCommand, std::optional<POINT> place = std::nullopt) {
+// The show command. A maximised show lets a Direct3D window of fixed size
+// grow, as its picture scales to any size; a window the window manager
+// maps maximised keeps the window manager's place.
+void ShowMainWindow(int showCommand) {
   if (showCommand == SW_HIDE) return;
   const HWND window = MainWindow.Handle();
+  if (showCommand == SW_SHOWMAXIMIZED && IniSettings.Direct3D != 0) SetWindowSizeable(window, TRUE);
   ShowWindow(window, SW_SHOWNORMAL);
-  if (place)
-    platform::OnceGameWindowShown(window, [window, place = *place] {
-      if (IsZoomed(window)) return;
-      const POINT at = HoldTitleBarToWorkArea(window, place);
-      SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    });
   if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
 }
 
@@ -246,27 +228,21 @@ void LimitSizeableWindow() {
   SetWindowSizeLimits(window, kMinClientSize.x, kMinClientSize.y, kMaxClientSize.x, kMaxClientSize.y);
 }
 
-// The stored placement of a window, held to the desktop: its place, which
-// the show takes again; the maximised flag turns the show command into a
-// maximised show.
-std::optional<POINT> PlaceWindow(int& showCommand) {
-  if (!WindowPlacement->LoadFromFile(PathTable[PATH_WINDOW], PlayerContext())) return std::nullopt;
+// The stored placement: a sizeable window takes its stored size, no larger
+// than the desktop; the window layer puts the window at the stored place and
+// keeps it there as HoldStoredPlace has it; the maximised flag turns the show
+// command into a maximised show.
+void PlaceWindow(int& showCommand) {
+  if (!WindowPlacement->LoadFromFile(PathTable[PATH_WINDOW], PlayerContext())) return;
   const cWindowPlacement& stored = *WindowPlacement;
-  const bool sizeable =
-      IniSettings.Direct3D && IniSettings.WindowMode == 2 && stored.m_nWidth > 0 && stored.m_nHeight > 0;
-  const HWND handle = MainWindow.Handle();
-  RECT now{0, 0, 640, 480};
-  GetWindowRect(handle, &now);
-  WindowRect window{stored.m_nX, stored.m_nY, now.Width(), now.Height()};
-  if (sizeable) window.w = stored.m_nWidth, window.h = stored.m_nHeight;
-  MONITORINFO monitor;
-  if (GetWindowMonitorInfo(handle, &monitor)) {
-    const RECT& work = monitor.rcWork;
-    window = HoldToDesktop(window, {work.left, work.top, work.Width(), work.Height()});
+  const HWND window = MainWindow.Handle();
+  if (IsWindowSizeable(window) && stored.m_nWidth > 0 && stored.m_nHeight > 0) {
+    const RECT desktop = DesktopLimits();
+    SetWindowPos(window, nullptr, 0, 0, std::min<int>(stored.m_nWidth, desktop.Width()),
+                 std::min<int>(stored.m_nHeight, desktop.Height()), SWP_NOMOVE | SWP_NOZORDER);
   }
-  SetWindowPos(handle, nullptr, window.x, window.y, window.w, window.h, SWP_NOZORDER | (sizeable ? 0 : SWP_NOSIZE));
+  platform::PlaceGameWindow(window, POINT{stored.m_nX, stored.m_nY}, &HoldStoredPlace);
   if (stored.m_bMaximised) showCommand = SW_SHOWMAXIMIZED;
-  return POINT{window.x, window.y};
 }
 
 // The window's present waits for the vertical blank where the back end asks
@@ -300,10 +276,9 @@ void PlaceAndShowWindow(const DisplayDecision& display, int showCommand) {
     bBlitPresent = DecideBlitPresent(display.windowed != 0, display.vsync != 0,
                                      static_cast<int>(GetMonitorFrequency(window)), SceneManager.m_nFrameRate);
   OpenPresenter();
-  std::optional<POINT> place;
-  if (IniSettings.WindowMode != 0) place = PlaceWindow(showCommand);
+  if (IniSettings.WindowMode != 0) PlaceWindow(showCommand);
   if (!display.windowed) SetWindowFullScreen(window);
-  ShowMainWindow(IniSettings.Direct3D == 0 && IniSettings.WindowMode == 0 ? SW_SHOWMAXIMIZED : showCommand, place);
+  ShowMainWindow(IniSettings.Direct3D == 0 && IniSettings.WindowMode == 0 ? SW_SHOWMAXIMIZED : showCommand);
   MainWindow.MarkPlaced();
   bAppActive = 1;
 }
@@ -440,10 +415,9 @@ bool DecideDisplayMode(DisplayDecision& display) {
   IniSettings.Bpp = display.bpp;
   hMainWnd = MainWindow.Handle();
   if (display.bpp == 8) IniSettings.DD_VideoStretch = 0;
-  // Direct3D scales its picture to any size, so its window can be maximised in
-  // either window mode; a desktop that lets a window be maximised lets its
-  // frame size it as well.
-  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode != 0) SetWindowSizeable(MainWindow.Handle(), TRUE);
+  // Only Direct3D's window mode 2 has the sizeable frame: every other window
+  // keeps its 640 x 480, and tells window managers so.
+  if (IniSettings.Direct3D != 0 && IniSettings.WindowMode == 2) SetWindowSizeable(MainWindow.Handle(), TRUE);
   return true;
 }
 
@@ -537,14 +511,6 @@ DisplayDecision DecideDisplay(const DisplaySettings& s) {
 
 int DecideBlitPresent(bool windowed, bool vsync, int monitorHz, int frameRate) {
   return windowed || !vsync || monitorHz < frameRate ? 1 : 0;
-}
-
-WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop) {
-  window.w = std::clamp(window.w, 1, std::max(1, desktop.w));
-  window.h = std::clamp(window.h, 1, std::max(1, desktop.h));
-  window.x = std::clamp(window.x, desktop.x, desktop.x + desktop.w);
-  window.y = std::clamp(window.y, desktop.y, desktop.y + desktop.h);
-  return window;
 }
 
 bool InitGame(std::string_view commandLine, int showCommand) {

@@ -38,13 +38,3 @@ DisplayDecision DecideDisplay(const DisplaySettings& settings);
 // DirectDraw presents by blit when windowed, and full screen unless vertical
 // sync is on and the monitor keeps up with the frame rate.
 int DecideBlitPresent(bool windowed, bool vsync, int monitorHz, int frameRate);
-
-struct WindowRect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-// A stored window placement held to the desktop: its corner within the
-// desktop's edges and its size no larger than it, so that a damaged or
-// foreign Window.dat cannot put the window out of reach (and be saved back
-// that way). The rest of the window may stand beyond the edges, where the
-// user put it.
-WindowRect HoldToDesktop(WindowRect window, const WindowRect& desktop);

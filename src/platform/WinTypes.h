@@ -28,6 +28,12 @@ struct POINT {
   constexpr bool operator==(const POINT&) const = default;
 };
 
+struct SIZE {
+  LONG cx = 0;
+  LONG cy = 0;
+  constexpr bool operator==(const SIZE&) const = default;
+};
+
 struct RECT {
   LONG left = 0;
   LONG top = 0;

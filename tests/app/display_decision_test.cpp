@@ -2,8 +2,6 @@
 // colour depth and the two refusals.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "app/StartUp.h"
 
 namespace {
@@ -57,25 +55,6 @@ TEST(DisplayDecisionTest, BlitPresentTable) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecideBlitPresent(c.windowed, c.vsync, c.hz, 60), c.blit) << c.windowed << c.vsync << " " << c.hz;
-}
-
-// A stored window is held to a 1920 x 1080 desktop at (0, 0).
-TEST(DisplayDecisionTest, StoredWindowIsHeldToTheDesktop) {
-  const WindowRect desktop{0, 0, 1920, 1080};
-  struct Case {
-    WindowRect in, out;
-  } cases[] = {
-      {{100, 100, 640, 480}, {100, 100, 640, 480}},                // fits: unchanged
-      {{1500, 900, 640, 480}, {1500, 900, 640, 480}},              // partly off: left where it was put
-      {{5000, -300, 640, 480}, {1920, 0, 640, 480}},               // corner off the desktop: held to its edge
-      {{10, 10, 100000, 60000}, {10, 10, 1920, 1080}},             // larger than any display
-      {{-2000000000, 2000000000, 640, 480}, {0, 1080, 640, 480}},  // extremes do not overflow
-  };
-  for (const Case& c : cases) {
-    const WindowRect r = HoldToDesktop(c.in, desktop);
-    EXPECT_EQ((std::array<int, 4>{r.x, r.y, r.w, r.h}), (std::array<int, 4>{c.out.x, c.out.y, c.out.w, c.out.h}))
-        << c.in.x << "," << c.in.y << " " << c.in.w << "x" << c.in.h;
-  }
 }
 
 }  // namespace

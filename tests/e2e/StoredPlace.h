@@ -29,6 +29,7 @@ inline void StoreWindowPlace(const std::filesystem::path& project, ScreenPlace p
 
 struct StoredWindow {
   ScreenPlace place;
+  int width = 0, height = 0;
   bool maximised = false;
 };
 // Window.dat as the player wrote it; none unless it holds the layout's 32 bytes.
@@ -37,7 +38,7 @@ inline std::optional<StoredWindow> ReadStoredWindow(const std::filesystem::path&
   std::int32_t values[9] = {};
   file.read(reinterpret_cast<char*>(values), sizeof values);
   if (file.gcount() != 32 || values[0] != 696 || values[1] != 5) return std::nullopt;
-  return StoredWindow{{values[2], values[3]}, values[6] == 1};
+  return StoredWindow{{values[2], values[3]}, values[4], values[5], values[6] == 1};
 }
 
 }  // namespace e2e

@@ -36,16 +36,17 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 960;  // twice the game's 640
 // own timeout.
 constexpr std::chrono::minutes kPlayerDeadline{2};
 
-// An Xvfb server on a display number it chooses itself, ended with the test.
+// An Xvfb server on a display number it chooses itself, ended with the test;
+// its screen is kScreenWidth x kScreenHeight unless given.
 class XServer {
  public:
-  XServer() {
+  explicit XServer(int width = kScreenWidth, int height = kScreenHeight) {
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

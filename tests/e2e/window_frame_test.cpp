@@ -1,8 +1,10 @@
 // The game window as other X clients read it: its title in WM_NAME, and the
 // frame a window manager puts around it, placed from Window.dat. The player
 // in a real X server (Xvfb, SDL's X11 driver), on the real clock.
+#include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "StoredPlace.h"
 
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerFrame, ::testing::Values("
 // area's place, which would move the client area by the frame's thickness,
 // session after session. The client area goes back to its place. Each
 // session has a desktop of its own, with no window manager at the start.
-class LateWindowManager : public WindowFrame, public ::testing::WithParamInterface<const char*> {
+class LateDesktop : public WindowFrame {
  protected:
   // The desktop of the session going on; the next one ends it.
   std::optional<XServer> desktop;
@@ -131,6 +133,8 @@ class LateWindowManager : public WindowFrame, public ::testing::WithParamInterfa
     ASSERT_NE(x, nullptr);
   }
 };
+
+class LateWindowManager : public LateDesktop, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LateWindowManager, StoredPlaceIsKeptOverSessions) {
   StorePlace(300, 200);
@@ -150,40 +154,169 @@ TEST_P(LateWindowManager, StoredPlaceIsKeptOverSessions) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LateWindowManager, ::testing::Values("openbox", "twm", "fluxbox"),
                          [](const auto& info) { return std::string(info.param); });
 
-// A place partly off the screen is where the user left the window: it comes
-// back there and is stored so again. Only a corner beyond the screen is
-// held to its edge.
-struct OffScreen {
-  const char* name;
-  const char* windowManager;  // none when null
-  ScreenPlace stored, shown;
-};
+// fluxbox adopting the window at any moment of the player's start: before
+// the window shows, as it shows, or once the game plays. The client area
+// comes back to its stored place once the frame has come, whatever the
+// moment, and is stored there.
+enum class Adoption { BeforeTheWindowShows, AsTheWindowShows, OnceTheGamePlays };
 
-void PrintTo(const OffScreen& place, std::ostream* out) { *out << place.name; }
-
-class OffScreenPlace : public WindowFrame, public ::testing::WithParamInterface<OffScreen> {};
-
-TEST_P(OffScreenPlace, ComesBackAndIsStoredAsTheCornerIsHeld) {
-  const OffScreen& place = GetParam();
-  if (place.windowManager) {
-    ASSERT_TRUE(server.StartWindowManager(place.windowManager)) << place.windowManager << " does not start";
+std::string AdoptionName(Adoption moment) {
+  switch (moment) {
+    case Adoption::BeforeTheWindowShows:
+      return "BeforeTheWindowShows";
+    case Adoption::AsTheWindowShows:
+      return "AsTheWindowShows";
+    case Adoption::OnceTheGamePlays:
+      break;
   }
-  StorePlace(place.stored.x, place.stored.y);
-  ASSERT_TRUE(StartAndWaitForFrames()) << Read("Report_Game.txt");
-  EXPECT_TRUE(StandsAt(place.shown)) << "now at " << ClientPlace();
-  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
-  EXPECT_EQ(StoredPlace(), place.shown);
+  return "OnceTheGamePlays";
 }
 
-// The screen is 1280 x 960: 750,500 stands where 600,400 does on a 1024 x 768 one.
-const OffScreen kOffScreen[] = {
-    {"PartlyOff", nullptr, {750, 500}, {750, 500}},
-    {"PartlyOffUnderOpenbox", "openbox", {750, 500}, {750, 500}},
-    {"CornerBeyondTheScreen", nullptr, {1400, 1000}, {kScreenWidth, kScreenHeight}},
+void PrintTo(Adoption moment, std::ostream* out) { *out << AdoptionName(moment); }
+
+class FluxboxAdoptingAtAnyMoment : public LateDesktop, public ::testing::WithParamInterface<Adoption> {};
+
+TEST_P(FluxboxAdoptingAtAnyMoment, KeepsTheStoredPlace) {
+  StorePlace(300, 200);
+  StartDesktopWithoutWindowManager();
+  Start();
+  if (GetParam() == Adoption::AsTheWindowShows) {
+    ASSERT_TRUE(WaitUntil([&] { return GameWindow() != 0; })) << Read("Report_Game.txt");
+  }
+  if (GetParam() == Adoption::OnceTheGamePlays) {
+    ASSERT_TRUE(WaitForFrames(10, why)) << why << "\n" << Read("Report_Game.txt");
+  }
+  ASSERT_TRUE(desktop->StartWindowManager("fluxbox")) << "fluxbox does not start";
+  ASSERT_TRUE(WaitForFrames(10, why)) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(WaitUntil([&] { return TopLevelOf(x, GameWindow()) != GameWindow(); })) << "no frame came";
+  EXPECT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{300, 200}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FluxboxAdoptingAtAnyMoment,
+                         ::testing::Values(Adoption::BeforeTheWindowShows, Adoption::AsTheWindowShows,
+                                           Adoption::OnceTheGamePlays),
+                         [](const auto& info) { return AdoptionName(info.param); });
+
+// A stored place on a 1024 x 768 screen, under each window manager (none
+// when empty). A place partly off the screen is where the user left the
+// window: it comes back there and is stored so again. One beyond the screen
+// (a damaged file, a larger screen, a monitor gone) brings the window's
+// frame back to a grip of 100 dots within the work area's right and bottom
+// edges, title bar and all, and is stored as it then stands.
+struct StoredOnSmallScreen {
+  const char* name;
+  ScreenPlace stored;
+  bool beyond;
 };
 
-INSTANTIATE_TEST_SUITE_P(Places, OffScreenPlace, ::testing::ValuesIn(kOffScreen),
-                         [](const auto& info) { return std::string(info.param.name); });
+void PrintTo(const StoredOnSmallScreen& place, std::ostream* out) { *out << place.name; }
+
+class SmallScreen : public WindowFrame,
+                    public ::testing::WithParamInterface<std::tuple<const char*, StoredOnSmallScreen>> {
+ protected:
+  std::optional<XServer> screen;
+
+  void StartScreen(const char* windowManager) {
+    CloseConnection();
+    screen.emplace(1024, 768);
+    ASSERT_FALSE(screen->Name().empty()) << "Xvfb does not start";
+    ShowOnXServer(env, screen->Name());
+    x = XOpenDisplay(screen->Name().c_str());
+    ASSERT_NE(x, nullptr);
+    if (*windowManager) {
+      ASSERT_TRUE(screen->StartWindowManager(windowManager)) << windowManager << " does not start";
+    }
+  }
+
+  // The work area the window manager tells (_NET_WORKAREA), else the screen.
+  Box WorkArea() {
+    Box work{0, 0, 1024, 768};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        format == 32 && count == 4) {
+      const long* area = reinterpret_cast<const long*>(data);
+      work = Box{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<unsigned>(area[2]),
+                 static_cast<unsigned>(area[3])};
+    }
+    if (data) XFree(data);
+    return work;
+  }
+};
+
+TEST_P(SmallScreen, StoredPlaceKeepsTheWindowWithinReach) {
+  const auto& [windowManager, place] = GetParam();
+  StartScreen(windowManager);
+  StorePlace(place.stored.x, place.stored.y);
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  if (place.beyond) {
+    const Box work = WorkArea();
+    const int right = work.x + static_cast<int>(work.width), bottom = work.y + static_cast<int>(work.height);
+    Box frame;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          frame = Geometry(TopLevelOf(x, GameWindow()));
+          return frame.x == right - 100 && frame.y == bottom - 100;
+        },
+        Millis(10000)))
+        << "the frame at " << frame.x << "," << frame.y << ", the work area's corner at " << right << "," << bottom;
+  } else {
+    EXPECT_TRUE(StandsAt(place.stored)) << "now at " << ClientPlace();
+  }
+  const ScreenPlace shown = ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), shown);
+}
+
+const StoredOnSmallScreen kStoredOnSmallScreen[] = {
+    {"PartlyOff", {600, 400}, false},
+    {"FarBeyond", {5000, 5000}, true},
+    {"FromALargerScreen", {1800, 900}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SmallScreen,
+                         ::testing::Combine(::testing::Values("", "openbox", "twm", "fluxbox"),
+                                            ::testing::ValuesIn(kStoredOnSmallScreen)),
+                         [](const auto& info) {
+                           const char* windowManager = std::get<0>(info.param);
+                           return std::string(*windowManager ? windowManager : "none") + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The sample's window (Direct3D, WindowMode=1) has no sizeable frame: its
+// size hints fix it at 640 x 480. A desktop that maximises and sizes it all
+// the same, as some window managers do with a window of fixed size, does
+// not make that the user's: the close stores 640 x 480, not maximised.
+TEST_F(WindowFrame, FixedWindowSaysSoAndKeepsItsSizeStored) {
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  const Window game = GameWindow();
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(x, game, &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "flags " << hints.flags;
+  EXPECT_EQ((std::array<int, 4>{hints.min_width, hints.min_height, hints.max_width, hints.max_height}),
+            (std::array<int, 4>{640, 480, 640, 480}));
+
+  // As a window manager maximising it does, with none running.
+  const Atom states[] = {XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                         XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+  XChangeProperty(x, game, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states), 2);
+  XMoveResizeWindow(x, game, 0, 0, kScreenWidth, kScreenHeight);
+  XFlush(x);
+  ASSERT_TRUE(WaitUntil([&] { return Geometry(game).width == static_cast<unsigned>(kScreenWidth); }));
+  ASSERT_TRUE(FramesGoOn());
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  const auto stored = ReadStoredWindow(project.Path());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((std::array<int, 2>{stored->width, stored->height}), (std::array<int, 2>{640, 480}));
+  EXPECT_FALSE(stored->maximised);
+}
 
 TEST_F(WindowFrame, WmNameHoldsTheGamesTitle) {
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");

@@ -2,6 +2,7 @@
 // with the picture scaled into it, and the next start opens it maximised.
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "LiveWindowRun.h"
@@ -71,10 +72,15 @@ bool StoredMaximised(const fs::path& placementFile) {
   return bytes.size() == 32 && bytes[24] == 1 && bytes[25] == 0 && bytes[26] == 0 && bytes[27] == 0;
 }
 
-// The sample project runs Direct3D with WindowMode=1, the window without a
-// sizeable frame: maximising it still works, since Direct3D scales its
-// picture to any size.
+// The sample project runs Direct3D, here with WindowMode=2: the sizeable
+// frame, which may change size (the window of WindowMode=1 keeps its
+// 640 x 480).
 TEST_F(LiveWindowRun, TheDirect3DWindowMaximisesWithThePictureScaledAndStaysSo) {
+  std::string ini = Read("System.ini");
+  const auto mode = ini.find("WindowMode=1");
+  ASSERT_NE(mode, std::string::npos);
+  ini.replace(mode, 12, "WindowMode=2");
+  std::ofstream(project / "System.ini", std::ios::binary) << ini;
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
   const Window game = GameWindow();

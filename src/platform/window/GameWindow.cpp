@@ -49,10 +49,7 @@ void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
 // minimised window (which waits for the map as a show does); the command
 // then follows, as after any show. A maximise is asked at once as well, so
 // that the window manager maximises the window as it maps it.
-// What waits for the window to be shown runs before that command, as it
-// would between the show and the command without a held map.
 std::optional<int> owedShow;
-std::vector<std::function<void()>> tasksOnceShown;
 platform::TurnRegistration owedShowPayment;
 
 void PayOwedShow() {
@@ -63,7 +60,6 @@ void PayOwedShow() {
   }
   const int showCommand = *std::exchange(owedShow, std::nullopt);
   owedShowPayment = {};
-  for (const auto& task : std::exchange(tasksOnceShown, {})) task();
   ApplyShowCommand(gameWindow, showCommand);
 }
 
@@ -75,7 +71,6 @@ void OweShow(int showCommand) {
 
 void ForgetOwedShow() {
   owedShow.reset();
-  tasksOnceShown.clear();
   owedShowPayment = {};
 }
 
@@ -135,12 +130,16 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
   return TRUE;
 }
 
-void OnceGameWindowShown(HWND window, std::function<void()> task) {
-  if (!window::SdlWindowOf(window)) return;
-  if (owedShow)
-    tasksOnceShown.push_back(std::move(task));
-  else
-    task();
+void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
+  SDL_Window* sdl = window::SdlWindowOf(window);
+  if (!sdl) return;
+  auto hold = [sdl, rule = std::move(rule)](window::ScreenPoint asked, const window::FrameBorders& frame) {
+    WindowSurroundings surroundings{{frame.left, frame.top, frame.right, frame.bottom}, {}, DisplayMonitors()};
+    SDL_GetWindowSize(sdl, &surroundings.client.cx, &surroundings.client.cy);
+    const POINT held = rule(POINT{asked.x, asked.y}, surroundings);
+    return window::ScreenPoint{held.x, held.y};
+  };
+  clientArea->Keep({place.x, place.y}, std::move(hold), std::chrono::milliseconds(window::kMapBoundMs));
 }
 
 BOOL GetGameWindowRect(HWND window, RECT* rect) {
@@ -173,17 +172,6 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   if (!sdl) return FALSE;
   if ((flags & SWP_NOMOVE) == 0) clientArea->MoveTo({x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
   if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
-  return TRUE;
-}
-
-BOOL GetWindowFrameBorders(HWND window, RECT* borders) {
-  SDL_Window* sdl = platform::window::SdlWindowOf(window);
-  if (!sdl || !borders) return FALSE;
-  *borders = RECT{};
-  if (const auto measured = platform::window::MeasureFrameBorders(sdl))
-    *borders = RECT{measured->left, measured->top, measured->right, measured->bottom};
-  else
-    SDL_GetWindowBordersSize(sdl, &borders->top, &borders->left, &borders->bottom, &borders->right);
   return TRUE;
 }
 
@@ -221,22 +209,25 @@ BOOL SetWindowFullScreen(HWND window) {
   return SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 ? TRUE : FALSE;
 }
 
-BOOL GetWindowMonitorInfo(HWND window, MONITORINFO* info) {
-  SDL_Window* sdl = platform::window::SdlWindowOf(window);
-  if (!sdl || !info) return FALSE;
-  SDL_Rect bounds{}, usable{};
-  const int display = DisplayOf(sdl);
-  if (SDL_GetDisplayBounds(display, &bounds) != 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return FALSE;
-  info->rcMonitor = RectOf(bounds);
-  info->rcWork = RectOf(usable);
-  return TRUE;
-}
-
 DWORD GetMonitorFrequency(HWND window) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   SDL_DisplayMode mode{};
   if (!sdl || SDL_GetCurrentDisplayMode(DisplayOf(sdl), &mode) != 0) return 0;
   return static_cast<DWORD>(std::max(0, mode.refresh_rate));
+}
+
+std::vector<MONITORINFO> platform::DisplayMonitors() {
+  std::vector<MONITORINFO> monitors;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return monitors;
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds{}, usable{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) continue;
+    MONITORINFO monitor;
+    monitor.rcMonitor = RectOf(bounds);
+    monitor.rcWork = RectOf(usable);
+    monitors.push_back(monitor);
+  }
+  return monitors;
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {

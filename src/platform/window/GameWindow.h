@@ -6,6 +6,7 @@
 // tests without a display). Places and sizes are the client area's, in the
 // desktop's dots. Main thread only, every one of them: the window is SDL's.
 #include <functional>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "platform/WinTypes.h"
@@ -29,6 +30,15 @@ BOOL ShowWindow(HWND window, int command);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL SetWindowTextA(HWND window, const char* text);
 
+// What the game window's place is held to: the frame a window manager put
+// around it (its thickness on each side, title bar included; all 0 without
+// one), its client area's size, and every monitor's bounds and work area.
+struct WindowSurroundings {
+  RECT frame;
+  SIZE client;
+  std::vector<MONITORINFO> monitors;
+};
+
 // Whether the handle is the game window's and the window is made (FALSE in
 // a run without a display, as in tests). Main thread only.
 BOOL IsWindow(HWND window);
@@ -38,10 +48,6 @@ BOOL IsWindow(HWND window);
 // turns that follow: the call does not wait for the window manager. There
 // is no Z order to set. Main thread only.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-// The thickness of the frame a window manager puts around the window, title
-// bar included, on each side (all 0 without one, or before it is shown),
-// measured where the window manager tells it nowhere. Main thread only.
-BOOL GetWindowFrameBorders(HWND window, RECT* borders);
 // Whether the window is minimised / maximised. Main thread only.
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
@@ -54,9 +60,6 @@ BOOL SetWindowSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // Full screen, the desktop's: the window covers the display it stands on.
 // Main thread only.
 BOOL SetWindowFullScreen(HWND window);
-// The display the window stands on: its bounds and its work area (the bounds
-// less the desktop's panels). Main thread only.
-BOOL GetWindowMonitorInfo(HWND window, MONITORINFO* info);
 // The refresh rate of the display the window stands on, 0 when it cannot be
 // told. Main thread only.
 DWORD GetMonitorFrequency(HWND window);
@@ -81,10 +84,19 @@ namespace platform {
 // no longer once a close signal has come: the command is then carried out
 // once the window is mapped. Main thread only.
 BOOL ShowGameWindow(HWND window, int showCommand);
-// Runs `task` once the game window is shown: at once when it is; when a
-// window manager holds its map, once it has mapped and framed it, before
-// the show command owed then. A hide forgets it. Main thread only.
-void OnceGameWindowShown(HWND window, std::function<void()> task);
+// Every monitor's bounds and work area, the first display's first; none
+// before video is up. Main thread only.
+std::vector<MONITORINFO> DisplayMonitors();
+// The rule that turns the place asked for the client area into the place
+// it takes, given what surrounds the window then.
+using PlaceRule = std::function<POINT(POINT asked, const WindowSurroundings& surroundings)>;
+// Puts the game window's client area at `place` as `rule` holds it: at
+// once, and again each time the frame around it becomes known (the window
+// shown, or framed by a window manager that comes later), with the frame
+// and the monitors as they are then. A window the window manager maximised
+// or made full screen stands where it puts it. A SetWindowPos that moves
+// the window ends the rule. Main thread only.
+void PlaceGameWindow(HWND window, POINT place, PlaceRule rule);
 // The game window's side of GetWindowRect: its client area's place and size
 // as it stands now (maximised, its maximised size), or the place it is
 // being put at while a move goes on. Main thread only.

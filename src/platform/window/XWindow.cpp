@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
@@ -43,6 +44,12 @@ bool Mapped(const XWindowHandles& x) {
   const bool mapped = XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state != IsUnmapped;
   if (mapped && heldMap == x.window) heldMap = 0;
   return mapped;
+}
+
+// Mapped, and so is every window it stands in (a window manager's frame).
+bool Viewable(const XWindowHandles& x) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // The log tells why the start took the bound longer, or why a window never came.
@@ -227,10 +234,18 @@ std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
 // any offset a window manager keeps to.
 class ClientAreaMove {
  public:
+  // A client area already at the place is watched a while all the same:
+  // a window manager framing the window may still move the frame.
   ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
                  std::chrono::milliseconds bound)
       : m_x(x), m_place(place), m_frame{place.x - borders.left, place.y - borders.top}, m_bound(bound) {
-    Ask(corner);
+    if (corner != place) {
+      Ask(corner);
+      return;
+    }
+    m_last = corner;
+    m_giveUp = Clock::now() + bound;
+    Answered();
   }
 
   ScreenPoint Place() const { return m_place; }
@@ -242,19 +257,20 @@ class ClientAreaMove {
       Answered();
   }
 
-  // True once the move is over: the client area at its place, the asks used
-  // up, no answer to the last within the bound, or the window gone. The
-  // window manager may answer first, or move the frame in steps: a corner
-  // not at the place yet is asked again only once it has stood still a while.
+  // True once the move is over: the client area has stood still a while
+  // at its place, the asks are used up, no answer to the last came within
+  // the bound, or the window is gone. The window manager may answer first,
+  // or move the frame in steps: a corner not at the place is asked again
+  // only once it has stood still.
   bool Over() {
     const auto corner = CornerOnScreen(m_x);
-    if (!corner || *corner == m_place) return true;
+    if (!corner) return true;
     if (*corner != m_last) {
       m_last = *corner;
       Answered();
     }
     if (Clock::now() < m_still) return false;
-    if (!m_answered || m_asks == kAsks) return true;
+    if (*corner == m_place || !m_answered || m_asks == kAsks) return true;
     m_frame = {m_frame.x + m_place.x - corner->x, m_frame.y + m_place.y - corner->y};
     Ask(*corner);
     return false;
@@ -302,23 +318,39 @@ ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
 
 ClientAreaPlace::~ClientAreaPlace() = default;
 
-void ClientAreaPlace::MoveTo(ScreenPoint place, std::chrono::milliseconds bound) {
+void ClientAreaPlace::MoveTo(ScreenPoint place, std::chrono::milliseconds bound) { Keep(place, {}, bound); }
+
+void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound) {
   m_place = place;
+  m_hold = std::move(hold);
   m_bound = bound;
+  Apply();
+}
+
+ScreenPoint ClientAreaPlace::Held(const std::optional<FrameBorders>& borders) const {
+  return m_hold ? m_hold(*m_place, borders.value_or(FrameBorders{})) : *m_place;
+}
+
+// A window not shown yet is put at the place as it stands, and put there
+// again once it shows, when the frame around it is known.
+void ClientAreaPlace::Apply() {
   m_move.reset();
   const auto x = XWindowOf(m_window);
   const auto borders = MeasureFrameBorders(m_window);
-  if (!x || !borders) {
+  const ScreenPoint place = Held(borders);
+  const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
+  if (!borders || !corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
+    if (x) Follow(*x);
+    m_frameToLookFor = x.has_value();
     return;
   }
-  if (const auto corner = CornerOnScreen(*x); corner && *corner != place)
-    m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, bound);
+  m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, m_bound);
 }
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  return m_frameToLookFor ? m_place : std::nullopt;
+  return m_frameToLookFor && m_place ? std::optional(Held(MeasureFrameBorders(m_window))) : std::nullopt;
 }
 
 // SDL passes over the reparent and the map that follow an unmap (a window
@@ -328,14 +360,17 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   const XEvent* xevent = XEventOf(event);
   const auto x = XWindowOf(m_window);
   if (!xevent || !x || xevent->xany.window != x->window) return;
-  // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
-  if (m_xWindow != x->window) {
-    m_xWindow = x->window;
-    m_framed = m_frameToLookFor = false;
-  }
+  Follow(*x);
   if (m_move) m_move->Note(*xevent);
   if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
   if (xevent->type == UnmapNotify && !m_framed) m_frameToLookFor = true;
+}
+
+// A window made anew (a renderer that needs another kind) starts unmapped on the root window.
+void ClientAreaPlace::Follow(const XWindowHandles& x) {
+  if (m_xWindow == x.window) return;
+  m_xWindow = x.window;
+  m_framed = m_frameToLookFor = false;
 }
 
 void ClientAreaPlace::Turn() {
@@ -343,14 +378,16 @@ void ClientAreaPlace::Turn() {
   if (m_move && m_move->Over()) m_move.reset();
 }
 
+// The frame is known once the window shows: a window manager maps its frame
+// last, when it has placed it.
 void ClientAreaPlace::LookForFrame() {
   const auto x = XWindowOf(m_window);
-  if (!x || !Mapped(*x)) return;
+  if (!x || !Viewable(*x)) return;
   m_frameToLookFor = false;
   m_framed = TopLevelOf(x->display, x->window) != x->window;
   // A maximised or full-screen window stands where the window manager puts it.
   const bool sized = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
-  if (m_framed && m_place && !sized) MoveTo(*m_place, m_bound);
+  if (m_place && !sized) Apply();
 }
 
 bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {

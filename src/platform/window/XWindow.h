@@ -4,6 +4,7 @@
 // these do nothing.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -108,12 +109,20 @@ class ClientAreaPlace {
   ClientAreaPlace(const ClientAreaPlace&) = delete;
   ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
 
+  // The place the client area takes for the place asked, given the frame
+  // around it (all 0 while none is known).
+  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
+
   // Puts the client area's corner at `place`. A window manager that puts
   // the frame's corner where the client asked (twm), or adds an offset of
   // its own, is asked again less the difference it made once the window
   // stands still; an ask that no answer follows within `bound` ends the
-  // move. A move takes the place of one still going on.
+  // move. A move takes the place of one still going on, and of a hold.
   void MoveTo(ScreenPoint place, std::chrono::milliseconds bound);
+  // Puts the client area at `place` as `hold` has it, now and each time the
+  // frame around the window becomes known again: once it is shown, and
+  // when a window manager frames it anew.
+  void Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound);
   // The place the client area is being put at: a move going on, or a frame
   // that may be coming, which the client area goes back from. None otherwise.
   std::optional<ScreenPoint> Coming() const;
@@ -125,11 +134,16 @@ class ClientAreaPlace {
   void Note(const SDL_Event& event);
   void Turn();
   void LookForFrame();
+  // The place asked, as the hold has it with the frame there is (none known: no frame).
+  ScreenPoint Held(const std::optional<FrameBorders>& borders) const;
+  void Apply();
+  void Follow(const XWindowHandles& x);
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
-  std::optional<ScreenPoint> m_place;  // where the player last put the client area
-  unsigned long m_xWindow = 0;         // the X window the frame's state below is of
+  std::optional<ScreenPoint> m_place;  // where the player last asked for the client area
+  Hold m_hold;
+  unsigned long m_xWindow = 0;  // the X window the frame's state below is of
   bool m_framed = false;
   bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
   std::unique_ptr<ClientAreaMove> m_move;
