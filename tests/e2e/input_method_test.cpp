@@ -242,16 +242,17 @@ TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
 }
 
 // A game key held while the focus goes to another window and back, and let
-// go after the return, is up, however the focus went and came back: with a
-// key typed in the other window meanwhile (the held key repeats no more),
-// with the keyboard's repeat off, or by openbox's Alt+Tab, under its own key
-// grab. Right let go: the hero stops; X let go: its next tap swings once.
+// go after the return, is up, however the focus went and came back: with
+// another key pressed in the other window meanwhile (the held key repeats no
+// more) and let go after the return, with the keyboard's repeat off, or by
+// openbox's Alt+Tab, under its own key grab. Right let go: the hero stops;
+// X let go: its next tap swings once.
 TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) {
-  enum class Way { TypingElsewhere, RepeatOff, AltTab };
+  enum class Way { AnotherKeyElsewhere, RepeatOff, AltTab };
   const struct {
     Way way;
     const char* name;
-  } ways[] = {{Way::TypingElsewhere, "a key typed in another window"},
+  } ways[] = {{Way::AnotherKeyElsewhere, "another key pressed in the other window"},
               {Way::RepeatOff, "the keyboard's repeat off"},
               {Way::AltTab, "Alt+Tab under openbox"}};
   for (const auto& way : ways) {
@@ -265,9 +266,10 @@ TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) {
     ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
     const auto awayAndBack = [&] {
       if (way.way == Way::AltTab) return AltTabTo(other) && AltTabTo(GameWindow());
-      return FocusElsewhereAndBack([&] {
-        if (way.way == Way::TypingElsewhere) Tap(XK_b);
-      });
+      if (way.way == Way::RepeatOff) return FocusElsewhereAndBack();
+      const bool back = FocusElsewhereAndBack([&] { KeyDown(XK_b, true); });
+      KeyDown(XK_b, false);
+      return back;
     };
 
     ASSERT_LT(StandingHeight(), 1e9) << "no frame of play traced";
