@@ -198,6 +198,71 @@ class GameKeys : public LiveXRun {
     KeyDown(key, false);
     ASSERT_TRUE(FramesGoOn(20));
   }
+  // Right walks the hero; held through the focus change and let go, the hero stops.
+  void WalkThroughFocusChange(const std::function<bool()>& awayAndBack) {
+    ASSERT_LT(StandingHeight(), 1e9) << "no frame of play traced";
+    size_t mark = Read("trace.txt").size();
+    KeyDown(XK_Right, true);
+    ASSERT_TRUE(WaitUntil([&] {
+      const HeroPath path = HeroSince(mark);
+      return path.rightmost - path.leftmost > 16;
+    })) << "Right did not walk";
+    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_Right, awayAndBack));
+    mark = Read("trace.txt").size();
+    ASSERT_TRUE(FramesGoOn(60));
+    const HeroPath after = HeroSince(mark);
+    EXPECT_LT(after.rightmost - after.leftmost, 2) << "the hero walked on after Right was let go";
+  }
+  // X swings the sword; held through the focus change and let go, its next tap swings once.
+  void SwingThroughFocusChange(const std::function<bool()>& awayAndBack) {
+    auto swingsSince = [&](size_t from) { return Count(TraceSince(from), " swung "); };
+    size_t mark = Read("trace.txt").size();
+    KeyDown(XK_x, true);
+    ASSERT_TRUE(WaitUntil([&] { return swingsSince(mark) == 1; })) << "X did not swing";
+    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_x, awayAndBack));
+    mark = Read("trace.txt").size();
+    const long tappedAt = Frames();
+    Tap(XK_x);
+    WaitUntil([&] { return swingsSince(mark) > 0 || Frames() > tappedAt + 90; });
+    EXPECT_EQ(swingsSince(mark), 1) << "the tap of X after it was let go";
+  }
+
+  // A game key held while the focus goes to another window and back, and let
+  // go after the return, is up, however the focus went and came back: with
+  // another key pressed in the other window meanwhile (the held key repeats
+  // no more) and let go after the return, with the keyboard's repeat off, or
+  // by openbox's Alt+Tab, under its own key grab.
+  void LetGoAfterFocusChanges() {
+    enum class Way { AnotherKeyElsewhere, RepeatOff, AltTab };
+    const struct {
+      Way way;
+      const char* name;
+    } ways[] = {{Way::AnotherKeyElsewhere, "another key pressed in the other window"},
+                {Way::RepeatOff, "the keyboard's repeat off"},
+                {Way::AltTab, "Alt+Tab under openbox"}};
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.name);
+      Window other = 0;
+      if (way.way == Way::AltTab) {
+        ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+        other = MapOtherWindow();
+      }
+      SetKeyRepeat(way.way != Way::RepeatOff);
+      ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+      const auto awayAndBack = [&] {
+        if (way.way == Way::AltTab) return AltTabTo(other) && AltTabTo(GameWindow());
+        if (way.way == Way::RepeatOff) return FocusElsewhereAndBack();
+        const bool back = FocusElsewhereAndBack([&] { KeyDown(XK_b, true); });
+        KeyDown(XK_b, false);
+        return back;
+      };
+      ASSERT_NO_FATAL_FAILURE(WalkThroughFocusChange(awayAndBack));
+      ASSERT_NO_FATAL_FAILURE(SwingThroughFocusChange(awayAndBack));
+      ASSERT_TRUE(RequestClose());
+      EXPECT_EQ(WaitExit(), 0);
+    }
+    SetKeyRepeat(true);
+  }
 
   // F1, `typed` just after it, and Enter once the dialog shows: the replay
   // is saved under `name` (and taken away for the next try).
@@ -241,66 +306,7 @@ TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
-// A game key held while the focus goes to another window and back, and let
-// go after the return, is up, however the focus went and came back: with
-// another key pressed in the other window meanwhile (the held key repeats no
-// more) and let go after the return, with the keyboard's repeat off, or by
-// openbox's Alt+Tab, under its own key grab. Right let go: the hero stops;
-// X let go: its next tap swings once.
-TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) {
-  enum class Way { AnotherKeyElsewhere, RepeatOff, AltTab };
-  const struct {
-    Way way;
-    const char* name;
-  } ways[] = {{Way::AnotherKeyElsewhere, "another key pressed in the other window"},
-              {Way::RepeatOff, "the keyboard's repeat off"},
-              {Way::AltTab, "Alt+Tab under openbox"}};
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
-    Window other = 0;
-    if (way.way == Way::AltTab) {
-      ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
-      other = MapOtherWindow();
-    }
-    SetKeyRepeat(way.way != Way::RepeatOff);
-    ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
-    const auto awayAndBack = [&] {
-      if (way.way == Way::AltTab) return AltTabTo(other) && AltTabTo(GameWindow());
-      if (way.way == Way::RepeatOff) return FocusElsewhereAndBack();
-      const bool back = FocusElsewhereAndBack([&] { KeyDown(XK_b, true); });
-      KeyDown(XK_b, false);
-      return back;
-    };
-
-    ASSERT_LT(StandingHeight(), 1e9) << "no frame of play traced";
-    size_t mark = Read("trace.txt").size();
-    KeyDown(XK_Right, true);
-    ASSERT_TRUE(WaitUntil([&] {
-      const HeroPath path = HeroSince(mark);
-      return path.rightmost - path.leftmost > 16;
-    })) << "Right did not walk";
-    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_Right, awayAndBack));
-    mark = Read("trace.txt").size();
-    ASSERT_TRUE(FramesGoOn(60));
-    const HeroPath after = HeroSince(mark);
-    EXPECT_LT(after.rightmost - after.leftmost, 2) << "the hero walked on after Right was let go";
-
-    auto swingsSince = [&](size_t from) { return Count(TraceSince(from), " swung "); };
-    mark = Read("trace.txt").size();
-    KeyDown(XK_x, true);
-    ASSERT_TRUE(WaitUntil([&] { return swingsSince(mark) == 1; })) << "X did not swing";
-    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_x, awayAndBack));
-    mark = Read("trace.txt").size();
-    const long tappedAt = Frames();
-    Tap(XK_x);
-    WaitUntil([&] { return swingsSince(mark) > 0 || Frames() > tappedAt + 90; });
-    EXPECT_EQ(swingsSince(mark), 1) << "the tap of X after it was let go";
-
-    ASSERT_TRUE(RequestClose());
-    EXPECT_EQ(WaitExit(), 0);
-  }
-  SetKeyRepeat(true);
-}
+TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
 
 // With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
 // session of the test's own; skipped, with the reason, where they cannot start.
@@ -316,6 +322,8 @@ class WithInputMethod : public GameKeys {
     ime->PointAtIt(env);
   }
 };
+
+TEST_F(WithInputMethod, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
 
 TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
   Start();
