@@ -167,14 +167,31 @@ class GameKeys : public LiveXRun {
     XGetInputFocus(x, &focus, &revert);
     return focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, window);
   }
-  // openbox's Alt+Tab: Alt held, Tab tapped, Alt let go; true once the focus
-  // is on `target` (openbox gives it to the window focused before).
+  // openbox's Alt+Tab (Alt held, Tab tapped, Alt let go), made again while
+  // the focus goes elsewhere (another client's window, an input method's,
+  // may come before `target` in openbox's order); true once it is on `target`.
   bool AltTabTo(Window target) {
-    KeyDown(XK_Alt_L, true);
-    Tap(XK_Tab);
-    KeyDown(XK_Alt_L, false);
-    XSync(x, False);
-    return WaitUntil([&] { return Focused(target); });
+    for (int tries = 0; tries < 4 && !Focused(target); ++tries) {
+      const std::string before = FocusedName();
+      KeyDown(XK_Alt_L, true);
+      Tap(XK_Tab);
+      KeyDown(XK_Alt_L, false);
+      XSync(x, False);
+      WaitUntil([&] { return Focused(target) || FocusedName() != before; }, Millis(10000));
+    }
+    return Focused(target);
+  }
+  // The window holding the X focus, named ("0x1a00003 xmessage").
+  std::string FocusedName() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    char* name = nullptr;
+    if (focus > PointerRoot) XFetchName(x, focus, &name);
+    std::ostringstream named;
+    named << std::hex << "0x" << focus << " " << (name ? name : "(no name)");
+    if (name) XFree(name);
+    return named.str();
   }
   // A window of another client, mapped: a window manager frames it and gives it the focus.
   Window MapOtherWindow() {
@@ -193,7 +210,7 @@ class GameKeys : public LiveXRun {
   // The focus goes away and back (`awayAndBack`) while `key` is down; the
   // key is let go half a second of frames after the return.
   void HoldThroughFocusChange(KeySym key, const std::function<bool()>& awayAndBack) {
-    ASSERT_TRUE(awayAndBack()) << "the focus did not go away and back";
+    ASSERT_TRUE(awayAndBack()) << "the focus did not go away and back: " << FocusedName() << " holds it";
     ASSERT_TRUE(FramesGoOn(30));
     KeyDown(key, false);
     ASSERT_TRUE(FramesGoOn(20));
