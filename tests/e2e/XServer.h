@@ -121,6 +121,16 @@ class XServer {
     XCloseDisplay(x);
     return named;
   }
+  // Ends the running window manager with `signal`, as one that quits or is
+  // killed mid-session; true once it has ended.
+  bool EndWindowManager(int signal = SIGTERM) {
+    if (m_windowManager <= 0) return false;
+    GoOnWindowManager();
+    kill(m_windowManager, signal);
+    if (testsupport::WaitProgramWithin(m_windowManager, std::chrono::seconds(5)) < 0) return false;
+    m_windowManager = 0;
+    return true;
+  }
   // Stops the running window manager (SIGSTOP), as one that is busy holds every request.
   void HoldWindowManager() {
     if (m_windowManager > 0) kill(m_windowManager, SIGSTOP);

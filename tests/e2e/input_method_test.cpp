@@ -52,25 +52,29 @@ class GameKeys : public LiveXRun {
     const size_t end = trace.rfind('\n') + 1;
     return mark < end ? trace.substr(mark, end - mark) : "";
   }
-  // The heights of the hero (its y, least when highest) in the frames traced
-  // since `mark`: the highest, the lowest and the newest, and how many frames.
-  struct Heights {
+  // Where the hero went in the frames traced since `mark`: its heights (its
+  // y, least when highest), the highest, the lowest and the newest; the
+  // leftmost and rightmost of its x; and how many frames.
+  struct HeroPath {
     double highest = 1e9, lowest = -1e9, newest = 1e9;
+    double leftmost = 1e9, rightmost = -1e9;
     int frames = 0;
   };
-  Heights HeroSince(size_t mark) {
-    Heights heights;
+  HeroPath HeroSince(size_t mark) {
+    HeroPath path;
     std::istringstream lines(TraceSince(mark));
     int frame = 0;
     double x = 0, y = 0;
     for (std::string line; std::getline(lines, line);) {
       if (std::sscanf(line.c_str(), "Frame %d hero %lf,%lf", &frame, &x, &y) != 3) continue;
-      heights.highest = std::min(heights.highest, y);
-      heights.lowest = std::max(heights.lowest, y);
-      heights.newest = y;
-      ++heights.frames;
+      path.highest = std::min(path.highest, y);
+      path.lowest = std::max(path.lowest, y);
+      path.newest = y;
+      path.leftmost = std::min(path.leftmost, x);
+      path.rightmost = std::max(path.rightmost, x);
+      ++path.frames;
     }
-    return heights;
+    return path;
   }
 
   // The hero's height once it stands (moving less than 2 dots over 20
@@ -79,10 +83,10 @@ class GameKeys : public LiveXRun {
     double standing = 1e9;
     size_t mark = Read("trace.txt").size();
     WaitUntil([&] {
-      const Heights heights = HeroSince(mark);
-      if (heights.frames < 20) return false;
-      if (heights.lowest - heights.highest < 2) {
-        standing = heights.newest;
+      const HeroPath path = HeroSince(mark);
+      if (path.frames < 20) return false;
+      if (path.lowest - path.highest < 2) {
+        standing = path.newest;
         return true;
       }
       mark = Read("trace.txt").size();
@@ -156,6 +160,127 @@ class GameKeys : public LiveXRun {
     return done;
   }
 
+  // True while the X focus is on `window`'s top-level window or inside it.
+  bool Focused(Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, window);
+  }
+  // openbox's Alt+Tab (Alt held, Tab tapped, Alt let go), made again while
+  // the focus goes elsewhere (another client's window, an input method's,
+  // may come before `target` in openbox's order); true once it is on `target`.
+  bool AltTabTo(Window target) {
+    for (int tries = 0; tries < 4 && !Focused(target); ++tries) {
+      const std::string before = FocusedName();
+      KeyDown(XK_Alt_L, true);
+      Tap(XK_Tab);
+      KeyDown(XK_Alt_L, false);
+      XSync(x, False);
+      WaitUntil([&] { return Focused(target) || FocusedName() != before; }, Millis(10000));
+    }
+    return Focused(target);
+  }
+  // The window holding the X focus, named ("0x1a00003 xmessage").
+  std::string FocusedName() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    char* name = nullptr;
+    if (focus > PointerRoot) XFetchName(x, focus, &name);
+    std::ostringstream named;
+    named << std::hex << "0x" << focus << " " << (name ? name : "(no name)");
+    if (name) XFree(name);
+    return named.str();
+  }
+  // A window of another client, mapped: a window manager frames it and gives it the focus.
+  Window MapOtherWindow() {
+    const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(x, other);
+    XSync(x, False);
+    return other;
+  }
+  void SetKeyRepeat(bool on) {
+    XKeyboardControl control{};
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(x, KBAutoRepeatMode, &control);
+    XSync(x, False);
+  }
+
+  // The focus goes away and back (`awayAndBack`) while `key` is down; the
+  // key is let go half a second of frames after the return.
+  void HoldThroughFocusChange(KeySym key, const std::function<bool()>& awayAndBack) {
+    ASSERT_TRUE(awayAndBack()) << "the focus did not go away and back: " << FocusedName() << " holds it";
+    ASSERT_TRUE(FramesGoOn(30));
+    KeyDown(key, false);
+    ASSERT_TRUE(FramesGoOn(20));
+  }
+  // Right walks the hero; held through the focus change and let go, the hero stops.
+  void WalkThroughFocusChange(const std::function<bool()>& awayAndBack) {
+    ASSERT_LT(StandingHeight(), 1e9) << "no frame of play traced";
+    size_t mark = Read("trace.txt").size();
+    KeyDown(XK_Right, true);
+    ASSERT_TRUE(WaitUntil([&] {
+      const HeroPath path = HeroSince(mark);
+      return path.rightmost - path.leftmost > 16;
+    })) << "Right did not walk";
+    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_Right, awayAndBack));
+    mark = Read("trace.txt").size();
+    ASSERT_TRUE(FramesGoOn(60));
+    const HeroPath after = HeroSince(mark);
+    EXPECT_LT(after.rightmost - after.leftmost, 2) << "the hero walked on after Right was let go";
+  }
+  // X swings the sword; held through the focus change and let go, its next tap swings once.
+  void SwingThroughFocusChange(const std::function<bool()>& awayAndBack) {
+    auto swingsSince = [&](size_t from) { return Count(TraceSince(from), " swung "); };
+    size_t mark = Read("trace.txt").size();
+    KeyDown(XK_x, true);
+    ASSERT_TRUE(WaitUntil([&] { return swingsSince(mark) == 1; })) << "X did not swing";
+    ASSERT_NO_FATAL_FAILURE(HoldThroughFocusChange(XK_x, awayAndBack));
+    mark = Read("trace.txt").size();
+    const long tappedAt = Frames();
+    Tap(XK_x);
+    WaitUntil([&] { return swingsSince(mark) > 0 || Frames() > tappedAt + 90; });
+    EXPECT_EQ(swingsSince(mark), 1) << "the tap of X after it was let go";
+  }
+
+  // A game key held while the focus goes to another window and back, and let
+  // go after the return, is up, however the focus went and came back: with
+  // another key pressed in the other window meanwhile (the held key repeats
+  // no more) and let go after the return, with the keyboard's repeat off, or
+  // by openbox's Alt+Tab, under its own key grab.
+  void LetGoAfterFocusChanges() {
+    enum class Way { AnotherKeyElsewhere, RepeatOff, AltTab };
+    const struct {
+      Way way;
+      const char* name;
+    } ways[] = {{Way::AnotherKeyElsewhere, "another key pressed in the other window"},
+                {Way::RepeatOff, "the keyboard's repeat off"},
+                {Way::AltTab, "Alt+Tab under openbox"}};
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.name);
+      Window other = 0;
+      if (way.way == Way::AltTab) {
+        ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+        other = MapOtherWindow();
+      }
+      SetKeyRepeat(way.way != Way::RepeatOff);
+      ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
+      const auto awayAndBack = [&] {
+        if (way.way == Way::AltTab) return AltTabTo(other) && AltTabTo(GameWindow());
+        if (way.way == Way::RepeatOff) return FocusElsewhereAndBack();
+        const bool back = FocusElsewhereAndBack([&] { KeyDown(XK_b, true); });
+        KeyDown(XK_b, false);
+        return back;
+      };
+      ASSERT_NO_FATAL_FAILURE(WalkThroughFocusChange(awayAndBack));
+      ASSERT_NO_FATAL_FAILURE(SwingThroughFocusChange(awayAndBack));
+      ASSERT_TRUE(RequestClose());
+      EXPECT_EQ(WaitExit(), 0);
+    }
+    SetKeyRepeat(true);
+  }
+
   // F1, `typed` just after it, and Enter once the dialog shows: the replay
   // is saved under `name` (and taken away for the next try).
   void SaveTypingAhead(const std::vector<KeyCode>& typed, Millis gap, const std::string& name) {
@@ -198,6 +323,8 @@ TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
   EXPECT_EQ(WaitExit(), 0);
 }
 
+TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
+
 // With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
 // session of the test's own; skipped, with the reason, where they cannot start.
 class WithInputMethod : public GameKeys {
@@ -212,6 +339,8 @@ class WithInputMethod : public GameKeys {
     ime->PointAtIt(env);
   }
 };
+
+TEST_F(WithInputMethod, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
 
 TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
   Start();

@@ -7,6 +7,9 @@
 
 #include "platform/input/Input.h"
 
+// Last: it brings Xlib, whose macros other headers must not see.
+#include <SDL_syswm.h>
+
 namespace {
 
 // The main thread feeds SDL events through the dummy drivers; the reads run
@@ -16,6 +19,7 @@ class SnapshotTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     events.emplace();
     numbering = platform::RegisterSdlEventHandler([](const SDL_Event& event) {
       if (const platform::PressNumber press = platform::NumberOfPress(event)) lastPress = press;
@@ -59,6 +63,24 @@ class SnapshotTest : public ::testing::Test {
     SDL_PushEvent(&event);
     Pump();
     return lastPress;
+  }
+  // A key's X event, as SDL hands it out before its own key event; with no
+  // display, the keyboard cannot be asked and reads as having every key up.
+  static void XKey(int type, unsigned keyCode) {
+    SDL_SysWMmsg message{};
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event.xkey.type = type;
+    message.msg.x11.event.xkey.keycode = keyCode;
+    SDL_Event event{};
+    event.type = SDL_SYSWMEVENT;
+    event.syswm.msg = &message;
+    SDL_PushEvent(&event);
+    Pump();
+  }
+  // A key pressed on an X keyboard, its key code `keyCode`.
+  static void XKeyDown(SDL_Scancode scancode, unsigned keyCode) {
+    XKey(KeyPress, keyCode);
+    Key(scancode, true);
   }
   std::optional<platform::InputEvents> events;
   platform::TurnRegistration numbering;
@@ -367,8 +389,8 @@ TEST_F(SnapshotTest, MouseButtonsAndFocusLoss) {
 // once the focus is back: it stays held throughout, with no new press, and
 // counts as let go when the focus is back without it down.
 TEST_F(SnapshotTest, AKeyHeldThroughAFocusLossIsNoNewPress) {
-  Key(SDL_SCANCODE_X, true);
-  Key(SDL_SCANCODE_Z, true);
+  XKeyDown(SDL_SCANCODE_X, 53);
+  XKeyDown(SDL_SCANCODE_Z, 52);
   EXPECT_EQ(State('X'), SHORT(0x8001));
   Step();
   Key(SDL_SCANCODE_Z, false);
@@ -376,7 +398,7 @@ TEST_F(SnapshotTest, AKeyHeldThroughAFocusLossIsNoNewPress) {
   Focus(SDL_WINDOWEVENT_FOCUS_LOST);
   EXPECT_TRUE(Down('X'));
   EXPECT_TRUE(Down('Z'));
-  Key(SDL_SCANCODE_X, true);
+  XKeyDown(SDL_SCANCODE_X, 53);
   EXPECT_EQ(State('X'), SHORT(0x8000)) << "held, not pressed again";
   Key(SDL_SCANCODE_X, false);
   EXPECT_FALSE(Down('X'));
@@ -389,6 +411,28 @@ TEST_F(SnapshotTest, AKeyHeldThroughAFocusLossIsNoNewPress) {
   Key(SDL_SCANCODE_LEFT, true);
   Focus(SDL_WINDOWEVENT_FOCUS_LOST);
   EXPECT_FALSE(Down('C'));
+}
+
+// SDL drops the release of a key it let go of at a focus loss: the key's X
+// release lets it go, the keyboard asked whether it is up (with no display,
+// it is), also after a second loss. A key whose X key code is not known (an
+// input method took its X event) cannot be asked about: it is let go at the loss.
+TEST_F(SnapshotTest, AKeyHeldOverAFocusLossIsLetGoAtItsXRelease) {
+  XKeyDown(SDL_SCANCODE_RIGHT, 114);
+  Key(SDL_SCANCODE_C, true);
+  Key(SDL_SCANCODE_RIGHT, false);
+  Key(SDL_SCANCODE_C, false);
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(Down(VK_RIGHT));
+  EXPECT_FALSE(Down('C'));
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_TRUE(Down(VK_RIGHT)) << "held over a second loss";
+  XKey(KeyRelease, 113);
+  EXPECT_TRUE(Down(VK_RIGHT)) << "let go at another key's release";
+  XKey(KeyRelease, 114);
+  EXPECT_FALSE(Down(VK_RIGHT));
+  XKeyDown(SDL_SCANCODE_RIGHT, 114);
+  EXPECT_EQ(State(VK_RIGHT), SHORT(0x8001)) << "pressed again";
 }
 
 TEST_F(SnapshotTest, JoystickPositionsAndButtonsFromSdlJoystickEvents) {

@@ -14,11 +14,17 @@
 
 #include "platform/Harness.h"
 #include "platform/input/KeysDown.h"
+#include "platform/window/XWindow.h"
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
 
 constexpr SDL_JoystickID kNoJoystick = -1;
+
+using Scancodes = std::bitset<SDL_NUM_SCANCODES>;
 
 struct KeyRead {
   bool down = false;
@@ -114,63 +120,81 @@ class InputSnapshot {
   // Key and mouse presses are counted so that two keys with one virtual key
   // (both Enter keys) read as down until both are up.
   void Press(int vk, bool down, const SDL_Event& event) {
+    if (!down) return Release(vk);
     if (vk <= 0) return;
     std::lock_guard lock(m_mutex);
-    BYTE& presses = m_presses[vk];
-    if (down && presses < 255) ++presses;
-    if (down) {
-      m_unread[vk].push_back({++m_pressCount, m_step});
-      m_lastEvent = event;
-    }
-    if (!down && presses > 0) --presses;
+    if (m_presses[vk] < 255) ++m_presses[vk];
+    m_unread[vk].push_back({++m_pressCount, m_step});
+    m_lastEvent = event;
+  }
+  void Release(int vk) {
+    std::lock_guard lock(m_mutex);
+    if (vk > 0 && m_presses[vk] > 0) --m_presses[vk];
   }
 
   // A key lets go of the virtual key it pressed, though Num Lock may have
   // changed what its place reads as meanwhile. A key still held from before
   // the focus left, which SDL reports pressed anew when it repeats on its
-  // return, is no new press.
+  // return, is no new press. A press keeps the X key code of the X key
+  // press handed out right before it, by which the keyboard is asked of it.
   void Key(const SDL_Event& event) {
     const SDL_Keysym& key = event.key.keysym;
     if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return;
     const bool down = event.type == SDL_KEYDOWN;
     BYTE& heldAs = m_heldAs[key.scancode];
     if (down && heldAs) return;
-    const int vk = down ? VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0) : heldAs;
-    if (!down && vk) m_releasedInARow.push_back({key.scancode, static_cast<BYTE>(vk)});
-    heldAs = down ? static_cast<BYTE>(vk) : 0;
-    Press(vk, down, event);
+    if (!down) {
+      if (heldAs) m_releasedInARow.push_back({key.scancode, heldAs});
+      return LetGo(key.scancode);
+    }
+    heldAs = static_cast<BYTE>(VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0));
+    m_keyCodeOf[key.scancode] = m_xKeyPressed;
+    Press(heldAs, true, event);
+  }
+
+  // Takes the X event behind an SDL event, or the lack of one. The release
+  // of a key held over a focus loss, which SDL drops (it let the key go at
+  // the loss), lets the key go if the keyboard has it up: a key pressed
+  // again at once stays held.
+  void XKey(const SDL_Event& event) {
+    const XEvent* x = window::XEventOf(event);
+    m_xKeyPressed = x && x->type == KeyPress ? static_cast<BYTE>(x->xkey.keycode) : 0;
+    if (!x || x->type != KeyRelease) return;
+    KeyCodes released;
+    released.set(x->xkey.keycode);
+    LetGoOfHeldOverKeysUp(x->xkey.display, released);
   }
 
   // Any event but a key's release ends a row of releases.
   void EndReleaseRow() { m_releasedInARow.clear(); }
 
   // Focus loss lets go of every key and button and forgets the taps not
-  // read, but for the keys SDL lets go of in a row of releases right before
-  // it tells of the loss though the keyboard still holds them: as the
-  // keyboard reads, they stay held while the window is away.
+  // read, but for the keys the keyboard still holds: those SDL lets go of in
+  // a row of releases right before it tells of the loss, and those held
+  // over an earlier loss. As the keyboard reads, they stay held while the
+  // window is away, and after, until the keyboard has them up; a key whose
+  // X key code is not known cannot be asked about and is let go, as SDL does.
   void LeaveFocus() {
+    std::vector<std::pair<SDL_Scancode, BYTE>> kept = std::exchange(m_releasedInARow, {});
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+      if (m_heldOver.test(scancode)) kept.push_back({static_cast<SDL_Scancode>(scancode), m_heldAs[scancode]});
     std::lock_guard lock(m_mutex);
     m_presses.fill(0);
     m_heldAs.fill(0);
+    m_heldOver.reset();
     ForgetEveryPress();
-    for (const auto& [scancode, vk] : m_releasedInARow) {
+    for (const auto& [scancode, vk] : kept) {
+      if (!m_keyCodeOf[scancode]) continue;
       m_heldAs[scancode] = vk;
+      m_heldOver.set(scancode);
       if (m_presses[vk] < 255) ++m_presses[vk];
     }
-    m_releasedInARow.clear();
   }
 
   // The focus is back: a key let go while the window was away is up.
   void LetGoOfKeysUpOnReturn(SDL_Window* window) {
-    Scancodes held;
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) held.set(scancode, m_heldAs[scancode] != 0);
-    const Scancodes up = held & ~KeysDownOnDisplay(window, held);
-    std::lock_guard lock(m_mutex);
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-      if (!up.test(scancode)) continue;
-      BYTE& presses = m_presses[std::exchange(m_heldAs[scancode], 0)];
-      if (presses > 0) --presses;
-    }
+    const auto handles = window::XWindowOf(window);
+    LetGoOfHeldOverKeysUp(handles ? handles->display : nullptr, KeyCodes{}.set());
   }
 
   void MoveCursor(int x, int y) {
@@ -280,6 +304,23 @@ class InputSnapshot {
     slot = {};
   }
 
+  // Lets go of the keys held over a focus loss, of the X key codes `asked`,
+  // that the keyboard has up (all of them where there is no keyboard to ask).
+  void LetGoOfHeldOverKeysUp(Display* display, const KeyCodes& asked) {
+    Scancodes candidates;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+      candidates.set(scancode, m_heldOver.test(scancode) && asked.test(m_keyCodeOf[scancode]));
+    if (candidates.none()) return;
+    const KeyCodes down = KeysDownOnDisplay(display);
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+      if (candidates.test(scancode) && !down.test(m_keyCodeOf[scancode])) LetGo(static_cast<SDL_Scancode>(scancode));
+  }
+
+  void LetGo(SDL_Scancode scancode) {
+    m_heldOver.reset(scancode);
+    Release(std::exchange(m_heldAs[scancode], 0));
+  }
+
   void ForgetEveryPress() {
     m_takenInStep.reset();
     m_tappedInStep.reset();
@@ -299,7 +340,10 @@ class InputSnapshot {
 
   std::mutex m_mutex;
   std::array<BYTE, kVirtualKeyCount> m_presses{};
-  std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{};  // the virtual key each held key pressed
+  // Of each held key: the virtual key it pressed, and its X key code (0: not known).
+  std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{}, m_keyCodeOf{};
+  Scancodes m_heldOver;    // held keys kept through a focus loss, which SDL let go of
+  BYTE m_xKeyPressed = 0;  // the key code of the X key press handed out last, for the key event after it
   std::vector<std::pair<SDL_Scancode, BYTE>> m_releasedInARow;  // since the last other event
   // Every press is numbered in the order it came; a read takes a key's oldest
   // press no read has taken, one a step.
@@ -358,6 +402,7 @@ void HandleInputEvent(const SDL_Event& event) {
       break;
   }
   if (event.type != SDL_KEYUP) snapshot.EndReleaseRow();
+  snapshot.XKey(event);
 }
 
 void CloseJoysticks() { Snapshot().CloseAll(); }

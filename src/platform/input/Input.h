@@ -51,7 +51,8 @@ namespace platform {
 
 // Main thread: takes one SDL event into the snapshot. As the keyboard reads,
 // a key held when the focus leaves stays held while the window is away, and
-// one let go meanwhile is up once the focus is back.
+// is up once let go: meanwhile (up when the focus is back) or after the
+// return, which SDL does not report (its X release is taken).
 void HandleInputEvent(const SDL_Event& event);
 // Main thread, before SDL quits: closes the joysticks the snapshot opened.
 void CloseJoysticks();

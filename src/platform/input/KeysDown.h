@@ -1,16 +1,17 @@
 #pragma once
-// What the keyboard itself holds, asked of the display rather than read from
-// the key events the window was sent.
-#include <SDL.h>
-
+// What the keyboard itself holds, asked of the X display rather than read
+// from the key events the window was sent.
 #include <bitset>
+
+struct _XDisplay;
 
 namespace platform {
 
-using Scancodes = std::bitset<SDL_NUM_SCANCODES>;
+// X key codes run from 8 to 255.
+using KeyCodes = std::bitset<256>;
 
-// Which of the keys at `asked` the display says are down now. Where it
-// cannot tell (no X display behind `window`), none.
-Scancodes KeysDownOnDisplay(SDL_Window* window, const Scancodes& asked);
+// The keys the display's keyboard holds down now, by their X key codes.
+// None where there is no display to ask.
+KeyCodes KeysDownOnDisplay(_XDisplay* display);
 
 }  // namespace platform

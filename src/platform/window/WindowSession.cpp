@@ -11,6 +11,7 @@
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/KeyText.h"
+#include "platform/window/PointerFocus.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
@@ -30,9 +31,10 @@ void TakeLiveKey(const SDL_Event& event) {
   if (const auto text = window::KeymapText(event)) overlay::KeepTypeAhead(*text);
 }
 
-// Focus is the program's activation (a headless run has none to lose); a
-// quit request from the desktop closes the program in order, also one that
-// came to the window before a renderer had SDL make it anew. The window
+// Focus, the window's own or the pointer's (PointerFocus.h), is the
+// program's activation (a headless run has none to lose); a quit request
+// from the desktop closes the program in order, also one that came to the
+// window before a renderer had SDL make it anew. The window
 // hears of the quit at once, so that a dialog asked for after it, in this
 // same turn, is already refused.
 void TurnEventIntoMessage(const SDL_Event& event) {
@@ -75,6 +77,7 @@ bool WindowSession::Open() {
   window::TypeFromKeymap();
   overlay::LendWindow(m_window);
   m_input = std::make_unique<InputEvents>();
+  m_pointerFocus = std::make_unique<window::PointerFocus>(m_window);
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
   m_loss = std::make_unique<window::CloseOnLoss>(
       m_window, "the game window was destroyed by another program: the player closes");
@@ -83,6 +86,7 @@ bool WindowSession::Open() {
 
 WindowSession::~WindowSession() {
   m_loss.reset();
+  m_pointerFocus.reset();
   m_events = {};
   m_input.reset();
   CloseJoysticks();

@@ -13,7 +13,8 @@ namespace platform {
 class InputEvents;
 namespace window {
 class CloseOnLoss;
-}
+class PointerFocus;
+}  // namespace window
 
 class WindowSession {
  public:
@@ -30,6 +31,8 @@ class WindowSession {
  private:
   SDL_Window* m_window = nullptr;
   std::unique_ptr<InputEvents> m_input;
+  // Focus comes to the window through the pointer as well (no window manager).
+  std::unique_ptr<window::PointerFocus> m_pointerFocus;
   TurnRegistration m_events;
   // A window lost to another client becomes a quit request, as the desktop's close is.
   std::unique_ptr<window::CloseOnLoss> m_loss;
