@@ -138,11 +138,15 @@ SecondStart FailedToEndTheRunningCopy() {
 SecondStart AskWhetherToEndTheRunningCopy() {
   platform::BoxAnswer answer;
   const bool asked = StartStep("the double-start question", [&answer] {
+    const unsigned quits = platform::overlay::QuitsHeard();
     answer = platform::AskMessageBox(
         ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
                   "program now. Restart?"),
         ShellText("二重起動"), MB_YESNO);
-    return true;
+    // The question's own window closed by the desktop is the close of this start.
+    if (platform::overlay::QuitsHeard() == quits) return true;
+    EndStartAtClose();
+    return false;
   });
   if (!asked) return SecondStart::Abandoned;
   if (answer.unseen) return SecondStart::Failed;

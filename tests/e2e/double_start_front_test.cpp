@@ -218,6 +218,22 @@ TEST_F(DoubleStartFront, AQuestionWhoseWindowAnotherProgramDestroysIsAnsweredNo)
   EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
 }
 
+// The desktop closes the question's window (its close box, `wmctrl -ic`):
+// the start ends with 0 as at a No, the log naming the step it ended at, and
+// the running copy plays on.
+TEST_F(DoubleStartFront, AQuestionClosedByTheDesktopEndsTheStartAtItsStep) {
+  RunUnscripted();
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 0; })) << Read("Report_Game.txt");
+  StartAskingCopy(m_second);
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
+  ASSERT_TRUE(RequestClose(FindWindowOfProcess(x, m_second.pid)));
+  EXPECT_EQ(ExitOf(m_second, Millis(5000)), 0) << ReportOf(m_second);
+  EXPECT_NE(ReportOf(m_second).find("a close ended the start at the double-start question"), std::string::npos)
+      << ReportOf(m_second);
+  EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
+}
+
 // The running copy held (as a busy machine holds it) from the moment it
 // holds the lock until the second start's question is up and focused, then
 // let go: its game window comes up under the question, and whatever the
