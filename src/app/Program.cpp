@@ -122,8 +122,7 @@ enum class SecondStart { Goes, Abandoned, Failed };
 // saves then); one that has not let go by then is ended outright. It is
 // given a second more than the bound within which a close by signal ends it,
 // so that a copy that cannot close in order still ends itself first.
-constexpr platform::CopyEndingWaits kRunningCopyWaits{.closeMs = platform::kCloseBySignalBoundMs + 1000,
-                                                      .killMs = 500};
+constexpr platform::CopyEndingWaits kRunningCopyWaits{.closeMs = platform::kCloseBySignalBoundMs + 1000, .killMs = 500};
 
 bool CloseAsked() { return MainWindow.CloseAsked(); }
 
@@ -139,11 +138,15 @@ SecondStart FailedToEndTheRunningCopy() {
 SecondStart AskWhetherToEndTheRunningCopy() {
   platform::BoxAnswer answer;
   const bool asked = StartStep("the double-start question", [&answer] {
+    const unsigned quits = platform::overlay::QuitsHeard();
     answer = platform::AskMessageBox(
         ShellText("既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this "
                   "program now. Restart?"),
         ShellText("二重起動"), MB_YESNO);
-    return true;
+    // The question's own window closed by the desktop is the close of this start.
+    if (platform::overlay::QuitsHeard() == quits) return true;
+    EndStartAtClose();
+    return false;
   });
   if (!asked) return SecondStart::Abandoned;
   if (answer.unseen) return SecondStart::Failed;
@@ -179,10 +182,11 @@ SecondStart EndTheRunningCopy(const std::function<platform::CopyEnding(std::stri
   return SecondStart::Goes;
 }
 
-// Without a lock to go by, a running copy is still found by its window on
-// the display, asked about and ended; none found, start-up goes on.
+// A copy guarded otherwise (by a lock file of its own in another runtime
+// folder) is still found by its game window on the display, asked about and
+// ended; none found, start-up goes on.
 SecondStart EndACopyOnTheDisplay() {
-  ReportLogEc("instance lock cannot be used: a running copy is looked for by its window on the display");
+  ReportLog("a running copy is looked for by its window on the display");
   const pid_t copy = platform::window::CopyOnDisplay();
   if (copy == 0) {
     ReportLog("no running copy's window is on the display: start-up goes on");
@@ -191,8 +195,9 @@ SecondStart EndACopyOnTheDisplay() {
   const SecondStart answer = AskWhetherToEndTheRunningCopy();
   if (answer != SecondStart::Goes) return answer;
   return EndTheRunningCopy([copy](std::string* refusal) {
-    return platform::EndCopy(copy, kRunningCopyWaits, [copy] { return !platform::IsThisProgramOfThisUser(copy); },
-                             nullptr, &CloseAsked, refusal);
+    return platform::EndCopy(
+        copy, kRunningCopyWaits, [copy] { return !platform::IsThisProgramOfThisUser(copy); }, nullptr, &CloseAsked,
+        refusal);
   });
 }
 
@@ -200,8 +205,14 @@ SecondStart EndACopyOnTheDisplay() {
 // once the lock is its own, the running copy closed or ended outright; a lock
 // naming a process that is not this program of this user is never acted on.
 SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
-  if (lock.TryAcquire()) return SecondStart::Goes;
-  if (!lock.Opened()) return EndACopyOnTheDisplay();
+  const bool taken = lock.TryAcquire();
+  if (!lock.ByFile())
+    ReportLogEc("instance lock cannot be used: copies are told apart by a socket named for this user and folder");
+  if (taken) return lock.ByFile() ? SecondStart::Goes : EndACopyOnTheDisplay();
+  if (!lock.Usable()) {
+    ReportLogEc("no socket can take the instance lock's place either");
+    return EndACopyOnTheDisplay();
+  }
   const SecondStart answer = AskWhetherToEndTheRunningCopy();
   if (answer != SecondStart::Goes) return answer;
   const SecondStart ended = EndTheRunningCopy(

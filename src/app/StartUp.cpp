@@ -76,8 +76,7 @@ bool StartGoesOn() {
   if (startAbandoned) return false;
   platform::ServiceTurn();
   if (!MainWindow.CloseAsked()) return true;
-  ReportLog("a close ended the start at %s", startStep);
-  startAbandoned = true;
+  EndStartAtClose();
   return false;
 }
 
@@ -525,6 +524,11 @@ bool InitGame(std::string_view commandLine, int showCommand) {
 }
 
 bool StartStep(const char* name, const std::function<bool()>& run) { return Step(name, run); }
+
+void EndStartAtClose() {
+  ReportLog("a close ended the start at %s", startStep);
+  startAbandoned = true;
+}
 
 bool StartAbandoned() { return startAbandoned; }
 

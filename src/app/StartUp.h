@@ -11,6 +11,9 @@ void UnInitGame();
 // the step failed or a close ended the start before or during it, which the
 // log then tells, naming the step.
 bool StartStep(const char* name, const std::function<bool()>& run);
+// A close the program's window never heard of (the desktop closing a box's own
+// window) ends the start at the step it has reached, as StartStep tells.
+void EndStartAtClose();
 // The last InitGame ended because the person cancelled the start-up dialog.
 bool StartAbandoned();
 

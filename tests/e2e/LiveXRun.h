@@ -293,9 +293,9 @@ class LiveXRun : public XPlayerRun {
     }
   }
 
-  // WM_DELETE_WINDOW to the game window, as its close box sends it.
-  bool RequestClose() {
-    const Window window = GameWindow();
+  // WM_DELETE_WINDOW to the game window, or another, as its close box sends it.
+  bool RequestClose() { return RequestClose(GameWindow()); }
+  bool RequestClose(Window window) {
     if (!window) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -26,12 +26,23 @@ namespace {
 
 class DoubleStartFront : public LiveXRun {
  protected:
+  // A copy started after the first, in a folder of its own with its own
+  // trace, under the same runtime folder, to ask the double-start question.
+  struct AskingCopy {
+    testsupport::TempDir folder;
+    pid_t pid = 0;
+  };
+
   void TearDown() override {
-    if (m_second > 0) {
-      kill(m_second, SIGKILL);
-      waitpid(m_second, nullptr, 0);
-    }
+    EndOutright(m_second);
+    EndOutright(m_third);
     LiveXRun::TearDown();
+  }
+  static void EndOutright(AskingCopy& copy) {
+    if (copy.pid <= 0) return;
+    kill(copy.pid, SIGKILL);
+    waitpid(copy.pid, nullptr, 0);
+    copy.pid = 0;
   }
 
   // The first copy stops at start-up where it reads the system data, until
@@ -52,37 +63,30 @@ class DoubleStartFront : public LiveXRun {
     close(fifo);
   }
 
-  // The second copy, in a folder of its own with its own trace, under the
-  // same runtime folder. The trace of a copy before it goes first: its
-  // question shown is no sign of this one's.
-  void StartSecondCopy() {
-    fs::remove(m_secondFolder.Path() / "trace.txt");
-    fs::remove(m_secondFolder.Path() / "Report_Game.txt");
-    auto secondEnv = env;
-    secondEnv["ZANDREL_TRACE"] = (m_secondFolder.Path() / "trace.txt").string();
-    secondEnv.erase("ZANDREL_FRAME_LOG");
-    secondEnv.erase("ZANDREL_FAIL");
-    m_second = testsupport::StartProgram(program, "", m_secondFolder.Path(), secondEnv);
+  // The trace of a copy before it goes first: its question shown is no sign of this one's.
+  void StartAskingCopy(AskingCopy& copy) {
+    fs::remove(copy.folder / "trace.txt");
+    fs::remove(copy.folder / "Report_Game.txt");
+    auto copyEnv = env;
+    copyEnv["ZANDREL_TRACE"] = (copy.folder / "trace.txt").string();
+    copyEnv.erase("ZANDREL_FRAME_LOG");
+    copyEnv.erase("ZANDREL_FAIL");
+    copy.pid = testsupport::StartProgram(program, "", copy.folder.Path(), copyEnv);
   }
-  // The second copy's exit status once it has ended within `limit`, else -1.
-  int SecondCopyExit(Millis limit) {
-    const int status = testsupport::WaitProgramWithin(m_second, limit * testsupport::kSanitizerSlowdown);
-    if (status != -1) m_second = 0;
+  // The copy's exit status once it has ended within `limit`, else -1.
+  static int ExitOf(AskingCopy& copy, Millis limit) {
+    const int status = testsupport::WaitProgramWithin(copy.pid, limit * testsupport::kSanitizerSlowdown);
+    if (status != -1) copy.pid = 0;
     return status;
   }
-  std::string SecondCopyReport() {
-    std::ifstream report(m_secondFolder.Path() / "Report_Game.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>()};
-  }
+  static std::string ReportOf(const AskingCopy& copy) { return copy.folder.Read("Report_Game.txt"); }
   std::string LockHolder() {
     std::ifstream lock(runtime.Path() / "zandrel.lock", std::ios::binary);
     return {std::istreambuf_iterator<char>(lock), std::istreambuf_iterator<char>()};
   }
   bool FirstCopyHoldsTheLock() { return LockHolder() == std::to_string(child) + "\n"; }
-  bool QuestionShown() {
-    std::ifstream trace(m_secondFolder.Path() / "trace.txt", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>()};
-    return text.find("Dialog shown: 二重起動") != std::string::npos;
+  static bool QuestionShown(const AskingCopy& copy) {
+    return copy.folder.Read("trace.txt").find("Dialog shown: 二重起動") != std::string::npos;
   }
 
   bool Viewable(Window window) {
@@ -90,24 +94,43 @@ class DoubleStartFront : public LiveXRun {
     return window && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
   }
   bool GameWindowShown() { return Viewable(GameWindow()); }
+  // Whether the copy's question is shown and has the focus.
+  bool QuestionFocused(const AskingCopy& copy) {
+    const Window question = copy.pid > 0 ? FindWindowOfProcess(x, copy.pid) : 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return Viewable(question) && focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, question);
+  }
   // Whether the question's window stands above the game window and has the focus.
   bool QuestionInFront() {
-    const Window question = FindWindowOfProcess(x, m_second), game = GameWindow();
-    if (!question || !game || !Viewable(question)) return false;
+    const Window question = FindWindowOfProcess(x, m_second.pid), game = GameWindow();
+    if (!question || !game || !QuestionFocused(m_second)) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) || !children) return false;
     const std::vector<Window> stack(children, children + count);  // bottom first
     XFree(children);
     const auto place = [&](Window window) { return std::find(stack.begin(), stack.end(), TopLevelOf(x, window)); };
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(x, &focus, &revert);
-    return place(question) > place(game) && focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, question);
+    return place(question) > place(game);
+  }
+  // Whether the window manager has taken the game window in (its WM_STATE set).
+  bool GameWindowManaged() {
+    const Window game = GameWindow();
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(x, "WM_STATE", False);
+    const bool managed =
+        game &&
+        XGetWindowProperty(x, game, state, 0, 2, False, state, &type, &format, &items, &after, &data) == Success &&
+        items > 0;
+    if (data) XFree(data);
+    return managed;
   }
 
-  testsupport::TempDir m_secondFolder;
-  pid_t m_second = 0;
+  AskingCopy m_second, m_third;
   std::string m_systemData;
 };
 
@@ -124,14 +147,13 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     Start();
     // The first copy takes the single-instance lock (its number in the lock file) before it reads its data.
     ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); }, kPlayerDeadline));
-    StartSecondCopy();
-    ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
+    StartAskingCopy(m_second);
+    ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); }, kPlayerDeadline)) << Read("Report_Game.txt");
     ReleaseFirstCopy();
     ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
     EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
-    kill(m_second, SIGTERM);
-    EXPECT_EQ(waitpid(m_second, nullptr, 0), m_second);
-    m_second = 0;
+    kill(m_second.pid, SIGTERM);
+    EXPECT_NE(ExitOf(m_second, Millis(10000)), -1);
     ASSERT_TRUE(RequestClose());
     EXPECT_EQ(WaitExit(kPlayerDeadline), 0);
   }
@@ -157,12 +179,12 @@ TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunni
       // not reach it within 50 ms of its start, and the second would then run.
       ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
       std::this_thread::sleep_for(Millis(apart));
-      StartSecondCopy();
-      ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); })) << SecondCopyReport();
+      StartAskingCopy(m_second);
+      ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
       ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); })) << Read("Report_Game.txt");
       EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
       Tap(XK_n);
-      EXPECT_EQ(SecondCopyExit(Millis(10000)), 0) << SecondCopyReport();
+      EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
       if (!*windowManager) {
         EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
         Tap(XK_Escape);
@@ -183,17 +205,86 @@ TEST_F(DoubleStartFront, AQuestionWhoseWindowAnotherProgramDestroysIsAnsweredNo)
   env.erase("ZANDREL_INPUT");
   Start();
   ASSERT_TRUE(WaitUntil([this] { return Frames() > 0; })) << Read("Report_Game.txt");
-  StartSecondCopy();
-  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(); })) << SecondCopyReport();
-  const Window question = FindWindowOfProcess(x, m_second);
+  StartAskingCopy(m_second);
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
+  const Window question = FindWindowOfProcess(x, m_second.pid);
   ASSERT_NE(question, 0u);
   XDestroyWindow(x, question);
   XSync(x, False);
-  EXPECT_EQ(SecondCopyExit(Millis(5000)), 0) << SecondCopyReport();
-  const std::string report = SecondCopyReport();
+  EXPECT_EQ(ExitOf(m_second, Millis(5000)), 0) << ReportOf(m_second);
+  const std::string report = ReportOf(m_second);
   EXPECT_LE(Count(report, "X error"), 5) << report;
   EXPECT_NE(report.find("the window of a box was destroyed by another program"), std::string::npos) << report;
   EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
+}
+
+// The desktop closes the question's window (its close box, `wmctrl -ic`):
+// the start ends with 0 as at a No, the log naming the step it ended at, and
+// the running copy plays on.
+TEST_F(DoubleStartFront, AQuestionClosedByTheDesktopEndsTheStartAtItsStep) {
+  RunUnscripted();
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 0; })) << Read("Report_Game.txt");
+  StartAskingCopy(m_second);
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
+  ASSERT_TRUE(RequestClose(FindWindowOfProcess(x, m_second.pid)));
+  EXPECT_EQ(ExitOf(m_second, Millis(5000)), 0) << ReportOf(m_second);
+  EXPECT_NE(ReportOf(m_second).find("a close ended the start at the double-start question"), std::string::npos)
+      << ReportOf(m_second);
+  EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
+}
+
+// The running copy held (as a busy machine holds it) from the moment it
+// holds the lock until the second start's question is up and focused, then
+// let go: its game window comes up under the question, and whatever the
+// window manager does with it, the n typed then answers the question.
+TEST_F(DoubleStartFront, ANoTypedAfterTheRunningCopyResumesAnswersTheQuestion) {
+  RunUnscripted();
+  for (const char* windowManager : {"fluxbox", "openbox"}) {
+    SCOPED_TRACE(windowManager);
+    ASSERT_TRUE(server.StartWindowManager(windowManager)) << windowManager << " does not start";
+    Start();
+    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
+    kill(child, SIGSTOP);
+    StartAskingCopy(m_second);
+    ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionFocused(m_second); }))
+        << ReportOf(m_second);
+    kill(child, SIGCONT);
+    ASSERT_TRUE(WaitUntil([this] { return GameWindowShown() && GameWindowManaged(); })) << Read("Report_Game.txt");
+    Tap(XK_n);
+    EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+    EndOutright(m_second);
+    ASSERT_TRUE(RequestClose());
+    EXPECT_EQ(WaitExit(), 0);
+  }
+}
+
+// No window manager, three starts 50 ms apart, n typed to each question in
+// turn: both asking copies end, and the keyboard comes back to the running
+// copy, which draws on and hears Escape.
+TEST_F(DoubleStartFront, ThreeStartsAndTwoNosLeaveTheRunningCopyItsKeyboard) {
+  RunUnscripted();
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(50));
+  StartAskingCopy(m_second);
+  std::this_thread::sleep_for(Millis(50));
+  StartAskingCopy(m_third);
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionShown(m_third); }));
+  for (int no = 1; no <= 2; ++no) {
+    SCOPED_TRACE("No " + std::to_string(no));
+    AskingCopy* asked = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (AskingCopy* copy : {&m_second, &m_third})
+        if (QuestionFocused(*copy)) asked = copy;
+      return asked != nullptr;
+    })) << "no question has the keyboard";
+    Tap(XK_n);
+    EXPECT_EQ(ExitOf(*asked, Millis(10000)), 0) << ReportOf(*asked);
+  }
+  EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
+  Tap(XK_Escape);
+  EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
 }
 
 }  // namespace

@@ -111,6 +111,28 @@ TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
   EXPECT_TRUE(second.TryAcquire());
 }
 
+// Where the lock file cannot be used, a socket named for the user and the
+// file guards in its place: the first copy holds it, a second is told who
+// holds it, and takes it once the first lets go. Copies of another runtime
+// folder are kept apart.
+TEST(InstanceLockTest, AnUnusableLockFileIsReplacedByASocketOfItsName) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.lock").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "folder.lock"));
+  for (const char* name : {"fifo.lock", "folder.lock", "gone/zandrel.lock"}) {
+    SCOPED_TRACE(name);
+    InstanceLock first(dir / name), second(dir / name), elsewhere(dir / "other" / name);
+    ASSERT_TRUE(first.TryAcquire());
+    EXPECT_FALSE(first.ByFile());
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_TRUE(second.Usable());
+    EXPECT_EQ(second.HolderPid(), getpid());
+    EXPECT_TRUE(elsewhere.TryAcquire());
+    first.Release();
+    EXPECT_TRUE(second.TryAcquire());
+  }
+}
+
 // A copy of this program in a child process: one that holds the lock (and
 // has written its id), or one that only has the lock file open. Asked to
 // close (SIGTERM), it closes, or ignores the request and tells `asked`.
@@ -234,9 +256,8 @@ TEST(InstanceLockTest, ALockTakenByAnotherCopyEndsTheWaitAtOnce) {
   ASSERT_GT(winner.pid, 0);
   InstanceLock loser(file);
   std::string refusal;
-  auto ending = std::async(std::launch::async, [&] {
-    return loser.EndHolder({.closeMs = 600000, .killMs = 30000}, nullptr, &refusal);
-  });
+  auto ending = std::async(std::launch::async,
+                           [&] { return loser.EndHolder({.closeMs = 600000, .killMs = 30000}, nullptr, &refusal); });
   ASSERT_TRUE(holder.AskedToClose());
   std::ofstream(file, std::ios::trunc) << winner.pid << "\n";
   const bool ended = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
@@ -263,8 +284,8 @@ TEST(InstanceLockTest, AStopEndsTheWaitAtOnce) {
     std::atomic<bool> stop{false};
     std::string refusal;
     auto ending = std::async(std::launch::async, [&] {
-      return second.EndHolder({.namedMs = 600000, .closeMs = 600000, .killMs = 600000}, [&] { return stop.load(); },
-                               &refusal);
+      return second.EndHolder(
+          {.namedMs = 600000, .closeMs = 600000, .killMs = 600000}, [&] { return stop.load(); }, &refusal);
     });
     if (named) {
       ASSERT_TRUE(holder.AskedToClose());
@@ -299,15 +320,14 @@ TEST(InstanceLockTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
 
 // A symlink where the lock file should be, as another user could plant in a
 // shared folder: it is not followed, its target is neither truncated nor
-// locked, and the lock reports itself unusable rather than held elsewhere.
+// locked, and the socket guards in the file's place.
 TEST(InstanceLockTest, SymlinkInPlaceOfTheLockFileIsNotFollowed) {
   testsupport::TempDir dir;
   std::ofstream(dir / "victim") << "precious";
   ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "zandrel.lock").c_str()), 0);
   InstanceLock lock(dir / "zandrel.lock");
-  EXPECT_FALSE(lock.TryAcquire());
-  EXPECT_FALSE(lock.Opened());
-  EXPECT_EQ(lock.HolderPid(), 0);
+  EXPECT_TRUE(lock.TryAcquire());
+  EXPECT_FALSE(lock.ByFile());
   std::ifstream in(dir / "victim");
   std::string content;
   in >> content;
@@ -315,17 +335,19 @@ TEST(InstanceLockTest, SymlinkInPlaceOfTheLockFileIsNotFollowed) {
 }
 
 // A FIFO where the lock file should be holds no copy in its open, whether it
-// takes the lock or reads who holds it: it is no lock file, and is left as it is.
+// takes the lock or reads who holds it: it is no lock file, and is left as it
+// is; the socket in its place is taken.
 TEST(InstanceLockTest, AFifoInPlaceOfTheLockFileHoldsNothing) {
   testsupport::TempDir dir;
   const auto fifo = dir / "zandrel.lock";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto asking = testsupport::OpenBesideFifo(fifo, [&] {
     InstanceLock lock(fifo);
-    return std::make_pair(lock.TryAcquire(), lock.HolderPid());
+    const bool taken = lock.TryAcquire();
+    return std::make_pair(taken, lock.HolderPid());
   });
   ASSERT_TRUE(asking.answered) << "held in the lock file's open";
-  EXPECT_EQ(asking.result, std::make_pair(false, pid_t{0}));
+  EXPECT_EQ(asking.result, std::make_pair(true, getpid()));
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 

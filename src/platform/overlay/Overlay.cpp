@@ -211,6 +211,7 @@ struct ViewState {
 };
 ViewState view;
 std::atomic<unsigned> dialogsEnded{0};
+unsigned quitsHeard = 0;
 
 // The key and text events the game's window took, the newest last: all from
 // the oldest press the game has not yet handed on (any of them may yet ask
@@ -523,6 +524,7 @@ bool IsFocusOnEdit(DialogBox& box) {
 // A quit request from the desktop: every box shown is cancelled where it can
 // be, else ended with 0 (neither Yes nor OK), so that the program can close.
 void CancelForQuit() {
+  ++quitsHeard;
   for (DialogBox* box : view.boxes) box->Cancel();
 }
 
@@ -1021,6 +1023,8 @@ SDL_Window* TakeEarlyWindow() {
 DialogBox* TopDialog() { return view.boxes.empty() ? nullptr : view.boxes.back(); }
 
 unsigned DialogsEnded() { return dialogsEnded.load(); }
+
+unsigned QuitsHeard() { return quitsHeard; }
 
 void KeepTypeAhead(const SDL_Event& event) { Keep(event, NumberOfPress(event)); }
 

@@ -64,6 +64,9 @@ bool ShowModal(DialogBox& box);
 // How many boxes and dialogs have ended since the start, from any thread: a
 // key still held after one ended was pressed for it, not for the game.
 unsigned DialogsEnded();
+// How many quit requests from the desktop (a box's own window closed, a close
+// signal) have cancelled the boxes shown, since the start. Main thread.
+unsigned QuitsHeard();
 
 // A live key or text event that the game's window took while no box or
 // dialog was shown. Those from the oldest press the game has not handed on

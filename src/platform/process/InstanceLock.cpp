@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/HostPath.h"
@@ -28,9 +30,20 @@ int OpenLockFile(const std::filesystem::path& file, int flags) {
   return OpenPlainDescriptor(file, flags, {.permissions = 0600, .followLinks = false});
 }
 
+// The socket's name: this user's, and the lock file's own (hashed, FNV-1a, to
+// fit any path), so that copies kept apart by their runtime folders stay apart.
+std::string SocketName(const std::filesystem::path& file) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char byte : file.string()) hash = (hash ^ byte) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "zandrel/%u/%016llx", static_cast<unsigned>(getuid()),
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
 }  // namespace
 
-InstanceLock::InstanceLock(std::filesystem::path file) : m_file(std::move(file)) {}
+InstanceLock::InstanceLock(std::filesystem::path file) : m_file(std::move(file)), m_socket(SocketName(m_file)) {}
 
 InstanceLock::~InstanceLock() { Release(); }
 
@@ -42,8 +55,10 @@ std::optional<std::filesystem::path> InstanceLock::DefaultFile(std::string* refu
 
 bool InstanceLock::TryAcquire() {
   if (Held()) return true;
-  if (m_fd < 0) m_fd = OpenLockFile(m_file, O_RDWR | O_CREAT);
-  if (m_fd < 0 || !LockWhole(m_fd, F_WRLCK)) return false;
+  // Which guard is used is settled by the first try, never changed within a wait.
+  if (m_fd < 0 && !m_bySocket) m_bySocket = (m_fd = OpenLockFile(m_file, O_RDWR | O_CREAT)) < 0;
+  if (m_bySocket) return m_socket.TryBind();
+  if (!LockWhole(m_fd, F_WRLCK)) return false;
   m_held = true;
   // The id is written over the last holder's and the rest cut off after it,
   // so that a reader never finds the file empty while this copy holds it.
@@ -55,7 +70,10 @@ bool InstanceLock::TryAcquire() {
   return true;
 }
 
-pid_t InstanceLock::HolderPid() const {
+bool InstanceLock::Usable() const { return ByFile() || m_socket.Held() || m_socket.HeldElsewhere(); }
+
+pid_t InstanceLock::HolderPid() {
+  if (!ByFile()) return m_socket.HolderPid();
   int fd = OpenLockFile(m_file, O_RDONLY);
   if (fd < 0) return 0;
   char buffer[32] = {};
@@ -66,9 +84,11 @@ pid_t InstanceLock::HolderPid() const {
   return pid > 0 ? pid : 0;
 }
 
-pid_t InstanceLock::NamedHolder() const {
+pid_t InstanceLock::NamedHolder() {
   const pid_t pid = HolderPid();
-  return pid != getpid() && HasFileOpen(pid, m_fd) ? pid : 0;
+  // The kernel names a socket's holder itself; a file may still name the last one.
+  const bool holds = !ByFile() || HasFileOpen(pid, m_fd);
+  return pid != getpid() && holds ? pid : 0;
 }
 
 InstanceLock::Ending InstanceLock::EndHolder(const CopyEndingWaits& waits, const StopAsked& stop,
@@ -93,13 +113,15 @@ InstanceLock::Ending InstanceLock::EndHolder(const CopyEndingWaits& waits, const
     if (named != holder) taker = named;
     return taker != 0;
   };
-  const Ending ending = EndCopy(holder, waits, lockGoes, [&] { return NamedHolder() == holder; }, stop, refusal);
+  const Ending ending = EndCopy(
+      holder, waits, lockGoes, [&] { return NamedHolder() == holder; }, stop, refusal);
   if (ending == Ending::Refused || ending == Ending::Stopped || Held() || taker == 0) return ending;
   if (refusal) *refusal = "the instance lock was taken by process " + std::to_string(taker) + ", another copy";
   return Ending::TakenByAnother;
 }
 
 void InstanceLock::Release() {
+  m_socket.Release();
   if (m_fd < 0) return;
   if (m_held) LockWhole(m_fd, F_UNLCK);
   close(m_fd);

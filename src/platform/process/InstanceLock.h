@@ -1,12 +1,15 @@
 #pragma once
 // The single-instance guard: a lock file in the runtime folder, held for the
-// life of the program, that records the holder's process id.
+// life of the program, that records the holder's process id. Where that file
+// cannot be used (a FIFO or a folder in its place, no folder at all), a
+// socket named for the user and the file takes its place.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/process/GuardSocket.h"
 #include "platform/process/Process.h"
 
 namespace platform {
@@ -19,13 +22,15 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Takes the lock when no other copy holds it. The file is never opened
-  // through a symlink and must be a plain file; Opened() tells a lock held
-  // elsewhere from one that cannot be used at all.
+  // through a symlink and must be a plain file; ByFile() tells whether it is
+  // the guard, and Usable() a lock held elsewhere from one that cannot be
+  // used at all (no socket to be had).
   bool TryAcquire();
-  bool Opened() const { return m_fd >= 0; }
-  bool Held() const { return m_fd >= 0 && m_held; }
-  // The process id the file holds, or 0 when it holds none.
-  pid_t HolderPid() const;
+  bool ByFile() const { return !m_bySocket; }
+  bool Usable() const;
+  bool Held() const { return m_bySocket ? m_socket.Held() : m_fd >= 0 && m_held; }
+  // The process id the file holds, or the socket's holder; 0 when none.
+  pid_t HolderPid();
   using Ending = CopyEnding;
   // Ends the holding process, taking the lock once it has gone. The holder
   // is the process the file names while that process has this lock file
@@ -43,12 +48,15 @@ class InstanceLock {
   static std::optional<std::filesystem::path> DefaultFile(std::string* refusal);
 
  private:
-  // The process the file names when it has this lock file open, else 0.
-  pid_t NamedHolder() const;
+  // Another process holding the lock: the one the file names when it has
+  // this lock file open, or the socket's holder; else 0.
+  pid_t NamedHolder();
 
   std::filesystem::path m_file;
   int m_fd = -1;
   bool m_held = false;
+  bool m_bySocket = false;
+  GuardSocket m_socket;
 };
 
 }  // namespace platform

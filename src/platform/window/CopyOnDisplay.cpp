@@ -1,13 +1,16 @@
 #include "platform/window/CopyOnDisplay.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/process/Process.h"
+#include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xatom.h>
@@ -17,68 +20,80 @@
 namespace platform::window {
 namespace {
 
-// The class SDL names this program's windows by: the executable's name
-// unless SDL_VIDEO_X11_WMCLASS gives another.
-std::string ThisProgramsClass() {
-  if (const char* named = std::getenv("SDL_VIDEO_X11_WMCLASS")) return named;
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
-}
+constexpr const char* kGameWindowMark = "_ZANDREL_GAME_WINDOW";
 
 // Windows come and go while the tree is walked: a request about one gone
 // finds nothing, and ends no one.
 int PassOver(Display*, XErrorEvent*) { return 0; }
 
-bool OfClass(Display* x, Window window, const std::string& wanted) {
-  XClassHint hint{};
-  if (!XGetClassHint(x, window, &hint)) return false;
-  const bool same = hint.res_class && wanted == hint.res_class;
-  XFree(hint.res_name);
-  XFree(hint.res_class);
-  return same;
-}
-
-// The process the window names in _NET_WM_PID, or 0.
-pid_t NamedProcess(Display* x, Window window, Atom pidAtom) {
+// The one number a CARDINAL property holds, or 0.
+unsigned long CardinalOf(Display* x, Window window, const char* property) {
   Atom type = 0;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  pid_t pid = 0;
-  if (XGetWindowProperty(x, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-          Success &&
+  unsigned long value = 0;
+  if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
       data && format == 32 && items == 1)
-    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    value = *reinterpret_cast<unsigned long*>(data);
   if (data) XFree(data);
-  return pid;
+  return value;
 }
 
-std::vector<Window> ChildrenOf(Display* x, Window window) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(x, window, &root, &parent, &children, &count) || !children) return {};
-  std::vector<Window> list(children, children + count);
-  XFree(children);
-  return list;
+// A process id means something only on the machine the window's client runs on.
+bool OfThisMachine(Display* x, Window window) {
+  char host[HOST_NAME_MAX + 1] = "";
+  if (gethostname(host, sizeof host) != 0) return false;
+  XTextProperty machine{};
+  if (!XGetWMClientMachine(x, window, &machine)) return false;
+  const bool same = machine.value && machine.format == 8 &&
+                    std::string(reinterpret_cast<char*>(machine.value), machine.nitems) == host;
+  XFree(machine.value);
+  return same;
 }
 
-pid_t FindCopy(Display* x) {
-  const std::string wanted = ThisProgramsClass();
-  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-  // A window manager's frames hold the windows below the root: the whole tree is walked.
-  std::vector<Window> pending{DefaultRootWindow(x)};
-  while (!pending.empty()) {
-    const Window window = pending.back();
-    pending.pop_back();
-    const pid_t pid = NamedProcess(x, window, pidAtom);
-    if (pid > 0 && pid != getpid() && OfClass(x, window, wanted) && IsThisProgramOfThisUser(pid)) return pid;
-    const std::vector<Window> children = ChildrenOf(x, window);
-    pending.insert(pending.end(), children.begin(), children.end());
-  }
-  return 0;
+void Mark(SDL_Window* window) {
+  const auto x = XWindowOf(window);
+  if (!x) return;
+  const long pid = getpid();
+  XChangeProperty(x->display, x->window, XInternAtom(x->display, kGameWindowMark, False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XFlush(x->display);
 }
 
 }  // namespace
+
+pid_t ProcessOfThisProgram(Display* x, unsigned long window) {
+  const auto pid = static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID"));
+  if (pid <= 0 || !OfThisMachine(x, window)) return 0;
+  return pid == getpid() || IsThisProgramOfThisUser(pid) ? pid : 0;
+}
+
+void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigned long)>& visit) {
+  std::vector<Window> pending{top};
+  while (!pending.empty()) {
+    const Window window = pending.back();
+    pending.pop_back();
+    if (visit(window)) return;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count) || !children) continue;
+    pending.insert(pending.end(), children, children + count);
+    XFree(children);
+  }
+}
+
+CopysWindow FindCopysGameWindow(Display* x) {
+  CopysWindow found;
+  WalkWindows(x, DefaultRootWindow(x), [&](unsigned long window) {
+    if (CardinalOf(x, window, kGameWindowMark) == 0) return false;
+    const pid_t pid = ProcessOfThisProgram(x, window);
+    if (pid > 0 && pid != getpid()) found = {pid, window};
+    return found.pid != 0;
+  });
+  return found;
+}
 
 pid_t CopyOnDisplay() {
   const char* display = std::getenv("DISPLAY");
@@ -89,10 +104,19 @@ pid_t CopyOnDisplay() {
   if (!x) return 0;
   // Start-up asks before SDL or any other thread talks to X: the handler is the walk's alone.
   const auto previous = XSetErrorHandler(&PassOver);
-  const pid_t pid = FindCopy(x);
+  const pid_t pid = FindCopysGameWindow(x).pid;
   XSync(x, False);
   XSetErrorHandler(previous);
   return pid;
+}
+
+GameWindowMark::GameWindowMark(SDL_Window* window) {
+  Mark(window);
+  m_events = RegisterSdlEventHandler([window](const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SHOWN &&
+        event.window.windowID == SDL_GetWindowID(window))
+      Mark(window);
+  });
 }
 
 }  // namespace platform::window

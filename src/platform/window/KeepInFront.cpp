@@ -1,18 +1,24 @@
 #include "platform/window/KeepInFront.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include "platform/window/CopyOnDisplay.h"
 #include "platform/window/XErrors.h"
 
 // Last: Xlib defines macros that other headers must not see.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform::window {
 namespace {
 
+// Marks a window as a question's: another copy's question never takes the keyboard from it.
+constexpr const char* kQuestionMark = "_ZANDREL_QUESTION";
+
 bool Viewable(Display* display, Window window) {
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // A window manager is the client that redirects the root window's children.
@@ -29,17 +35,51 @@ Window FocusNow(Display* display) {
   return focus;
 }
 
+bool IsQuestion(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, window, XInternAtom(display, kQuestionMark, False), 0, 1, False, AnyPropertyType, &type,
+                     &format, &items, &after, &data);
+  if (data) XFree(data);
+  return type != None;
+}
+
+void MarkAsQuestion(Display* display, Window window) {
+  const long pid = getpid();
+  XChangeProperty(display, window, XInternAtom(display, kQuestionMark, False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+// The activation request of the window-manager conventions, as a pager sends
+// it for the user: an application's own is put aside by focus-stealing
+// prevention, and this one is the user's answer being asked for.
+void AskWindowManagerToActivate(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // from a pager, for the user
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 }  // namespace
 
 KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(window)) {
   if (!m_x) return;
   SDL_SetWindowAlwaysOnTop(m_window, SDL_TRUE);
+  MarkAsQuestion(m_x->display, m_x->window);
   m_reportedXEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  XWindowAttributes root{};
-  XGetWindowAttributes(m_x->display, DefaultRootWindow(m_x->display), &root);
-  m_rootEvents = root.your_event_mask;
-  XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents | SubstructureNotifyMask);
+  const Window root = DefaultRootWindow(m_x->display);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(m_x->display, root, &attributes);
+  m_rootEvents = attributes.your_event_mask;
+  XSelectInput(m_x->display, root, m_rootEvents | SubstructureNotifyMask);
+  WatchWindowsOfThisProgram(root);
   if (const Window focus = FocusNow(m_x->display); focus > PointerRoot && !HoldsFocus(focus)) m_focusBefore = focus;
   if (Viewable(m_x->display, m_x->window)) TakeFocus();
   XFlush(m_x->display);
@@ -49,9 +89,14 @@ KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(w
 KeepInFront::~KeepInFront() {
   if (!m_x) return;
   m_events = {};
+  for (const unsigned long window : m_watched) XSelectInput(m_x->display, window, NoEventMask);
   XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents);
   SDL_EventState(SDL_SYSWMEVENT, m_reportedXEvents);
-  if (!IsXWindowLost(m_window)) SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
+  if (!IsXWindowLost(m_window)) {
+    SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
+    // The window may yet become this copy's game window.
+    XDeleteProperty(m_x->display, m_x->window, XInternAtom(m_x->display, kQuestionMark, False));
+  }
   GiveFocusBack();
   // Handled before the program goes on to its end: a server that sees the
   // connection close may drop the requests still unread on it.
@@ -62,23 +107,52 @@ void KeepInFront::Note(const SDL_Event& event) {
   const XEvent* xevent = XEventOf(event);
   if (!xevent) return;
   const XEvent& x = *xevent;
-  // Menus and tooltips (override-redirect windows) come and go over any window: they are left alone.
-  if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display) && !x.xmap.override_redirect) {
-    // This window shown, in a window manager's frame or without one; else another come after it.
-    if (x.xmap.window != TopLevelOf(m_x->display, m_x->window)) m_newcomers.insert(x.xmap.window);
-    TakeFocus();
+  if (x.type == MapNotify && x.xmap.event == DefaultRootWindow(m_x->display)) {
+    // This window shown, in a window manager's frame or without one: it takes the keyboard.
+    if (x.xmap.window == TopLevelOf(m_x->display, m_x->window)) return TakeFocus();
+    // Menus and tooltips (override-redirect windows) come and go over any
+    // window: they are not raised over. Fluxbox's frames are such windows too.
+    // Raised only: SDL's raise would ask for the focus too, and the window may be another program's.
+    if (!x.xmap.override_redirect) XRaiseWindow(m_x->display, m_x->window);
+    WatchWindowsOfThisProgram(x.xmap.window);
+    TakeFocusBackFromThisProgram();
   } else if (x.type == FocusOut && x.xfocus.window == m_x->window && x.xfocus.mode == NotifyNormal) {
-    const Window focus = FocusNow(m_x->display);
-    if (focus > PointerRoot && m_newcomers.erase(TopLevelOf(m_x->display, focus)) != 0) TakeFocus();
+    TakeFocusBackFromThisProgram();
+  } else if (x.type == FocusIn && m_watched.contains(x.xfocus.window) && x.xfocus.detail != NotifyPointer) {
+    TakeFocusBackFromThisProgram();
   }
 }
 
-// Raised, and given the focus once it can take it (viewable); the window
-// that had the focus is kept, to have it back.
+// Every window of this program at or below `top` but this one is heard of
+// when it takes the focus.
+void KeepInFront::WatchWindowsOfThisProgram(unsigned long top) {
+  WalkWindows(m_x->display, top, [this](unsigned long window) {
+    if (window != m_x->window && ProcessOfThisProgram(m_x->display, window) != 0 && m_watched.insert(window).second)
+      XSelectInput(m_x->display, window, FocusChangeMask);
+    return false;
+  });
+}
+
+void KeepInFront::TakeFocusBackFromThisProgram() {
+  const Window focus = FocusNow(m_x->display);
+  if (focus <= PointerRoot || HoldsFocus(focus)) return;
+  const Window focusTop = TopLevelOf(m_x->display, focus);
+  for (const unsigned long window : m_watched) {
+    if (TopLevelOf(m_x->display, window) != focusTop) continue;
+    if (!IsQuestion(m_x->display, window)) TakeFocus();
+    return;
+  }
+}
+
+// Raised, and given the focus once it can take it (viewable): through the
+// window manager where one runs (twm hears no such request, so the focus is
+// set as well). The window that had the focus first is kept, to have it back.
 void KeepInFront::TakeFocus() {
   SDL_RaiseWindow(m_window);
   if (!Viewable(m_x->display, m_x->window)) return;
-  if (const Window focus = FocusNow(m_x->display); focus > PointerRoot && !HoldsFocus(focus)) m_focusBefore = focus;
+  const Window focus = FocusNow(m_x->display);
+  if (focus > PointerRoot && !HoldsFocus(focus) && !Viewable(m_x->display, m_focusBefore)) m_focusBefore = focus;
+  if (WindowManagerRuns(m_x->display)) AskWindowManagerToActivate(m_x->display, m_x->window);
   XSetInputFocus(m_x->display, m_x->window, RevertToParent, CurrentTime);
   XFlush(m_x->display);
 }
@@ -89,8 +163,10 @@ void KeepInFront::GiveFocusBack() {
   const Window focus = FocusNow(m_x->display);
   const bool heldHere = focus == None || focus == DefaultRootWindow(m_x->display) || HoldsFocus(focus);
   if (!heldHere || WindowManagerRuns(m_x->display)) return;
-  if (m_focusBefore && Viewable(m_x->display, m_focusBefore))
-    XSetInputFocus(m_x->display, m_focusBefore, RevertToPointerRoot, CurrentTime);
+  Window next = m_focusBefore;
+  if (!Viewable(m_x->display, next)) next = FindCopysGameWindow(m_x->display).window;
+  if (Viewable(m_x->display, next))
+    XSetInputFocus(m_x->display, next, RevertToPointerRoot, CurrentTime);
   else
     XSetInputFocus(m_x->display, PointerRoot, RevertToPointerRoot, CurrentTime);
 }

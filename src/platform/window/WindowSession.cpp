@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/window/CopyOnDisplay.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/PointerFocus.h"
 #include "platform/window/SdlWindow.h"
@@ -79,12 +80,14 @@ bool WindowSession::Open() {
   m_input = std::make_unique<InputEvents>();
   m_pointerFocus = std::make_unique<window::PointerFocus>(m_window);
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
-  m_loss = std::make_unique<window::CloseOnLoss>(
-      m_window, "the game window was destroyed by another program: the player closes");
+  m_loss = std::make_unique<window::CloseOnLoss>(m_window,
+                                                 "the game window was destroyed by another program: the player closes");
+  m_mark = std::make_unique<window::GameWindowMark>(m_window);
   return true;
 }
 
 WindowSession::~WindowSession() {
+  m_mark.reset();
   m_loss.reset();
   m_pointerFocus.reset();
   m_events = {};

@@ -13,6 +13,7 @@ namespace platform {
 class InputEvents;
 namespace window {
 class CloseOnLoss;
+class GameWindowMark;
 class PointerFocus;
 }  // namespace window
 
@@ -36,6 +37,8 @@ class WindowSession {
   TurnRegistration m_events;
   // A window lost to another client becomes a quit request, as the desktop's close is.
   std::unique_ptr<window::CloseOnLoss> m_loss;
+  // Another start finds the running copy by this window, never by a question's.
+  std::unique_ptr<window::GameWindowMark> m_mark;
 };
 
 }  // namespace platform
