@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += platform::HostNameToCp932(argv[i]).value_or(platform::Utf8ToCp932Lossy(argv[i]));
   }
-  return RunPlayer(commandLine, platform::Harness().showCommand.value_or(1));
+  const int code = RunPlayer(commandLine, platform::Harness().showCommand.value_or(1));
+  platform::TakeOrderlyEnd();
+  return code;
 }

@@ -171,12 +171,13 @@ TEST_F(DoubleStartWithoutLock, AYesEndsThePlayingCopyNotAnotherStartsQuestion) {
 // the connection it looks for a running copy's window through must not be
 // the display's last client to close, as Xvfb (like any X server without
 // -noreset) resets then, and drops the connection SDL opens meanwhile. Each
-// start plays; the reset lost one in some tens.
+// start plays; the reset lost one in some tens. Under a sanitizer fewer
+// starts fit the test's time; the plain build makes the hundred.
 TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
   CloseConnection();
   env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
   env["ZANDREL_FRAMES"] = "2";
-  for (int start = 1; start <= 100; ++start) {
+  for (int start = 1; start <= 100 / testsupport::kSanitizerSlowdown; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     Start();
     ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");

@@ -135,9 +135,11 @@ class SecondStartRun : public PlayerRun {
   static bool Plays(const TempDir& folder, long frames = 30, long after = 0) {
     return WaitUntil([&] { return Lines(folder.Read("frames.log")) >= after + frames; }, std::chrono::seconds(60));
   }
-  static bool Answered(const TempDir& folder) {
-    return WaitUntil([&] { return folder.Read("Report_Game.txt").find("(script)") != std::string::npos; },
-                     std::chrono::seconds(60));
+  // True once the copy has asked the running copy to close: it waits for it from then on.
+  static bool AskedTheRunningCopyToClose(const TempDir& folder) {
+    return WaitUntil(
+        [&] { return folder.Read("trace.txt").find("the running copy is asked to close") != std::string::npos; },
+        std::chrono::seconds(60));
   }
   // A copy asked to close in order ends with 0.
   static int Close(pid_t pid) {
@@ -158,8 +160,7 @@ TEST_F(SecondStartRun, ACloseEndsTheWaitForTheRunningCopyAtOnce) {
   ASSERT_TRUE(Plays(first));
   kill(running, SIGSTOP);
   const pid_t again = StartCopy(second, runtime.Path(), "YES");
-  ASSERT_TRUE(Answered(second)) << second.Read("Report_Game.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(AskedTheRunningCopyToClose(second)) << second.Read("Report_Game.txt");
   const auto closed = Clock::now();
   kill(again, SIGTERM);
   EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
@@ -181,9 +182,8 @@ TEST_F(SecondStartRun, TheSecondStartThatLosesTheLockToAnotherEndsAtOnceWithTheB
   ASSERT_TRUE(Plays(first));
   kill(running, SIGSTOP);
   const pid_t again[2] = {StartCopy(seconds[0], runtime.Path(), "YES"), StartCopy(seconds[1], runtime.Path(), "YES")};
-  ASSERT_TRUE(Answered(seconds[0]) && Answered(seconds[1]));
   // Each asks the running copy to close right after its answer, then waits for the lock.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(AskedTheRunningCopyToClose(seconds[0]) && AskedTheRunningCopyToClose(seconds[1]));
   kill(running, SIGKILL);
   waitpid(running, nullptr, 0);
   const auto gone = Clock::now();

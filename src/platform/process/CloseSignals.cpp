@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,6 +28,9 @@ std::atomic<unsigned> caught{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "read and written in a signal handler");
 pthread_t windowThread;
 sem_t firstCaught;  // posted by every signal; the watch waits for the first
+// Taken by whichever end comes first: the orderly one (main returning) or the
+// watch's. Exit's release of the statics must never run under the watch's line.
+std::atomic_flag endTaken;
 
 // Async-signal-safe only. The window thread takes every signal itself, so
 // that the call it may be blocked in returns.
@@ -87,6 +91,7 @@ void Watch() {
   while (sem_wait(&firstCaught) != 0) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kCloseBySignalBoundMs));
+  if (endTaken.test_and_set()) return;
   EndUnclosed();
 }
 
@@ -101,6 +106,11 @@ void OwnCloseSignals() {
 }
 
 void WatchCloseSignals() { std::thread(&Watch).detach(); }
+
+void TakeOrderlyEnd() {
+  if (!endTaken.test_and_set()) return;
+  for (;;) pause();  // the watch's end has begun and ends the process
+}
 
 unsigned CloseSignalsCaught() { return caught.load(); }
 

@@ -19,6 +19,9 @@ void OwnCloseSignals();
 // it), whatever the player was waiting in.
 constexpr int kCloseBySignalBoundMs = 5000;
 void WatchCloseSignals();
+// Called as main returns: the orderly end goes on and the watch ends nothing
+// from then on, unless its end has already begun; then this waits for it.
+void TakeOrderlyEnd();
 
 // How many close signals have come so far. Any thread.
 unsigned CloseSignalsCaught();

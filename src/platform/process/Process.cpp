@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 
 namespace platform {
 namespace {
@@ -78,6 +79,7 @@ CopyEnding EndCopy(pid_t pid, const CopyEndingWaits& waits, const std::function<
     if (errno == ESRCH && over()) return CopyEnding::NoneRunning;
     return refuse(std::string("cannot be asked to close (") + std::strerror(errno) + ")");
   }
+  TraceLine("the running copy is asked to close");
   switch (WaitUntil(over, waits.closeMs, stop)) {
     case Waited::Done:
       return CopyEnding::Closed;
