@@ -2,9 +2,8 @@
 // show (the game's window, or a second copy's double-start question): once
 // the close has come no window of the copy is mapped, with or without a
 // window manager, and the copy ends with 0. The player runs on the renderer
-// the desktop gives it (OpenGL where there is one), which makes its window
-// anew before the show: the signal comes as the server makes the first or
-// the second window of the copy.
+// the desktop gives it (OpenGL where there is one); the signal comes as the
+// server makes the first or the second window of the copy.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -143,7 +142,7 @@ TEST_F(CloseBeforeShow, NoWindowIsMappedAfterAClose) {
       }
       if (shown == Showing::Question) {
         ASSERT_TRUE(RequestClose());
-        EXPECT_EQ(WaitExit(), 0);
+        EXPECT_EQ(WaitExit(), 0) << Read("stderr.txt");
       }
     }
   }

@@ -133,9 +133,10 @@ int RunMessageBox(std::string_view text, std::string_view caption, UINT type) {
     return BoxProc(*self, type, message, wParam);
   });
   self = &box;
-  // With nowhere to show it, the box says so rather than take its first button (Yes).
+  // With nowhere to show it, the box says so rather than take its first button
+  // (Yes); one refused by a close that came as its window was made says nothing.
   if (!CanShowDialogs()) {
-    TellOnTerminal(box);
+    if (!BoxesRefused()) TellOnTerminal(box);
     return 0;
   }
   if (!ShowModal(box)) return 0;

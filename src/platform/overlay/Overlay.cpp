@@ -810,6 +810,12 @@ class EarlyScreen final : public Screen {
     if (!lent && !display::StartVideo()) return Failed("SDL video");
     SDL_Window* window = lent ? lent : window::CreateHiddenWindow("zandrel", kScreenWidth, kScreenHeight);
     if (!window) return Failed("the window");
+    // A close that came as the window was made refuses the box: the renderer
+    // (OpenGL's driver loaded, up to a second) would only delay the close.
+    if (BoxesRefused()) {
+      if (!lent) SDL_DestroyWindow(window);
+      return nullptr;
+    }
     // The renderer before the show: making it may make the window anew.
     SDL_Renderer* renderer = window::CreateRenderer(window, 0);
     if (!renderer) {
@@ -1039,6 +1045,10 @@ bool ShowModal(DialogBox& box) {
     }
   } endOfModal;
   Screen* screen = CurrentScreen();
+  if (!screen && BoxesRefused()) {
+    box.Cancel();
+    return false;
+  }
   if (!screen) {
     // Nowhere to show it: the box takes its default rather than wait for
     // nothing, and its words go to the terminal the game was started from.
