@@ -325,22 +325,27 @@ TEST_F(GameKeys, AKeyHeldThroughAFocusChangeActsOnce) {
 
 TEST_F(GameKeys, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
 
-// With IBus and Anthy in hiragana mode on the test's X server and a D-Bus
-// session of the test's own; skipped, with the reason, where they cannot start.
-class WithInputMethod : public GameKeys {
+// With the framework's Anthy in hiragana mode on the test's X server and a
+// D-Bus session of the test's own; skipped, with the reason, where they
+// cannot start.
+template <Framework kFramework>
+class WithInputMethodOf : public GameKeys {
  protected:
   TempDir imeFolder;
   std::optional<InputMethod> ime;
 
   void SetUp() override {
     GameKeys::SetUp();
-    ime.emplace(server.Name(), imeFolder.Path(), kPlayerDeadline);
+    ime.emplace(server.Name(), imeFolder.Path(), kPlayerDeadline, std::map<std::string, std::string>{}, kFramework);
     if (!ime->Failure().empty()) GTEST_SKIP() << "the input method cannot start: " << ime->Failure();
     ime->PointAtIt(env);
   }
 };
+using WithInputMethod = WithInputMethodOf<Framework::IBus>;
+using WithFcitx5 = WithInputMethodOf<Framework::Fcitx5>;
 
 TEST_F(WithInputMethod, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
+TEST_F(WithFcitx5, AKeyHeldThroughAFocusChangeIsUpOnceLetGo) { LetGoAfterFocusChanges(); }
 
 TEST_F(WithInputMethod, ZAtTheTitleConfirmsARowBeforeAndAfterADialog) {
   Start();
