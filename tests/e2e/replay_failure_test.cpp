@@ -216,8 +216,8 @@ TEST_F(TerminalSaveRun, ATerminalReadAt9600BaudTakesTheWholeReplay) {
 // SIGTERM a second into a save to a terminal read at 200 bytes a second: the
 // save stops at once, the log saying how much went out, and the player closes
 // as after any close, with no box. What is timed is the save's stop: the end
-// of the process follows the orderly close, and a sanitizer's leak check at
-// the exit takes seconds of its own on a busy machine.
+// of the process follows the orderly close, which a loaded machine stretches
+// (seconds under a sanitizer beside other tests).
 TEST_F(TerminalSaveRun, ACloseDuringASaveIntoASlowTerminalStopsItAtOnce) {
   ASSERT_TRUE(terminal.Opened());
   const pid_t player = StartSavingIntoTerminal();
