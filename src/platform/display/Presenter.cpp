@@ -9,6 +9,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Pointer.h"
 #include "platform/display/WindowReadBack.h"
+#include "platform/window/LossCrashes.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
@@ -102,7 +103,7 @@ void Presenter::Repaint() {
   // unchecked: a window another client destroyed since the check above
   // would have it size its buffers from garbage.
   if (!window::XWindowStands(m_window)) return;
-  SDL_RenderPresent(m_renderer);
+  window::PresentJudged(m_renderer);
 }
 
 bool Presenter::HandleEvent(const SDL_Event& event) {

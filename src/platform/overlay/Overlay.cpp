@@ -35,6 +35,7 @@
 #include "platform/overlay/ListKeys.h"
 #include "platform/window/KeepInFront.h"
 #include "platform/window/KeyText.h"
+#include "platform/window/LossCrashes.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
@@ -843,7 +844,7 @@ class EarlyScreen final : public Screen {
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);
     // OpenGL sizes its buffers from the window as it presents (see Presenter::Repaint).
-    if (window::XWindowStands(m_window)) SDL_RenderPresent(m_renderer);
+    if (window::XWindowStands(m_window)) window::PresentJudged(m_renderer);
   }
   // A window of its own, made before the game had one, stands in front of
   // the player's other windows while its boxes are shown, from its first map on.

@@ -8,9 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +46,12 @@ struct ServerSocket {
 };
 std::array<ServerSocket, 2> serverSockets;  // the socket file, and the abstract name
 std::atomic<int> connection{-1};            // the display's socket, once known
+std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The local sockets an X server of display ":N" listens on; none for a display elsewhere.
 void FindServerSockets(const char* display) {
@@ -101,9 +111,25 @@ void Judge() {
   }
 }
 
+// Between crashes, a present under way for longer than the bound is judged.
+bool PresentTooLong() {
+  std::int64_t since = presentingSinceMs.load();
+  const std::int64_t now = NowMs();
+  if (since == 0 || now - since < kPresentBoundMs) return false;
+  // The same present is judged again a bound later; one that has ended is not.
+  return presentingSinceMs.compare_exchange_strong(since, now);
+}
+
 void JudgeEachCrash() {
   for (const char crash = 1;;) {
-    if (sem_wait(&crashes) != 0) continue;
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    due.tv_nsec += 250'000'000;
+    if (due.tv_nsec >= 1'000'000'000) due.tv_sec += 1, due.tv_nsec -= 1'000'000'000;
+    if (sem_clockwait(&crashes, CLOCK_MONOTONIC, &due) != 0) {
+      if (PresentTooLong()) Judge();
+      continue;
+    }
     Judge();
     while (write(verdicts[1], &crash, 1) != 1) {
     }
@@ -137,6 +163,12 @@ void JudgeCrashes() {
 
 void NoteDisplayConnection(SDL_Window* window) {
   if (const auto x = XWindowOf(window)) connection = ConnectionNumber(x->display);
+}
+
+void PresentJudged(SDL_Renderer* renderer) {
+  presentingSinceMs.store(NowMs());
+  SDL_RenderPresent(renderer);
+  presentingSinceMs.store(0);
 }
 
 }  // namespace platform::window

@@ -7,6 +7,7 @@
 // each crash with the server: a crash behind which it finds such a loss ends
 // the player as that loss does; any other goes on as the crash it is.
 
+struct SDL_Renderer;
 struct SDL_Window;
 
 namespace platform::window {
@@ -26,5 +27,13 @@ void JudgeCrashes();
 // The connection of the window's display, whose loss a server still there
 // (the connection cut) tells.
 void NoteDisplayConnection(SDL_Window* window);
+
+// Presents the renderer's frame. OpenGL's software driver sizes its buffers
+// from the window as it presents, and fills garbage sizes for seconds or for
+// good when another client destroyed the window just before: a present that
+// takes longer than kPresentBoundMs is judged as a crash is, each time it
+// takes that much longer, until it ends.
+constexpr int kPresentBoundMs = 1000;
+void PresentJudged(SDL_Renderer* renderer);
 
 }  // namespace platform::window
