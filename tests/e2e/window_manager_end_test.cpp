@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "LiveXRun.h"
+#include "PointerRootRun.h"
 
 namespace e2e {
 namespace {
@@ -22,28 +22,7 @@ void PrintTo(const Ending& ending, std::ostream* out) {
   *out << ending.windowManager << " ended by signal " << ending.signal;
 }
 
-class WindowManagerEnd : public LiveXRun, public ::testing::WithParamInterface<Ending> {
- protected:
-  bool FocusAtPointerRoot() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(x, &focus, &revert);
-    return focus == PointerRoot;
-  }
-  void MovePointer(int screenX, int screenY) {
-    XTestFakeMotionEvent(x, -1, screenX, screenY, CurrentTime);
-    XSync(x, False);
-  }
-  // True once no frame has come for half a second: only a lasting absence
-  // shows that the game waits.
-  bool FramesStop() {
-    return WaitUntil([&] {
-      const long frames = Frames();
-      std::this_thread::sleep_for(Millis(500));
-      return Frames() == frames;
-    });
-  }
-};
+class WindowManagerEnd : public PointerRootRun, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(WindowManagerEnd, TheGamePlaysOnOnceTheKeyboardReachesItsWindow) {
   ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
@@ -59,9 +38,7 @@ TEST_P(WindowManagerEnd, TheGamePlaysOnOnceTheKeyboardReachesItsWindow) {
   EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game window and a click on it";
   MovePointer(2, 2);
   EXPECT_TRUE(FramesStop()) << "the game played on with the pointer, and the keyboard, elsewhere";
-  int overX = 0, overY = 0;
-  ASSERT_TRUE(ToScreen(320, 240, overX, overY));
-  MovePointer(overX, overY);
+  ASSERT_TRUE(MovePointerOverGame());
   EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game window again";
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);

@@ -1,0 +1,74 @@
+// With no window manager and the X focus at PointerRoot, the keys go to the
+// window under the pointer whoever holds the pointer meanwhile: a client's
+// grab, a drag's included, moves the keyboard with the pointer all the same.
+// The player in a real X server beside a window of the test's own: the game
+// is active while the pointer is over it, and only then.
+#include <string>
+
+#include "PointerRootRun.h"
+
+namespace e2e {
+namespace {
+
+class PointerFocus : public PointerRootRun {
+ protected:
+  // A window of the test's own at the screen's corner, clear of the game's,
+  // that takes button presses: a press there grabs the pointer for the test.
+  Window other = 0;
+  static constexpr int kOtherSide = 100;
+
+  // A stage playing, the focus at PointerRoot and the pointer over the other
+  // window: the game waits.
+  void StartBesideOtherWindow() {
+    RunUnscripted();
+    Start("data\\stg4\\s01-1.stg4_696");
+    std::string why;
+    ASSERT_TRUE(WaitForFrames(60, why)) << why;
+    other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, kOtherSide, kOtherSide, 0, 0, 0);
+    XSelectInput(x, other, ButtonPressMask | ButtonReleaseMask);
+    XMapWindow(x, other);
+    int gameLeft = 0, gameTop = 0;
+    ASSERT_TRUE(ToScreen(0, 0, gameLeft, gameTop));
+    ASSERT_TRUE(gameLeft > kOtherSide || gameTop > kOtherSide) << "the game window lies over the test's";
+    MovePointerOverOther();
+    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+    ASSERT_TRUE(FramesStop()) << "the game played on with the keyboard at the test's window";
+  }
+  void MovePointerOverOther() { MovePointer(kOtherSide / 2, kOtherSide / 2); }
+  void Button(bool down) {
+    XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
+    XSync(x, False);
+  }
+};
+
+TEST_F(PointerFocus, ADragFromAnotherWindowEndingOverTheGameActivatesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  Button(true);
+  ASSERT_TRUE(MovePointerOverGame());
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames while the drag held the pointer over the game";
+  Button(false);
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames once the drag ended over the game";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(PointerFocus, AnotherClientsGrabLeavesTheGameActiveOnlyWithThePointerOverIt) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  ASSERT_TRUE(MovePointerOverGame());
+  ASSERT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game";
+  ASSERT_EQ(XGrabPointer(x, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+            GrabSuccess);
+  MovePointerOverOther();
+  EXPECT_TRUE(FramesStop()) << "the game played on with the keyboard at the grabbing client's window";
+  ASSERT_TRUE(MovePointerOverGame());
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer back over the game under the grab";
+  XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game once the grab ended";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
