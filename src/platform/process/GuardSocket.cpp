@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 
+#include "platform/Clock.h"
 #include "platform/process/Process.h"
 
 namespace platform {
 namespace {
+
+// How long a name bound by a socket that does not listen yet is looked at
+// again: a copy listens at once after binding, a stranger may never.
+constexpr auto kListenWait = std::chrono::milliseconds(500);
 
 // The address of `name` in the abstract namespace: a leading zero byte, no file.
 socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
@@ -24,44 +30,102 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
 
 int NewSocket(int flags) { return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0); }
 
+// Whether no socket is bound to the address: a bind to it is tried and let go at once.
+bool Free(const sockaddr_un& address, socklen_t length) {
+  const int fd = NewSocket(0);
+  const bool free = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
 }  // namespace
 
 GuardSocket::GuardSocket(std::string name) : m_name(std::move(name)) {}
 
 GuardSocket::~GuardSocket() { Release(); }
 
+std::string GuardSocket::NameAt(int index) const { return index == 0 ? m_name : m_name + "/" + std::to_string(index); }
+
 bool GuardSocket::TryBind() {
   if (Held()) return true;
-  const int fd = NewSocket(0);
-  if (fd < 0) return false;
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(m_name, address);
-  // Listening, so that a second copy can connect and learn from the kernel who holds the name.
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-  m_heldElsewhere = !bound && errno == EADDRINUSE;
-  if (!bound || listen(fd, SOMAXCONN) != 0) {
-    close(fd);
-    return false;
+  m_copy = 0;
+  m_squatted = false;
+  for (int index = 0; index < kNames; ++index) {
+    switch (ClaimName(index)) {
+      case Claim::Bound:
+        // A copy that found this name a stranger's, now gone, holds a later one.
+        if ((m_copy = CopyFrom(index + 1)) == 0) return true;
+        Release();
+        return false;
+      case Claim::ByCopy:
+      case Claim::Failed:
+        return false;
+      case Claim::ByStranger:
+        break;
+    }
   }
-  m_fd = fd;
-  return true;
+  m_squatted = true;
+  return false;
 }
 
-pid_t GuardSocket::HolderPid() {
-  if (m_holder > 0 && ProcessExists(m_holder)) return m_holder;
-  m_holder = 0;
-  const int fd = NewSocket(SOCK_NONBLOCK);
-  if (fd < 0) return 0;
+GuardSocket::Claim GuardSocket::ClaimName(int index) {
   sockaddr_un address;
-  const socklen_t length = AbstractAddress(m_name, address);
+  const socklen_t length = AbstractAddress(NameAt(index), address);
+  const auto wait = m_silent[index] ? std::chrono::milliseconds(0) : kListenWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const int fd = NewSocket(0);
+    if (fd < 0) return Claim::Failed;
+    // Listening, so that a second copy can connect and learn from the kernel who holds the name.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
+      m_fd = fd;
+      return Claim::Bound;
+    }
+    const bool inUse = errno == EADDRINUSE;
+    close(fd);
+    if (!inUse) return Claim::Failed;
+    if (const Listener listener = ListenerOn(index); listener.pid > 0) {
+      if (!IsCopy(listener)) return Claim::ByStranger;
+      m_copy = listener.pid;
+      return Claim::ByCopy;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      m_silent[index] = true;
+      return Claim::ByStranger;
+    }
+    Sleep(1);
+  }
+}
+
+pid_t GuardSocket::CopyFrom(int first) {
+  for (int index = first; index < kNames; ++index)
+    if (const Listener listener = ListenerOn(index); IsCopy(listener)) return listener.pid;
+  return 0;
+}
+
+// The peer's user as the kernel told it at the connection, and its executable now.
+bool GuardSocket::IsCopy(const Listener& listener) const {
+  return listener.pid > 0 && listener.uid == getuid() && IsThisProgramOfThisUser(listener.pid);
+}
+
+GuardSocket::Listener GuardSocket::ListenerOn(int index) {
+  sockaddr_un address;
+  const socklen_t length = AbstractAddress(NameAt(index), address);
+  Listener& known = m_listeners[index];
+  if (known.pid > 0 && ProcessExists(known.pid) && !Free(address, length)) return known;
+  known = {};
+  const int fd = NewSocket(SOCK_NONBLOCK);
+  if (fd < 0) return known;
   ucred peer{};
   socklen_t size = sizeof peer;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid())
-    m_holder = peer.pid;
+      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+    known = {peer.pid, peer.uid};
   close(fd);
-  return m_holder;
+  return known;
 }
+
+pid_t GuardSocket::HolderPid() { return m_copy = CopyFrom(0); }
 
 void GuardSocket::Release() {
   if (m_fd >= 0) close(m_fd);
