@@ -1,7 +1,9 @@
 // A second start whose single-instance lock cannot be used (a folder or a
 // FIFO where the lock file goes, or no runtime folder at all) beside a copy
 // playing in a real X server (Xvfb): it still finds that copy by its game
-// window on the display and asks whether to end it.
+// window on the display and asks whether to end it. The socket that guards
+// in the lock file's place is one for one folder however it is spelled, and
+// other programs holding its names never pass for a running copy.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
