@@ -216,6 +216,28 @@ TEST(GuardSocketTest, ANameHeldByAStrangerIsPassedOverAndCopiesStillMeet) {
   }
 }
 
+// Another program connecting to the running copy's name time and again,
+// never to be answered, more times than a listening socket's queue holds:
+// a later copy still learns who holds the name, and does not take another.
+TEST(GuardSocketTest, ConnectionsLeftWaitingDoNotHideTheCopyHoldingTheName) {
+  const std::string name = "zandrel-test/" + std::to_string(getpid()) + "/flood";
+  platform::GuardSocket first(name), second(name);
+  ASSERT_TRUE(first.TryBind());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  for (int attempt = 0; attempt < 2 * SOMAXCONN; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    close(fd);
+  }
+  EXPECT_FALSE(second.TryBind());
+  EXPECT_TRUE(second.HeldElsewhere());
+  EXPECT_EQ(second.HolderPid(), getpid());
+}
+
 // A copy of this program in a child process: one that holds the lock (and
 // has written its id), or one that only has the lock file open. Asked to
 // close (SIGTERM), it closes, or ignores the request and tells `asked`.

@@ -1,5 +1,8 @@
 #include "platform/process/GuardSocket.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -38,6 +41,15 @@ bool Free(const sockaddr_un& address, socklen_t length) {
   return free;
 }
 
+// Takes each connection to the listening socket and closes it, until `wake` is written.
+void Drain(int listening, int wake) {
+  pollfd watched[2] = {{listening, POLLIN, 0}, {wake, POLLIN, 0}};
+  while (poll(watched, 2, -1) >= 0 || errno == EINTR) {
+    if (watched[1].revents != 0) return;
+    if (const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC); connection >= 0) close(connection);
+  }
+}
+
 }  // namespace
 
 GuardSocket::GuardSocket(std::string name) : m_name(std::move(name)) {}
@@ -74,11 +86,13 @@ GuardSocket::Claim GuardSocket::ClaimName(int index) {
   const auto wait = m_silent[index] ? std::chrono::milliseconds(0) : kListenWait;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    const int fd = NewSocket(0);
+    // Never blocking, so that a connection gone before it is taken cannot hold up the drain.
+    const int fd = NewSocket(SOCK_NONBLOCK);
     if (fd < 0) return Claim::Failed;
     // Listening, so that a second copy can connect and learn from the kernel who holds the name.
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) {
       m_fd = fd;
+      StartDraining();
       return Claim::Bound;
     }
     const bool inUse = errno == EADDRINUSE;
@@ -127,9 +141,27 @@ GuardSocket::Listener GuardSocket::ListenerOn(int index) {
 
 pid_t GuardSocket::HolderPid() { return m_copy = CopyFrom(0); }
 
+// A connection never taken waits in the listening socket's queue: a program
+// that filled it would leave a later copy no way to ask who holds the name,
+// so a thread takes and closes every one. It takes no signal of the process.
+void GuardSocket::StartDraining() {
+  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &kept);
+  m_drain = std::thread(&Drain, m_fd, m_wake[0]);
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+}
+
 void GuardSocket::Release() {
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
+  if (m_drain.joinable()) {
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], "", 1);
+    m_drain.join();
+  }
+  for (int* fd : {&m_wake[0], &m_wake[1], &m_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -49,14 +50,17 @@ class GuardSocket {
   pid_t CopyFrom(int first);
   bool IsCopy(const Listener& listener) const;
   Listener ListenerOn(int index);
+  void StartDraining();
 
   std::string m_name;
   int m_fd = -1;
+  std::thread m_drain;
+  int m_wake[2] = {-1, -1};  // written to end the drain
   pid_t m_copy = 0;
   bool m_squatted = false;
   // Asked of the kernel again only once the listener last told has gone or
-  // let the name go: a connection a listener never accepts waits in its
-  // queue, which must not fill.
+  // let the name go: a stranger never takes the connections that wait in
+  // its queue.
   std::array<Listener, kNames> m_listeners{};
   // Names found bound by a socket that never listened: not waited for again.
   std::array<bool, kNames> m_silent{};
