@@ -210,7 +210,8 @@ SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
     ReportLogEc("instance lock cannot be used: copies are told apart by a socket named for this user and folder");
   if (taken) return lock.ByFile() ? SecondStart::Goes : EndACopyOnTheDisplay();
   if (!lock.Usable()) {
-    ReportLogEc("no socket can take the instance lock's place either");
+    ReportLogEc(lock.Squatted() ? "other programs hold every name of the socket: this start is not guarded"
+                                : "no socket can take the instance lock's place either");
     return EndACopyOnTheDisplay();
   }
   const SecondStart answer = AskWhetherToEndTheRunningCopy();

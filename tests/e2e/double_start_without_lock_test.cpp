@@ -1,15 +1,25 @@
 // A second start whose single-instance lock cannot be used (a folder or a
 // FIFO where the lock file goes, or no runtime folder at all) beside a copy
 // playing in a real X server (Xvfb): it still finds that copy by its game
-// window on the display and asks whether to end it.
+// window on the display and asks whether to end it. The socket that guards
+// in the lock file's place is one for one folder however it is spelled, and
+// other programs holding its names never pass for a running copy.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "library/util/Text.h"
 #include "support/TempDir.h"
@@ -19,6 +29,29 @@
 
 namespace e2e {
 namespace {
+
+// The abstract socket names (as /proc/net/unix writes them, "@" for the
+// leading zero byte) bound by sockets that process `pid` has open.
+std::vector<std::string> AbstractNamesOf(pid_t pid) {
+  std::set<std::string> inodes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(fd.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> names;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, refs, protocol, flags, type, state, inode, path;
+    if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path && path[0] == '@' &&
+        inodes.count(inode))
+      names.push_back(path);
+  }
+  return names;
+}
 
 class DoubleStartWithoutLock : public LiveWindowRun {
  protected:
@@ -41,9 +74,12 @@ class DoubleStartWithoutLock : public LiveWindowRun {
     return {status, folder.Read("Report_Game.txt"), PlayedFrames(folder)};
   }
   // Another copy shown on the display, in `folder` under this test's runtime
-  // folder; its question is answered `answer`, or left on the screen for no answer.
-  pid_t StartCopyIn(const TempDir& folder, const std::string& answer = "") {
-    return testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), CopyEnvironment(folder, answer));
+  // folder (or `runtimeFolder`, given); its question is answered `answer`, or
+  // left on the screen for no answer.
+  pid_t StartCopyIn(const TempDir& folder, const std::string& answer = "", const fs::path& runtimeFolder = {}) {
+    auto copyEnv = CopyEnvironment(folder, answer);
+    if (!runtimeFolder.empty()) copyEnv["ZANDREL_RUNTIME_DIR"] = runtimeFolder.string();
+    return testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv);
   }
   // The sample project copied into `folder`, and the environment of a copy
   // run there with its own frame log and trace.
@@ -69,6 +105,49 @@ class DoubleStartWithoutLock : public LiveWindowRun {
       std::this_thread::sleep_for(Millis(20));
     }
     return {0, -1};
+  }
+  // Two copies started with no gap, the second with `secondRuntimeFolder`:
+  // one plays, the other asks (answered No) and ends by itself, having drawn nothing.
+  void ExpectOnlyOnePlays(const fs::path& secondRuntimeFolder) {
+    const TempDir folders[2];
+    const pid_t copies[2] = {StartCopyIn(folders[0], "NO"), StartCopyIn(folders[1], "NO", secondRuntimeFolder)};
+    const auto [asked, status] = FirstToEnd(copies);
+    const std::string reports = folders[0].Read("Report_Game.txt") + "\n----\n" + folders[1].Read("Report_Game.txt");
+    EXPECT_NE(asked, 0) << "both copies play\n" << reports;
+    EXPECT_EQ(status, 0) << reports;
+    for (int i = 0; i < 2; ++i) {
+      if (copies[i] == asked) {
+        EXPECT_EQ(PlayedFrames(folders[i]), 0) << reports;
+        continue;
+      }
+      kill(copies[i], SIGTERM);
+      EXPECT_EQ(EndOf(copies[i]), 0) << reports;
+    }
+  }
+  struct AloneStart {
+    bool played;
+    std::string report;
+    std::string guard;  // the name of the guard's socket while it played, as the kernel lists it
+  };
+  // A copy started alone in a folder of its own, until it has played three
+  // frames or ends (having asked, and been answered No); then closed.
+  AloneStart StartAlone() {
+    TempDir folder;
+    const pid_t copy = StartCopyIn(folder, "NO");
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
+    while (PlayedFrames(folder) < 3 && (status = testsupport::WaitProgramWithin(copy, Millis(0))) == -1 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(Millis(20));
+    std::string guard;
+    if (status == -1) {
+      for (const std::string& name : AbstractNamesOf(copy))
+        if (name.rfind("@zandrel/", 0) == 0) guard = name;
+      kill(copy, SIGTERM);
+      status = EndOf(copy);
+    }
+    const std::string report = folder.Read("Report_Game.txt");
+    return {status == 0 && PlayedFrames(folder) >= 3, report, guard};
   }
   static long PlayedFrames(const TempDir& folder) { return Count(folder.Read("frames.log"), "\n"); }
   // The copy's exit status within the player's deadline; one still running then is ended (-1).
@@ -125,26 +204,26 @@ TEST_F(DoubleStartWithoutLock, ASecondStartFindsTheRunningCopyByItsWindowAndAsks
 
 // Two starts with no gap, the lock file a FIFO: neither has a window yet
 // for the other to find, and still only one plays; the other asks (answered
-// No here) and ends by itself, having drawn nothing. Ten times over.
+// No here) and ends by itself, having drawn nothing. Ten times over for
+// each spelling: the second start names the first's runtime folder as it
+// does, or spelled another way.
 TEST_F(DoubleStartWithoutLock, TwoStartsWithNoGapNeverBothPlay) {
   ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);
-  for (int round = 1; round <= 10; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const TempDir folders[2];
-    const pid_t copies[2] = {StartCopyIn(folders[0], "NO"), StartCopyIn(folders[1], "NO")};
-    const auto [asked, status] = FirstToEnd(copies);
-    const std::string reports = folders[0].Read("Report_Game.txt") + "\n----\n" + folders[1].Read("Report_Game.txt");
-    EXPECT_NE(asked, 0) << "both copies play\n" << reports;
-    EXPECT_EQ(status, 0) << reports;
-    for (int i = 0; i < 2; ++i) {
-      if (copies[i] == asked) {
-        EXPECT_EQ(PlayedFrames(folders[i]), 0) << reports;
-        continue;
-      }
-      kill(copies[i], SIGTERM);
-      EXPECT_EQ(EndOf(copies[i]), 0) << reports;
+  TempDir links;
+  fs::create_directory_symlink(runtime.Path(), links / "runtime");
+  const struct {
+    const char* name;
+    fs::path runtimeFolder;
+  } spellings[] = {
+      {"one spelling", runtime.Path()},
+      {"through a symbolic link", links / "runtime"},
+      {"with /./", runtime.Path().parent_path() / "." / runtime.Path().filename()},
+  };
+  for (const auto& spelling : spellings)
+    for (int round = 1; round <= 10; ++round) {
+      SCOPED_TRACE(std::string(spelling.name) + ", round " + std::to_string(round));
+      ExpectOnlyOnePlays(spelling.runtimeFolder);
     }
-  }
 }
 
 // The lock file a folder: A plays, B's question is up unanswered, and C's is
@@ -182,6 +261,102 @@ TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
     Start();
     ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
     ASSERT_EQ(Frames(), 2) << Read("Report_Game.txt");
+  }
+}
+
+// Processes that are not the player, each holding an abstract socket name
+// as user `uid`, listening on it or only bound; ended with the test.
+class NameHolders {
+ public:
+  ~NameHolders() {
+    for (const pid_t holder : m_holders) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+  }
+  bool Hold(const std::string& listedName, uid_t uid, bool listens) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const pid_t holder = fork();
+    if (holder == 0) {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = listedName.substr(1);  // the zero byte stays
+      std::copy(name.begin(), name.end(), address.sun_path + 1);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool held = setresuid(uid, uid, uid) == 0 && fd >= 0 &&
+                        bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                        (!listens || listen(fd, 4) == 0);
+      [[maybe_unused]] ssize_t written = write(ready[1], held ? "1" : "0", 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    const bool told = holder > 0 && read(ready[0], &held, 1) == 1;
+    close(ready[0]);
+    if (holder > 0) m_holders.push_back(holder);
+    return told && held == '1';
+  }
+
+ private:
+  std::vector<pid_t> m_holders;
+};
+
+// Holders of the guard's name that are not the player: run by this user or
+// by another (the test, as root, drops its rights for that; run as another
+// user, it has only its own), listening on the name or only bound.
+struct NameHolder {
+  const char* kind;
+  uid_t uid;
+  bool listens;
+};
+const uid_t kOtherUser = getuid() == 0 ? 65534 : getuid();
+const NameHolder kStrangers[] = {{"this user, listening", getuid(), true},
+                                 {"another user, listening", kOtherUser, true},
+                                 {"this user, only bound", getuid(), false},
+                                 {"another user, only bound", kOtherUser, false}};
+
+// The lock file a FIFO: another program holding the name of the socket that
+// guards in its place is no running copy. The start plays beside it, under
+// another name, and two starts with no gap still meet there: one plays.
+TEST_F(DoubleStartWithoutLock, AnotherProgramHoldingTheGuardsNameDoesNotStopTheStart) {
+  ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);
+  const AloneStart first = StartAlone();
+  ASSERT_TRUE(first.played) << first.report;
+  ASSERT_FALSE(first.guard.empty()) << "no guard socket";
+  for (const NameHolder& stranger : kStrangers) {
+    SCOPED_TRACE(stranger.kind);
+    NameHolders held;
+    ASSERT_TRUE(held.Hold(first.guard, stranger.uid, stranger.listens)) << first.guard;
+    const AloneStart start = StartAlone();
+    EXPECT_TRUE(start.played) << start.report;
+    EXPECT_EQ(start.report.find(Sjis("二重起動")), std::string::npos) << start.report;
+    EXPECT_NE(start.guard, first.guard);
+    EXPECT_FALSE(start.guard.empty()) << "unguarded with names free";
+    ExpectOnlyOnePlays(runtime.Path());
+  }
+}
+
+// Every name the player turns to held by another program, one more each
+// start (learnt from the kernel as that start holds it): each start plays,
+// and once none is left, plays unguarded and says so.
+TEST_F(DoubleStartWithoutLock, WithEveryNameOfTheGuardHeldElsewhereTheStartPlaysUnguarded) {
+  ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);
+  NameHolders held;
+  for (int start = 0;; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start) + ", the names held by others before it");
+    ASSERT_LT(start, 64) << "the player turns to new names without end";
+    const AloneStart alone = StartAlone();
+    ASSERT_TRUE(alone.played) << alone.report;
+    EXPECT_EQ(alone.report.find(Sjis("二重起動")), std::string::npos) << alone.report;
+    if (alone.guard.empty()) {
+      EXPECT_NE(alone.report.find("this start is not guarded"), std::string::npos) << alone.report;
+      EXPECT_GT(start, 1) << "a start played unguarded with names free";
+      break;
+    }
+    const NameHolder& stranger = kStrangers[start % std::size(kStrangers)];
+    ASSERT_TRUE(held.Hold(alone.guard, stranger.uid, stranger.listens)) << alone.guard;
   }
 }
 

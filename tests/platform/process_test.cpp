@@ -20,6 +20,7 @@
 #include "platform/Harness.h"
 #include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
+#include "platform/process/GuardSocket.h"
 #include "platform/process/HeapTuning.h"
 #include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
@@ -131,6 +132,110 @@ TEST(InstanceLockTest, AnUnusableLockFileIsReplacedByASocketOfItsName) {
     first.Release();
     EXPECT_TRUE(second.TryAcquire());
   }
+}
+
+// One runtime folder spelled through a link or with "." is one folder: the
+// socket that guards in place of an unusable lock file is the same for both.
+TEST(InstanceLockTest, TheSocketGuardsOneFolderHoweverItIsSpelled) {
+  testsupport::TempDir dir, links;
+  ASSERT_EQ(mkfifo((dir / "zandrel.lock").c_str(), 0600), 0);
+  std::filesystem::create_directory_symlink(dir.Path(), links / "runtime");
+  InstanceLock first(dir / "zandrel.lock");
+  ASSERT_TRUE(first.TryAcquire());
+  for (const std::filesystem::path& folder : {links / "runtime", dir.Path().parent_path() / "." / dir.Path().filename(),
+                                              dir / "." / ".." / dir.Path().filename()}) {
+    SCOPED_TRACE(folder.string());
+    InstanceLock second(folder / "zandrel.lock");
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_EQ(second.HolderPid(), getpid());
+  }
+}
+
+// A process of another user holding an abstract socket name until ended.
+class StrangerHolding {
+ public:
+  StrangerHolding(const std::string& name, bool listens) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::copy(name.begin(), name.end(), address.sun_path + 1);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool held = setresuid(65534, 65534, 65534) == 0 &&
+                        bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                        (!listens || listen(fd, 4) == 0);
+      [[maybe_unused]] ssize_t written = write(ready[1], held ? "1" : "0", 1);
+      for (;;) pause();
+    }
+    char held = 0;
+    m_held = m_pid > 0 && read(ready[0], &held, 1) == 1 && held == '1';
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~StrangerHolding() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  StrangerHolding(const StrangerHolding&) = delete;
+  StrangerHolding& operator=(const StrangerHolding&) = delete;
+  bool Held() const { return m_held; }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_held = false;
+};
+
+// A name held by another user's process (listening, or only bound) is passed
+// over, and copies still meet on the next one: a second finds the first, and
+// takes the guard once the first lets go. A copy that comes once the
+// stranger has gone does not take the freed first name beside the copy
+// holding a later one. Only root can run a process as another user.
+TEST(GuardSocketTest, ANameHeldByAStrangerIsPassedOverAndCopiesStillMeet) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
+  for (const bool listens : {true, false}) {
+    SCOPED_TRACE(listens ? "listening" : "only bound");
+    const std::string name = "zandrel-test/" + std::to_string(getpid()) + (listens ? "/listening" : "/bound");
+    platform::GuardSocket first(name), second(name), third(name);
+    {
+      StrangerHolding stranger(name, listens);
+      ASSERT_TRUE(stranger.Held());
+      ASSERT_TRUE(first.TryBind());
+      EXPECT_FALSE(second.TryBind());
+      EXPECT_TRUE(second.HeldElsewhere());
+      EXPECT_EQ(second.HolderPid(), getpid());
+    }
+    EXPECT_FALSE(third.TryBind());
+    EXPECT_TRUE(third.HeldElsewhere());
+    first.Release();
+    EXPECT_TRUE(second.TryBind());
+    EXPECT_FALSE(third.TryBind());
+  }
+}
+
+// Another program connecting to the running copy's name time and again,
+// never to be answered, more times than a listening socket's queue holds:
+// a later copy still learns who holds the name, and does not take another.
+TEST(GuardSocketTest, ConnectionsLeftWaitingDoNotHideTheCopyHoldingTheName) {
+  const std::string name = "zandrel-test/" + std::to_string(getpid()) + "/flood";
+  platform::GuardSocket first(name), second(name);
+  ASSERT_TRUE(first.TryBind());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  for (int attempt = 0; attempt < 2 * SOMAXCONN; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    close(fd);
+  }
+  EXPECT_FALSE(second.TryBind());
+  EXPECT_TRUE(second.HeldElsewhere());
+  EXPECT_EQ(second.HolderPid(), getpid());
 }
 
 // A copy of this program in a child process: one that holds the lock (and

@@ -30,11 +30,20 @@ int OpenLockFile(const std::filesystem::path& file, int flags) {
   return OpenPlainDescriptor(file, flags, {.permissions = 0600, .followLinks = false});
 }
 
-// The socket's name: this user's, and the lock file's own (hashed, FNV-1a, to
-// fit any path), so that copies kept apart by their runtime folders stay apart.
+// The lock file's place with the links and dots of its folder resolved, as
+// far as the folder exists: one folder spelled two ways is one place.
+std::filesystem::path RealPlace(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(file.parent_path(), error);
+  return error ? file.lexically_normal() : folder / file.filename();
+}
+
+// The socket's name: this user's, and the lock file's real place (hashed,
+// FNV-1a, to fit any path), so that copies kept apart by their runtime
+// folders stay apart.
 std::string SocketName(const std::filesystem::path& file) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char byte : file.string()) hash = (hash ^ byte) * 1099511628211ull;
+  for (const unsigned char byte : RealPlace(file).string()) hash = (hash ^ byte) * 1099511628211ull;
   char name[64];
   std::snprintf(name, sizeof name, "zandrel/%u/%016llx", static_cast<unsigned>(getuid()),
                 static_cast<unsigned long long>(hash));

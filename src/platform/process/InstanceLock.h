@@ -28,6 +28,8 @@ class InstanceLock {
   bool TryAcquire();
   bool ByFile() const { return !m_bySocket; }
   bool Usable() const;
+  // Whether the lock is unusable because strangers hold every name of the socket.
+  bool Squatted() const { return m_socket.Squatted(); }
   bool Held() const { return m_bySocket ? m_socket.Held() : m_fd >= 0 && m_held; }
   // The process id the file holds, or the socket's holder; 0 when none.
   pid_t HolderPid();
