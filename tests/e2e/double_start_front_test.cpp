@@ -251,6 +251,9 @@ TEST_F(DoubleStartFront, ANoTypedAfterTheRunningCopyResumesAnswersTheQuestion) {
         << ReportOf(m_second);
     kill(child, SIGCONT);
     ASSERT_TRUE(WaitUntil([this] { return GameWindowShown() && GameWindowManaged(); })) << Read("Report_Game.txt");
+    // The window manager may focus the game window as it maps it; the question takes the keyboard back.
+    ASSERT_TRUE(WaitUntil([this] { return QuestionFocused(m_second); }))
+        << "the question does not take the keyboard back";
     Tap(XK_n);
     EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
     EndOutright(m_second);
