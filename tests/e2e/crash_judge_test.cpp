@@ -1,0 +1,125 @@
+// Real crashes of the player (made by a library of the tests' own, preloaded)
+// at moments where the judge of crashes could be held: each must end the
+// player by its signal within seconds, never hang it nor pass for the
+// window's or the display's loss. A slow present while the X server takes
+// no more clients is no loss either: the game plays on.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Sanitizers.h"
+
+// Last: it brings Xlib, whose macros other headers must not see.
+#include "LiveWindowRun.h"
+
+namespace e2e {
+namespace {
+
+// Within this a crash has ended the player by its signal: the judge may wait
+// a second for the server, and a busy machine slows the end.
+constexpr Millis kCrashEnd{10'000};
+
+class CrashJudge : public LiveWindowRun {
+ protected:
+  void SetUp() override {
+    LiveWindowRun::SetUp();
+    // The build to try, when not this one (the build before a change, to see a test fail).
+    if (const char* other = std::getenv("CRASH_JUDGE_PROGRAM")) program = other;
+    env["LD_PRELOAD"] = CRASH_PRELOAD;
+    env["CRASH_PRELOAD_WHEN"] = (project / "crash-now").string();
+    // A sanitizer takes a crash for its own report; the player's handler is what is tried here.
+    for (const char* options : {"ASAN_OPTIONS", "TSAN_OPTIONS"})
+      env[options] = (env.count(options) ? env[options] + ":" : "") + "handle_segv=0:handle_sigbus=0";
+  }
+
+  void MakeCrash(const char* how) { env["CRASH_PRELOAD_HOW"] = how; }
+  // The preloaded library acts once the file is there.
+  void Trigger() { std::ofstream(project / "crash-now") << "now\n"; }
+
+  // The player's end within kCrashEnd of now, as WaitExit tells it.
+  int EndAfterCrash() { return WaitExit(kCrashEnd); }
+};
+
+constexpr int kCrashStatus = 128 + SIGSEGV;
+
+// A thread of the player crashes as the game plays: inside the heap's
+// output with the heap's lock held (one arena for all threads), or with
+// every new connection to the server crashing too, as the judge's own way
+// to the server may.
+struct PlayingCrash {
+  const char* how;
+  const char* tunables;
+};
+
+void PrintTo(const PlayingCrash& crash, std::ostream* out) { *out << crash.how; }
+
+class CrashWhilePlaying : public CrashJudge, public testing::WithParamInterface<PlayingCrash> {};
+
+TEST_P(CrashWhilePlaying, EndsByItsSignalWithinSeconds) {
+  MakeCrash(GetParam().how);
+  env["GLIBC_TUNABLES"] = GetParam().tunables;
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  Trigger();
+  EXPECT_EQ(EndAfterCrash(), kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashWhilePlaying,
+                         testing::Values(PlayingCrash{"heap", "glibc.malloc.arena_max=1"},
+                                         PlayingCrash{"judge", ""}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+// Another client holds the server for far longer than a crash may wait: the
+// crash 0.3 s into the grab still ends the player by its signal, the grab
+// held throughout.
+TEST_F(CrashJudge, ACrashDuringAnotherClientsGrabEndsByItsSignalWithinSeconds) {
+  MakeCrash("plain");
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  XGrabServer(x);
+  XSync(x, False);
+  std::this_thread::sleep_for(Millis(300));
+  Trigger();
+  const int end = EndAfterCrash();
+  XUngrabServer(x);
+  XSync(x, False);
+  EXPECT_EQ(end, kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+}
+
+// The player destroys its own window at its close and crashes right after:
+// the window's end is its own doing, not another program's.
+TEST_F(CrashJudge, ACrashRightAfterThePlayerDestroyedItsWindowIsNoOtherProgramsDoing) {
+  MakeCrash("after-destroy");
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  Trigger();
+  kill(child, SIGTERM);
+  EXPECT_EQ(EndAfterCrash(), kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_EQ(Read("Report_Game.txt").find("destroyed by another program"), std::string::npos)
+      << Read("Report_Game.txt");
+}
+
+// An X server that takes no more clients (its slots all taken by another
+// program) while one present takes 1.5 s: the judge of long presents finds
+// no loss, and the game plays on.
+TEST_F(CrashJudge, ASlowPresentWhileTheServerTakesNoMoreClientsPlaysOn) {
+  CloseConnection();
+  XServer full(kScreenWidth, kScreenHeight, {"-maxclients", "64"});
+  ShowOnXServer(env, full.Name());
+  MakeCrash("slow-present");
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  std::vector<Display*> slots;
+  for (Display* slot; slots.size() < 256 && (slot = XOpenDisplay(full.Name().c_str()));) slots.push_back(slot);
+  Trigger();
+  std::this_thread::sleep_for(Millis(4000) * testsupport::kSanitizerSlowdown);
+  const bool playing = FramesGoOn(30);
+  for (Display* slot : slots) XCloseDisplay(slot);
+  EXPECT_TRUE(playing) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_EQ(Close(), 0) << Read("Report_Game.txt");
+}
+
+}  // namespace
+}  // namespace e2e
