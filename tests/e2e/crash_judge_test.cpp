@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -44,6 +45,23 @@ class CrashJudge : public LiveWindowRun {
 
   // The player's end within kCrashEnd of now, as WaitExit tells it.
   int EndAfterCrash() { return WaitExit(kCrashEnd); }
+
+  // Plays, and holds the main thread in a present (no event read, no
+  // request sent); false when the present was never held.
+  bool HoldAPresent() {
+    MakeCrash("held-present");
+    return StartAndPlay(60) && (Trigger(), WaitUntil([&] { return fs::exists(project / "crash-now.held"); }));
+  }
+  void LetThePresentCrash() { std::ofstream(project / "crash-now.go") << "go\n"; }
+  void DestroyTheWindow() {
+    XDestroyWindow(x, GameWindow());
+    XSync(x, False);
+  }
+  // Whether the report ends with the judgement, then the end's own line.
+  bool ReportEndsWith(const std::string& judged, const std::string& told) {
+    const std::string report = Read("Report_Game.txt");
+    return LastLine(report) == told && LastLine(report.substr(0, report.rfind(told))) == judged;
+  }
 };
 
 constexpr int kCrashStatus = 128 + SIGSEGV;
@@ -119,6 +137,44 @@ TEST_F(CrashJudge, ASlowPresentWhileTheServerTakesNoMoreClientsPlaysOn) {
   for (Display* slot : slots) XCloseDisplay(slot);
   EXPECT_TRUE(playing) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_EQ(Close(), 0) << Read("Report_Game.txt");
+}
+
+// A crash behind which another program's harm is found ends the player as
+// that harm does, quietly, the log saying which signal was judged and why:
+// the window destroyed (0, as its close), the X server gone (1).
+TEST_F(CrashJudge, ACrashAfterAnotherProgramDestroyedTheWindowEndsAsItsCloseSayingWhy) {
+  ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
+  DestroyTheWindow();
+  LetThePresentCrash();
+  EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the window's loss: the X server says it is gone",
+                             "the game window was destroyed by another program: the player closes"))
+      << Read("Report_Game.txt");
+}
+
+TEST_F(CrashJudge, ACrashAfterTheServerEndedEndsAsTheDisplaysLossSayingWhy) {
+  CloseConnection();
+  XServer own;
+  ShowOnXServer(env, own.Name());
+  ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
+  own.Stop();
+  LetThePresentCrash();
+  EXPECT_EQ(EndAfterCrash(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the display's loss: its connection is cut",
+                             "the connection to the X display is lost: the player ends"))
+      << Read("Report_Game.txt");
+}
+
+// No present asks the server first whether the window stands: one into a
+// window destroyed just before, held for good, is judged after a second.
+TEST_F(CrashJudge, APresentHeldAfterAnotherProgramDestroyedTheWindowEndsAsItsCloseSayingWhy) {
+  ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
+  DestroyTheWindow();
+  EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith(
+      "a present under way for over a second is judged the window's loss: the X server says it is gone",
+      "the game window was destroyed by another program: the player closes"))
+      << Read("Report_Game.txt");
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 //   judge          it crashes, and so does every socket() from then on (the
 //                  judge's own way to the server);
 //   after-destroy  the player's next SDL_DestroyWindow crashes once it returns;
-//   slow-present   the player's next present takes 1.5 s.
+//   slow-present   the player's next present takes 1.5 s;
+//   held-present   the player's next present makes the file WHEN.held, waits
+//                  for the file WHEN.go, and crashes.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -18,12 +21,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 namespace {
 
 std::atomic<bool> armed{false};    // the file exists
 std::atomic<bool> crashed{false};  // a crash was made
 const char* how = "";
+const char* when = "";
 
 bool Is(const char* mode) { return strcmp(how, mode) == 0; }
 
@@ -48,8 +53,22 @@ ssize_t CrashingWrite(void*, const char*, size_t) { Crash(); }
   Crash();
 }
 
-void* WatchForTheFile(void* when) {
-  while (access(static_cast<const char*>(when), F_OK) != 0) usleep(5000);
+void WaitForFile(const char* path) {
+  while (access(path, F_OK) != 0) usleep(5000);
+}
+
+std::string Beside(const char* suffix) { return std::string(when) + suffix; }
+
+// The present is held where the test can act on the window or the server
+// with the main thread stopped (no event read, no request sent), then crashes.
+[[noreturn]] void HoldThenCrash() {
+  close(open(Beside(".held").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  WaitForFile(Beside(".go").c_str());
+  Crash();
+}
+
+void* WatchForTheFile(void*) {
+  WaitForFile(when);
   armed = true;
   if (Is("heap")) CrashHoldingTheHeap();
   if (Is("plain") || Is("judge")) Crash();
@@ -62,12 +81,13 @@ Function Next(const char* name) {
 }
 
 __attribute__((constructor)) void Start() {
-  const char* when = getenv("CRASH_PRELOAD_WHEN");
+  const char* file = getenv("CRASH_PRELOAD_WHEN");
   const char* mode = getenv("CRASH_PRELOAD_HOW");
-  if (!when || !mode || strcmp(program_invocation_short_name, "zandrel") != 0) return;
+  if (!file || !mode || strcmp(program_invocation_short_name, "zandrel") != 0) return;
   how = mode;
+  when = file;
   pthread_t watcher;
-  if (pthread_create(&watcher, nullptr, &WatchForTheFile, const_cast<char*>(when)) == 0) pthread_detach(watcher);
+  if (pthread_create(&watcher, nullptr, &WatchForTheFile, nullptr) == 0) pthread_detach(watcher);
 }
 
 }  // namespace
@@ -90,6 +110,7 @@ void SDL_RenderPresent(void* renderer) {
   static const auto next = Next<void (*)(void*)>("SDL_RenderPresent");
   static std::atomic<bool> slowed{false};
   if (Is("slow-present") && armed.load() && !slowed.exchange(true)) usleep(1500 * 1000);
+  if (Is("held-present") && armed.load()) HoldThenCrash();
   next(renderer);
 }
 
