@@ -90,11 +90,6 @@ ToldErrors& Told() {
   return *told;
 }
 
-// Only an error that says a window is gone, about an id the watched window
-// has had, is its loss: a window SDL made anew was destroyed by SDL itself,
-// and no request names it after that unless another client destroyed it
-// first. Any other error (BadMatch on a focus given to a window a window
-// manager is still framing, say) leaves the window as it is.
 // The watched window is gone: destroyed by another client, unless the player
 // had set about destroying it.
 void MarkWindowLost() {
@@ -102,6 +97,11 @@ void MarkWindowLost() {
   if (standingId.load() != 0) lossSeen = toldLine.load();
 }
 
+// Only an error that says a window is gone, about an id the watched window
+// has had, is its loss: a window SDL made anew was destroyed by SDL itself,
+// and no request names it after that unless another client destroyed it
+// first. Any other error (BadMatch on a focus given to a window a window
+// manager is still framing, say) leaves the window as it is.
 int OnXError(Display* display, XErrorEvent* error) {
   const bool saysGone = error->error_code == BadWindow || error->error_code == BadDrawable;
   if (saysGone && Watched().Contains(error->resourceid)) {
