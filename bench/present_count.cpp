@@ -27,7 +27,8 @@ __attribute__((constructor)) void Start() {
   const char* path = getenv("PRESENT_COUNT_FILE");
   const int out = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
   pthread_t writer;
-  if (out >= 0 && pthread_create(&writer, nullptr, &WriteTheCount, reinterpret_cast<void*>(static_cast<long>(out))) == 0)
+  if (out >= 0 &&
+      pthread_create(&writer, nullptr, &WriteTheCount, reinterpret_cast<void*>(static_cast<long>(out))) == 0)
     pthread_detach(writer);
 }
 

@@ -88,8 +88,7 @@ TEST_P(CrashWhilePlaying, EndsByItsSignalWithinSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashWhilePlaying,
-                         testing::Values(PlayingCrash{"heap", "glibc.malloc.arena_max=1"},
-                                         PlayingCrash{"judge", ""}),
+                         testing::Values(PlayingCrash{"heap", "glibc.malloc.arena_max=1"}, PlayingCrash{"judge", ""}),
                          [](const auto& info) { return std::string(info.param.how); });
 
 // Another client holds the server for far longer than a crash may wait: the
@@ -116,8 +115,7 @@ TEST_F(CrashJudge, ACrashRightAfterThePlayerDestroyedItsWindowIsNoOtherProgramsD
   Trigger();
   kill(child, SIGTERM);
   EXPECT_EQ(EndAfterCrash(), kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
-  EXPECT_EQ(Read("Report_Game.txt").find("destroyed by another program"), std::string::npos)
-      << Read("Report_Game.txt");
+  EXPECT_EQ(Read("Report_Game.txt").find("destroyed by another program"), std::string::npos) << Read("Report_Game.txt");
 }
 
 // An X server that takes no more clients (its slots all taken by another
@@ -165,15 +163,31 @@ TEST_F(CrashJudge, ACrashAfterTheServerEndedEndsAsTheDisplaysLossSayingWhy) {
       << Read("Report_Game.txt");
 }
 
+// The player crashes inside the report's writing of the window's loss, the
+// log's lock held: the judge's own lines take no lock.
+TEST_F(CrashJudge, ACrashWritingTheWindowsLossToTheLogEndsAsItsCloseSayingWhy) {
+  MakeCrash("log");
+  env["CRASH_PRELOAD_TEXT"] = "destroyed by another program";
+  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+  Trigger();
+  std::this_thread::sleep_for(Millis(100));  // the library has seen the file
+  DestroyTheWindow();
+  EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(
+      ReportEndsWith("a crash (SIGSEGV) is judged the window's loss: another program's destruction of it was seen",
+                     "the game window was destroyed by another program: the player closes"))
+      << Read("Report_Game.txt");
+}
+
 // No present asks the server first whether the window stands: one into a
 // window destroyed just before, held for good, is judged after a second.
 TEST_F(CrashJudge, APresentHeldAfterAnotherProgramDestroyedTheWindowEndsAsItsCloseSayingWhy) {
   ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
   DestroyTheWindow();
   EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
-  EXPECT_TRUE(ReportEndsWith(
-      "a present under way for over a second is judged the window's loss: the X server says it is gone",
-      "the game window was destroyed by another program: the player closes"))
+  EXPECT_TRUE(
+      ReportEndsWith("a present under way for over a second is judged the window's loss: the X server says it is gone",
+                     "the game window was destroyed by another program: the player closes"))
       << Read("Report_Game.txt");
 }
 

@@ -58,9 +58,9 @@ struct ServerSocket {
   sockaddr_un address{};
   socklen_t length = 0;  // 0: none known
 };
-std::array<ServerSocket, 2> serverSockets;  // the socket file, and the abstract name
-std::atomic<int> connection{-1};            // the display's socket, once known
-std::atomic<WindowQuery*> ownQuery{nullptr};  // the judge's own connection, once open
+std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
+std::atomic<int> connection{-1};                 // the display's socket, once known
+std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
 std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
 
 std::int64_t NowMs() {
@@ -222,8 +222,7 @@ void JudgeCrashes() {
     action.sa_sigaction = &OnCrash;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCrashSignals.size(); ++i)
-      sigaction(kCrashSignals[i].number, &action, &earlierHandlers[i]);
+    for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i].number, &action, &earlierHandlers[i]);
     return true;
   }();
   (void)judged;

@@ -5,6 +5,8 @@
 //   heap           it crashes inside malloc_stats()'s output, the heap's lock held;
 //   judge          it crashes, and so does every socket() from then on (the
 //                  judge's own way to the server);
+//   log            the player crashes inside the fwrite of a line that holds
+//                  CRASH_PRELOAD_TEXT (the log's lock held);
 //   after-destroy  the player's next SDL_DestroyWindow crashes once it returns;
 //   slow-present   the player's next present takes 1.5 s;
 //   held-present   the player's next present makes the file WHEN.held, waits
@@ -98,6 +100,13 @@ int socket(int domain, int type, int protocol) {
   if (Is("judge") && crashed.load()) Crash();
   static const auto next = Next<int (*)(int, int, int)>("socket");
   return next(domain, type, protocol);
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  static const auto next = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  static const char* text = getenv("CRASH_PRELOAD_TEXT");
+  if (Is("log") && armed.load() && text && memmem(data, size * count, text, strlen(text))) Crash();
+  return next(data, size, count, stream);
 }
 
 void SDL_DestroyWindow(void* window) {
