@@ -35,8 +35,13 @@ class CrashJudge : public LiveWindowRun {
     env["LD_PRELOAD"] = CRASH_PRELOAD;
     env["CRASH_PRELOAD_WHEN"] = (project / "crash-now").string();
     // A sanitizer takes a crash for its own report; the player's handler is what is tried here.
-    for (const char* options : {"ASAN_OPTIONS", "TSAN_OPTIONS"})
-      env[options] = (env.count(options) ? env[options] + ":" : "") + "handle_segv=0:handle_sigbus=0";
+    // The options the run already names, else this process's own (suppressions among them).
+    for (const char* options : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+      const char* outer = std::getenv(options);
+      std::string& named = env[options];
+      if (named.empty() && outer) named = outer;
+      named += (named.empty() ? "" : ":") + std::string("handle_segv=0:handle_sigbus=0");
+    }
   }
 
   void MakeCrash(const char* how) { env["CRASH_PRELOAD_HOW"] = how; }
