@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -96,20 +97,31 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashWhilePlaying,
                          testing::Values(PlayingCrash{"heap", "glibc.malloc.arena_max=1"}, PlayingCrash{"judge", ""}),
                          [](const auto& info) { return std::string(info.param.how); });
 
-// Another client holds the server for far longer than a crash may wait: the
-// crash 0.3 s into the grab still ends the player by its signal, the grab
-// held throughout.
-TEST_F(CrashJudge, ACrashDuringAnotherClientsGrabEndsByItsSignalWithinSeconds) {
+// The server held for far longer than a crash may wait, by another client's
+// grab or stopped: a crash 0.3 s into it still ends the player by its
+// signal, the server held throughout.
+TEST_F(CrashJudge, ACrashWhileTheServerIsHeldEndsByItsSignalWithinSeconds) {
   MakeCrash("plain");
-  ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
-  XGrabServer(x);
-  XSync(x, False);
-  std::this_thread::sleep_for(Millis(300));
-  Trigger();
-  const int end = EndAfterCrash();
-  XUngrabServer(x);
-  XSync(x, False);
-  EXPECT_EQ(end, kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+  for (const bool grabbed : {true, false}) {
+    SCOPED_TRACE(grabbed ? "another client's grab" : "the server stopped");
+    fs::remove(project / "crash-now");
+    ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
+    int end = -1;
+    if (grabbed) {
+      XGrabServer(x);
+      XSync(x, False);
+    }
+    {
+      std::optional<HeldXServer> stopped;
+      if (!grabbed) stopped.emplace(server);
+      std::this_thread::sleep_for(Millis(300));
+      Trigger();
+      end = EndAfterCrash();
+    }
+    XUngrabServer(x);
+    XSync(x, False);
+    EXPECT_EQ(end, kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+  }
 }
 
 // The player destroys its own window at its close and crashes right after:
@@ -138,7 +150,7 @@ TEST_F(CrashJudge, ASlowPresentWhileTheServerTakesNoMoreClientsPlaysOn) {
   std::this_thread::sleep_for(Millis(4000) * testsupport::kSanitizerSlowdown);
   const bool playing = FramesGoOn(30);
   for (Display* slot : slots) XCloseDisplay(slot);
-  EXPECT_TRUE(playing) << Read("Report_Game.txt") << Read("stderr.txt");
+  ASSERT_TRUE(playing) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_EQ(Close(), 0) << Read("Report_Game.txt");
 }
 

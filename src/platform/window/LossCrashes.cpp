@@ -187,11 +187,14 @@ void AskTheJudge(int signal) {
   if (write(crashes[1], &sent, 1) != 1) return;
   char verdict = 0;
   pollfd answer{verdicts[0], POLLIN, 0};
-  for (const std::int64_t due = NowMs() + kCrashWaitMs; NowMs() < due;)
-    if (poll(&answer, 1, static_cast<int>(due - NowMs())) == 1) {
+  for (const std::int64_t due = NowMs() + kCrashWaitMs;;) {
+    const std::int64_t left = due - NowMs();
+    if (left <= 0) return;
+    if (poll(&answer, 1, static_cast<int>(left)) == 1) {
       (void)read(verdicts[0], &verdict, 1);
       return;
     }
+  }
 }
 
 // A crash on the judge's own thread has none to judge it. A loss ends the
