@@ -34,9 +34,9 @@ store_place() {
     >"$1/user_data/Window.dat"
 }
 
-# "median (min-max)" of the numbers on standard input.
+# "median UNIT (min-max)" of the numbers on standard input, $unit naming them (ms unless set).
 summary() {
-  sort -n | awk '{ v[NR] = $1 } END { printf "%s ms (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+  sort -n | awk -v unit="${unit:-ms}" '{ v[NR] = $1 } END { printf "%s %s (%s-%s)", v[int((NR + 1) / 2)], unit, v[1], v[NR] }'
 }
 
 # An Xvfb, then window manager $1 (none: no window manager) on it; $display names it.
@@ -102,30 +102,41 @@ end_player() {
   wait "$player" || true
 }
 
-# For each window manager of $managers, runs `$1 PROGRAM FOLDER` $runs times
-# for each program of $programs in its own copy of $project, the programs
-# taking turns in one Xvfb, and prints a line of the medians.
-compare_programs() {
-  local measure=$1 name index run order
-  copy_projects "$project" "${!programs[@]}"
+# The programs compared, and the head of their table, its first column named $1.
+table_head() {
+  local index
   for index in "${!programs[@]}"; do echo "program $((index + 1)): ${programs[$index]}"; done
-  printf '%-8s' "manager"
+  printf '%-8s' "$1"
   for index in "${!programs[@]}"; do printf '  %-24s' "program $((index + 1))"; done
   echo
+}
+
+# Runs `$2 PROGRAM FOLDER` $runs times for each program of $programs in its
+# copy of $project, the programs taking turns, and prints a row named $1 of the medians.
+compare_row() {
+  local measure=$2 index run order
+  for index in "${!programs[@]}"; do : >"$work/$index/times"; done
+  # The order turns round each run: no program always follows the same one.
+  order=("${!programs[@]}")
+  for ((run = 0; run < runs; ++run)); do
+    for index in "${order[@]}"; do
+      (cd "$work/$index/project" && "$measure" "${programs[$index]}" "$PWD") >>"$work/$index/times"
+    done
+    mapfile -t order < <(printf '%s\n' "${order[@]}" | tac)
+  done
+  printf '%-8s' "$1"
+  for index in "${!programs[@]}"; do printf '  %-24s' "$(summary <"$work/$index/times")"; done
+  echo
+}
+
+# For each window manager of $managers, a row of compare_row in an Xvfb of its own.
+compare_programs() {
+  local measure=$1 name
+  copy_projects "$project" "${!programs[@]}"
+  table_head manager
   for name in $managers; do
     start_desktop "$name"
-    for index in "${!programs[@]}"; do : >"$work/$index/times"; done
-    # The order turns round each run: no program always follows the same one.
-    order=("${!programs[@]}")
-    for ((run = 0; run < runs; ++run)); do
-      for index in "${order[@]}"; do
-        (cd "$work/$index/project" && "$measure" "${programs[$index]}" "$PWD") >>"$work/$index/times"
-      done
-      mapfile -t order < <(printf '%s\n' "${order[@]}" | tac)
-    done
-    printf '%-8s' "$name"
-    for index in "${!programs[@]}"; do printf '  %-24s' "$(summary <"$work/$index/times")"; done
-    echo
+    compare_row "$name" "$measure"
     stop_desktop
   done
 }

@@ -3,6 +3,7 @@
 // headless box answered). They go to the program's report log once it exists
 // (the logs install the sink), to stderr before that.
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 namespace platform {
@@ -11,5 +12,14 @@ namespace platform {
 using DiagnosticSink = std::function<void(std::string_view line)>;
 void SetDiagnosticSink(DiagnosticSink sink);
 void Diagnostic(std::string_view line);
+
+// The report's file, opened now and kept open for DiagnosticNow, each of
+// whose lines ends with `lineEnd`.
+void SetDiagnosticFile(std::string_view stored, std::string_view lineEnd);
+// A line told where no lock may be taken nor memory asked for (a crash being
+// judged, another thread perhaps stopped inside the log's writing): the
+// pieces written with one system call to the end of the report's file, to
+// stderr before it is set. ASCII only.
+void DiagnosticNow(std::initializer_list<std::string_view> pieces);
 
 }  // namespace platform

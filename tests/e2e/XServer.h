@@ -37,10 +37,11 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 960;  // twice the game's 640
 constexpr std::chrono::minutes kPlayerDeadline{2};
 
 // An Xvfb server on a display number it chooses itself, ended with the test;
-// its screen is kScreenWidth x kScreenHeight unless given.
+// its screen is kScreenWidth x kScreenHeight unless given, with Xvfb's other
+// options after it.
 class XServer {
  public:
-  explicit XServer(int width = kScreenWidth, int height = kScreenHeight) {
+  explicit XServer(int width = kScreenWidth, int height = kScreenHeight, const std::vector<std::string>& options = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -48,6 +49,7 @@ class XServer {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -71,6 +71,7 @@ int ReportInit(std::string_view path) {
     reportPath = path;
   }
   platform::SetDiagnosticSink([](std::string_view line) { ReportLogText(line); });
+  platform::SetDiagnosticFile(path, "\r\n");
   return 1;
 }
 

@@ -99,10 +99,10 @@ void Presenter::Repaint() {
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
   }
   if (m_overlay) m_overlay(m_renderer);
-  // OpenGL reads the window's size as it presents, and uses what it read
-  // unchecked: a window another client destroyed since the check above
-  // would have it size its buffers from garbage.
-  if (!window::XWindowStands(m_window)) return;
+  // Drawing may have met the window's loss (an X error). One another client
+  // destroyed unseen is judged after the fact: asking the server before each
+  // present would cost a round trip a frame.
+  if (WindowLost()) return;
   window::PresentJudged(m_renderer);
 }
 

@@ -843,8 +843,8 @@ class EarlyScreen final : public Screen {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);
-    // OpenGL sizes its buffers from the window as it presents (see Presenter::Repaint).
-    if (window::XWindowStands(m_window)) window::PresentJudged(m_renderer);
+    // As the game's presenter does: a loss met while drawing stops the present.
+    if (!window::IsXWindowLost(m_window)) window::PresentJudged(m_renderer);
   }
   // A window of its own, made before the game had one, stands in front of
   // the player's other windows while its boxes are shown, from its first map on.

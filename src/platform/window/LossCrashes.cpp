@@ -2,26 +2,29 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <semaphore.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/Diagnostics.h"
 #include "platform/Thread.h"
+#include "platform/window/WindowQuery.h"
 #include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
 
@@ -33,19 +36,31 @@ namespace {
 
 constexpr int kExitClosed = 0;
 constexpr int kExitDisplayLost = 1;
-constexpr std::array kCrashSignals{SIGSEGV, SIGBUS};
+constexpr const char* kDisplayLostLine = "the connection to the X display is lost: the player ends";
+
+struct CrashSignal {
+  int number;
+  const char* told;
+};
+constexpr std::array<CrashSignal, 2> kCrashSignals{{{SIGSEGV, "a crash (SIGSEGV)"}, {SIGBUS, "a crash (SIGBUS)"}}};
+// A crashed thread waits this long at most for the judge, then its crash goes on.
+constexpr std::int64_t kCrashWaitMs = 1000;
+// The server's word on the window is waited for within the crash's wait.
+constexpr auto kAskBound = std::chrono::milliseconds(800);
 
 // Set before the handlers are, and only read after.
 std::array<struct sigaction, kCrashSignals.size()> earlierHandlers{};
-sem_t crashes;              // a crashed thread asks the judge
-int verdicts[2] = {-1, -1};  // a pipe: the judge answers through it
+int crashes[2] = {-1, -1};   // a pipe: a crashed thread sends its signal's number to the judge
+int verdicts[2] = {-1, -1};  // a pipe: the judge answers that no loss is behind it
+std::atomic<pid_t> judgeThread{0};
 
 struct ServerSocket {
   sockaddr_un address{};
   socklen_t length = 0;  // 0: none known
 };
-std::array<ServerSocket, 2> serverSockets;  // the socket file, and the abstract name
-std::atomic<int> connection{-1};            // the display's socket, once known
+std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
+std::atomic<int> connection{-1};                 // the display's socket, once known
+std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
 std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
 
 std::int64_t NowMs() {
@@ -67,14 +82,17 @@ void FindServerSockets(const char* display) {
   }
 }
 
+// Only a socket with no server behind it refuses: a server that is held or
+// full (its backlog, its clients) still takes connections, and is not gone.
 bool ServerTakesConnections() {
   for (const ServerSocket& socket : serverSockets) {
     if (socket.length == 0) return true;  // a server elsewhere: not known gone
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool taken =
-        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) == 0;
-    if (probe >= 0) close(probe);
-    if (taken) return true;
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return true;
+    const bool refused = connect(probe, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    close(probe);
+    if (!refused) return true;
   }
   return false;
 }
@@ -84,30 +102,61 @@ bool ConnectionGone() {
   return socket.fd >= 0 && poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0;
 }
 
-// Only what a signal handler may call: the crashed thread asks the judge,
-// since a judgement takes locks, memory and the server, and waits. A loss
-// ends the process meanwhile; a crash comes back here and goes on as it
-// would have: a fault once its instruction runs again, a signal sent raised again.
-void OnCrash(int signal, siginfo_t* info, void*) {
-  char verdict = 0;
-  if (sem_post(&crashes) == 0)
-    while (read(verdicts[0], &verdict, 1) != 1) {
-    }
-  for (size_t i = 0; i < kCrashSignals.size(); ++i)
-    if (kCrashSignals[i] == signal) sigaction(signal, &earlierHandlers[i], nullptr);
-  if (info->si_code <= 0) raise(signal);
+// A loss found behind a crash: how the player ends, and the log's lines.
+struct Loss {
+  int exitCode;
+  const char* what;
+  const char* why;
+  const char* told;  // the end's own line
+};
+
+std::optional<Loss> DisplayLoss() {
+  if (ConnectionGone()) return Loss{kExitDisplayLost, "the display's loss", "its connection is cut", kDisplayLostLine};
+  if (!ServerTakesConnections())
+    return Loss{kExitDisplayLost, "the display's loss", "its server takes no connections", kDisplayLostLine};
+  return std::nullopt;
 }
 
-// The loss behind a crash ends the process; a crash with none behind it is answered.
-void Judge() {
-  if (ConnectionGone() || !ServerTakesConnections()) EndForLostDisplay();
-  Display* own = XOpenDisplay(nullptr);
-  if (!own) EndForLostDisplay();
-  const auto windowLoss = WatchedWindowLossOn(own);
-  XCloseDisplay(own);
-  if (windowLoss) {
-    Diagnostic(*windowLoss);
-    EndProcessNow(kExitClosed);
+// Decided from what was gathered beforehand and what takes no lock, no
+// memory and no wait beyond the bound: a server that does not answer in
+// time (another client's grab) finds no loss.
+std::optional<Loss> FindLoss() {
+  if (auto loss = DisplayLoss()) return loss;
+  const WatchedForJudge watched = WatchedWindowForJudge();
+  if (watched.lossSeen)
+    return Loss{kExitClosed, "the window's loss", "another program's destruction of it was seen", watched.lossSeen};
+  WindowQuery* query = ownQuery.load();
+  if (watched.standing && query &&
+      query->Ask(watched.standing, std::chrono::steady_clock::now() + kAskBound) == WindowAnswer::kGone)
+    return Loss{kExitClosed, "the window's loss", "the X server says it is gone", watched.told};
+  return DisplayLoss();  // the server may have gone while it was asked
+}
+
+// The first to end tells why; another that comes meanwhile waits a moment
+// for that end, then ends the process alike.
+bool FirstToEnd() {
+  static std::atomic<bool> taken{false};
+  if (!taken.exchange(true)) return true;
+  timespec moment{1, 0};
+  while (nanosleep(&moment, &moment) != 0) {
+  }
+  return false;
+}
+
+[[noreturn]] void EndFor(const Loss& loss, const char* judged) {
+  if (FirstToEnd()) {
+    DiagnosticNow({judged, " is judged ", loss.what, ": ", loss.why});
+    DiagnosticNow({loss.told});
+  }
+  EndProcessNow(loss.exitCode);
+}
+
+void JudgeCrash(int signal) {
+  for (const CrashSignal& crash : kCrashSignals)
+    if (crash.number == signal)
+      if (const auto loss = FindLoss()) EndFor(*loss, crash.told);
+  const char none = 0;
+  while (write(verdicts[1], &none, 1) < 0 && errno == EINTR) {
   }
 }
 
@@ -121,48 +170,74 @@ bool PresentTooLong() {
 }
 
 void JudgeEachCrash() {
-  for (const char crash = 1;;) {
-    timespec due{};
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    due.tv_nsec += 250'000'000;
-    if (due.tv_nsec >= 1'000'000'000) due.tv_sec += 1, due.tv_nsec -= 1'000'000'000;
-    if (sem_clockwait(&crashes, CLOCK_MONOTONIC, &due) != 0) {
-      if (PresentTooLong()) Judge();
-      continue;
-    }
-    Judge();
-    while (write(verdicts[1], &crash, 1) != 1) {
+  judgeThread = gettid();
+  for (;;) {
+    pollfd crash{crashes[0], POLLIN, 0};
+    char signal = 0;
+    if (poll(&crash, 1, 250) == 1 && read(crashes[0], &signal, 1) == 1)
+      JudgeCrash(signal);
+    else if (PresentTooLong())
+      if (const auto loss = FindLoss()) EndFor(*loss, "a present under way for over a second");
+  }
+}
+
+// The judge's word, waited for a bounded time: only what a signal handler may call.
+void AskTheJudge(int signal) {
+  const char sent = static_cast<char>(signal);
+  if (write(crashes[1], &sent, 1) != 1) return;
+  char verdict = 0;
+  pollfd answer{verdicts[0], POLLIN, 0};
+  for (const std::int64_t due = NowMs() + kCrashWaitMs;;) {
+    const std::int64_t left = due - NowMs();
+    if (left <= 0) return;
+    if (poll(&answer, 1, static_cast<int>(left)) == 1) {
+      (void)read(verdicts[0], &verdict, 1);
+      return;
     }
   }
+}
+
+// A crash on the judge's own thread has none to judge it. A loss ends the
+// process meanwhile; a crash comes back here and goes on as it would have: a
+// fault once its instruction runs again, a signal sent raised again.
+void OnCrash(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  if (gettid() != judgeThread.load()) AskTheJudge(signal);
+  for (size_t i = 0; i < kCrashSignals.size(); ++i)
+    if (kCrashSignals[i].number == signal) sigaction(signal, &earlierHandlers[i], nullptr);
+  if (info->si_code <= 0) raise(signal);
+  errno = savedErrno;
 }
 
 }  // namespace
 
 void EndForLostDisplay() {
-  static std::atomic<bool> told{false};
-  if (told.exchange(true))
-    for (;;) pause();
-  Diagnostic("the connection to the X display is lost: the player ends");
+  if (FirstToEnd()) DiagnosticNow({kDisplayLostLine});
   EndProcessNow(kExitDisplayLost);
 }
 
 void JudgeCrashes() {
   static const bool judged = [] {
-    if (sem_init(&crashes, 0, 0) != 0 || pipe2(verdicts, O_CLOEXEC) != 0) return false;
+    if (pipe2(crashes, O_CLOEXEC) != 0 || pipe2(verdicts, O_CLOEXEC) != 0) return false;
     FindServerSockets(std::getenv("DISPLAY"));
     std::thread(&JudgeEachCrash).detach();
     struct sigaction action {};
     action.sa_sigaction = &OnCrash;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &action, &earlierHandlers[i]);
+    for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i].number, &action, &earlierHandlers[i]);
     return true;
   }();
   (void)judged;
 }
 
 void NoteDisplayConnection(SDL_Window* window) {
-  if (const auto x = XWindowOf(window)) connection = ConnectionNumber(x->display);
+  const auto x = XWindowOf(window);
+  if (!x) return;
+  connection = ConnectionNumber(x->display);
+  // Opened once, while memory, locks and the server may still be waited for.
+  static WindowQuery* query = new WindowQuery;
+  if (!ownQuery.load() && query->Open(DisplayString(x->display))) ownQuery = query;
 }
 
 void PresentJudged(SDL_Renderer* renderer) {

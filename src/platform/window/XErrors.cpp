@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -29,19 +28,16 @@ std::atomic<bool> lossTaken{false};
 
 // The X ids the watched window has had, the current one last: a renderer that
 // needs another kind of window (OpenGL) has SDL make it anew. Xlib may report
-// an error on any thread that uses the connection, and a crash is judged on
-// a thread of its own (LossCrashes.h).
+// an error on any thread that uses the connection.
 class WatchedIds {
  public:
   bool Contains(unsigned long id) {
     std::lock_guard lock(m_mutex);
     return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
   }
-  void Reset(const std::string& told) {
+  void Reset() {
     std::lock_guard lock(m_mutex);
     m_ids.clear();
-    m_told = told;
-    m_standing = true;
   }
   void Add(unsigned long id) {
     constexpr size_t kMostKept = 8;
@@ -50,24 +46,22 @@ class WatchedIds {
     if (m_ids.size() == kMostKept) m_ids.erase(m_ids.begin());
     m_ids.push_back(id);
   }
-  // SDL destroyed the window: its ids stay, for the errors of requests made on it later.
-  void Destroyed() {
-    std::lock_guard lock(m_mutex);
-    m_standing = false;
-  }
-  // The current id and the line that tells its loss, while the window stands.
-  std::optional<std::pair<unsigned long, std::string>> Standing() {
-    std::lock_guard lock(m_mutex);
-    if (!m_standing || m_ids.empty()) return std::nullopt;
-    return std::pair{m_ids.back(), m_told};
-  }
 
  private:
   std::mutex m_mutex;
   std::vector<unsigned long> m_ids;
-  std::string m_told;
-  bool m_standing = false;
 };
+
+// The crash judge's view of the watched window, which it reads with no lock.
+// The lines are kept for the process's life, so a pointer read stays good.
+std::atomic<unsigned long> standingId{0};
+std::atomic<const char*> toldLine{nullptr};
+std::atomic<const char*> lossSeen{nullptr};
+
+const char* KeptLine(const std::string& told) {
+  static std::set<std::string>* kept = new std::set<std::string>;  // main thread
+  return kept->insert(told).first->c_str();
+}
 
 WatchedIds& Watched() {
   static WatchedIds* ids = new WatchedIds;  // Xlib may report an error during the exit
@@ -96,6 +90,13 @@ ToldErrors& Told() {
   return *told;
 }
 
+// The watched window is gone: destroyed by another client, unless the player
+// had set about destroying it.
+void MarkWindowLost() {
+  windowLost = true;
+  if (standingId.load() != 0) lossSeen = toldLine.load();
+}
+
 // Only an error that says a window is gone, about an id the watched window
 // has had, is its loss: a window SDL made anew was destroyed by SDL itself,
 // and no request names it after that unless another client destroyed it
@@ -104,7 +105,7 @@ ToldErrors& Told() {
 int OnXError(Display* display, XErrorEvent* error) {
   const bool saysGone = error->error_code == BadWindow || error->error_code == BadDrawable;
   if (saysGone && Watched().Contains(error->resourceid)) {
-    windowLost = true;
+    MarkWindowLost();
     return 0;
   }
   if (windowLost.load()) return 0;  // the window's resources go with it while the program closes
@@ -149,22 +150,21 @@ void InstallXErrorHandlers() {
 void WatchXWindow(SDL_Window* window, const std::string& told) {
   if (window != watchedSdl) {
     watchedSdl = window;
-    Watched().Reset(told);
+    Watched().Reset();
+    standingId = 0;
+    toldLine = KeptLine(told);
+    lossSeen = nullptr;
     windowLost = false;
     lossTaken = false;
   }
   const auto x = XWindowOf(window);
   if (!x) return;
   Watched().Add(x->window);
+  standingId = x->window;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-std::optional<std::string> WatchedWindowLossOn(Display* other) {
-  const auto standing = Watched().Standing();
-  XWindowAttributes attributes{};
-  if (!standing || XGetWindowAttributes(other, standing->first, &attributes)) return std::nullopt;
-  return standing->second;
-}
+WatchedForJudge WatchedWindowForJudge() { return {standingId.load(), toldLine.load(), lossSeen.load()}; }
 
 // The end of the window's current X id is its loss; that of an id it had
 // before is the window made anew (an error tells when another client
@@ -174,8 +174,9 @@ void NoteXEvent(const SDL_Event& event) {
   if (!x || x->type != DestroyNotify) return;
   const auto now = XWindowOf(watchedSdl);
   if (!now) return;
-  if (x->xdestroywindow.window == now->window) windowLost = true;
+  if (x->xdestroywindow.window == now->window) MarkWindowLost();
   Watched().Add(now->window);
+  standingId = now->window;
 }
 
 bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
@@ -184,14 +185,19 @@ bool IsXWindowLost(SDL_Window* window) { return window && window == watchedSdl &
 
 void DestroySdlWindow(SDL_Window* window) {
   if (!window) return;
-  if (IsXWindowLost(window))
+  const bool lost = IsXWindowLost(window);
+  // From here on, the window's end is the player's doing: a crash in SDL's
+  // destruction is not another program's (its ids stay watched, for the
+  // errors of requests made on it later).
+  if (window == watchedSdl) {
+    watchedSdl = nullptr;
+    standingId = 0;
+  }
+  if (lost)
     AnswerWaitForUnmap(window);
   else
     WithdrawHeldMap(window);
   SDL_DestroyWindow(window);
-  if (window != watchedSdl) return;
-  watchedSdl = nullptr;
-  Watched().Destroyed();
 }
 
 CloseOnLoss::CloseOnLoss(SDL_Window* window, std::string told) : m_window(window), m_told(std::move(told)) {

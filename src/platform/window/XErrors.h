@@ -12,7 +12,6 @@
 #include "platform/MainThread.h"
 
 struct SDL_Window;
-struct _XDisplay;
 union SDL_Event;
 
 namespace platform::window {
@@ -24,10 +23,16 @@ void InstallXErrorHandlers();
 // line that tells its loss; any window SDL does not drive through X11 is
 // never lost. Main thread.
 void WatchXWindow(SDL_Window* window, const std::string& told);
-// The line that tells the watched window's loss when another client
-// destroyed it, as `other` (a connection of the caller's own) finds it now;
-// none while it stands, or once SDL destroyed it. Any thread.
-std::optional<std::string> WatchedWindowLossOn(_XDisplay* other);
+// What a crash's judge reads (LossCrashes.h), with no lock and no memory:
+// the watched window's X id while it stands (0 once the player set about
+// destroying it), the line that tells its loss, and that line once another
+// client's destruction of it was seen while it stood (null before). Any thread.
+struct WatchedForJudge {
+  unsigned long standing = 0;
+  const char* told = nullptr;
+  const char* lossSeen = nullptr;
+};
+WatchedForJudge WatchedWindowForJudge();
 // An X event that SDL passes on: the watched window's destruction marks it
 // lost even when nothing the player sends it fails (a game that stands still).
 void NoteXEvent(const SDL_Event& event);
@@ -37,6 +42,7 @@ bool TakeWindowLost();
 bool IsXWindowLost(SDL_Window* window);
 
 // SDL_DestroyWindow that never waits on a window another client destroyed:
+// the window is marked as the player's to destroy before SDL destroys it.
 // SDL hides a window it believes shown before it destroys it, and waits for
 // the server's UnmapNotify when it reads the window as mapped, which it does
 // from the attributes of a window that is gone (a read that fails leaves them
