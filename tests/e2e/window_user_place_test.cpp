@@ -108,15 +108,18 @@ class UserPlace : public LiveXRun {
     return testsupport::WaitProgram(StartSecondCopyAnsweringYes(second.Path(), env));
   }
 
-  // Restarts openbox as `openbox --restart` does: it lets go of every
-  // window and frames it anew. True once the game window has a new frame.
-  bool RestartOpenbox() {
-    const Window before = TopLevelOf(x, GameWindow());
-    const std::string command = "DISPLAY=" + server.Name() + " openbox --restart";
-    if (std::system(command.c_str()) != 0) return false;
+  // Listens for the game window's frames from here on (its reparenting).
+  void ListenForFrames() {
+    XSelectInput(x, GameWindow(), StructureNotifyMask);
+    XSync(x, True);
+  }
+  // True once a window manager has framed the game window since ListenForFrames.
+  bool FramedAnew() {
     return WaitUntil([&] {
-      const Window frame = TopLevelOf(x, GameWindow());
-      return frame != before && frame != GameWindow();
+      XEvent event;
+      while (XCheckTypedWindowEvent(x, GameWindow(), ReparentNotify, &event))
+        if (event.xreparent.parent != DefaultRootWindow(x)) return true;
+      return false;
     });
   }
 };
@@ -157,24 +160,66 @@ TEST_P(UserMoveAtTheStart, IsKeptAndStored) {
 INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing::Sighup, Closing::SecondStartsYes),
                          [](const auto& info) { return info.param == Closing::Sighup ? "Sighup" : "SecondStartsYes"; });
 
-// openbox restarted after the user moved the window frames it anew: the
-// client area comes back to the user's place, not the start's.
-TEST_F(UserPlace, AMoveOutlivesAWindowManagerRestart) {
+// A window manager restarted or replaced after the user moved the window
+// frames it anew: the client area comes back to the user's place, not the
+// start's, each time.
+class UserMoveThenANewFrame;
+
+struct NewFrame {
+  const char* name;
+  // Frames the window anew, the `nth` time; true once it is.
+  bool (*frameAnew)(UserMoveThenANewFrame& test, int nth);
+};
+
+void PrintTo(const NewFrame& frame, std::ostream* out) { *out << frame.name; }
+
+class UserMoveThenANewFrame : public UserPlace, public ::testing::WithParamInterface<NewFrame> {
+ public:
+  // `openbox --restart`: it lets go of every window and frames it anew.
+  bool RestartOpenbox() {
+    ListenForFrames();
+    const std::string command = "DISPLAY=" + server.Name() + " openbox --restart";
+    return std::system(command.c_str()) == 0 && FramedAnew();
+  }
+  bool ReplaceWindowManagerBy(const char* next) {
+    ListenForFrames();
+    return server.EndWindowManager() && server.StartWindowManager(next) && FramedAnew();
+  }
+};
+
+const NewFrame kNewFrames[] = {
+    {"OpenboxRestarts", [](UserMoveThenANewFrame& test, int) { return test.RestartOpenbox(); }},
+    {"ReplacedByAnother",
+     [](UserMoveThenANewFrame& test, int nth) { return test.ReplaceWindowManagerBy(nth == 0 ? "twm" : "openbox"); }},
+};
+
+TEST_P(UserMoveThenANewFrame, KeepsTheUsersPlace) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
   StorePlace({100, 100});
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   ASSERT_TRUE(StandsAt({100, 100})) << "now at " << ClientPlace();
   ASSERT_TRUE(FramesGoOn());
-  MoveClientTo({350, 250});
-  ASSERT_TRUE(StandsAt({350, 250})) << "the frame did not move: now at " << ClientPlace();
-  ASSERT_TRUE(FramesGoOn());
-  ASSERT_TRUE(RestartOpenbox()) << "openbox did not frame the window anew";
-  EXPECT_TRUE(StandsAt({350, 250})) << "now at " << ClientPlace();
-  EXPECT_TRUE(StaysAt({350, 250})) << "put back at " << ClientPlace();
+  // twm places a frame moved through it its own way: the place the client
+  // area comes to is read off the screen.
+  ScreenPlace moved;
+  for (int nth = 0; nth < 2; ++nth) {
+    const ScreenPlace before = ClientPlace();
+    MoveClientTo({350 + 70 * nth, 250 + 50 * nth});
+    ASSERT_TRUE(WaitUntil([&] { return ClientPlace() != before; }, Millis(10000))) << "the frame did not move";
+    ASSERT_TRUE(FramesGoOn());
+    moved = ClientPlace();
+    SCOPED_TRACE("moved to " + testing::PrintToString(moved));
+    ASSERT_TRUE(GetParam().frameAnew(*this, nth)) << "the window was not framed anew";
+    EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+  }
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
-  EXPECT_EQ(StoredPlace(), (ScreenPlace{350, 250}));
+  EXPECT_EQ(StoredPlace(), moved);
 }
+
+INSTANTIATE_TEST_SUITE_P(NewFrames, UserMoveThenANewFrame, ::testing::ValuesIn(kNewFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A window of fixed size (DirectDraw, Direct3D=0) stored with the maximised
 // flag: the flag cannot size it, and the window stands at the stored place,
