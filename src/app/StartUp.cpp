@@ -182,12 +182,12 @@ void TakeCommandLine(std::string_view commandLine) {
 }
 
 // The show command. A maximised show lets a Direct3D window of fixed size
-// grow, as its picture scales to any size; a window the window manager
-// maps maximised keeps the window manager's place.
+// grow while it is maximised, as its picture scales to any size; a window
+// the window manager maps maximised keeps the window manager's place.
 void ShowMainWindow(int showCommand) {
   if (showCommand == SW_HIDE) return;
   const HWND window = MainWindow.Handle();
-  if (showCommand == SW_SHOWMAXIMIZED && IniSettings.Direct3D != 0) SetWindowSizeable(window, TRUE);
+  if (showCommand == SW_SHOWMAXIMIZED && IniSettings.Direct3D != 0) SetWindowSizeableWhileMaximised(window);
   ShowWindow(window, SW_SHOWNORMAL);
   if (showCommand != SW_SHOWNORMAL) ShowWindow(window, showCommand);
 }

@@ -54,15 +54,16 @@ inline Window TopLevelOf(Display* x, Window window) {
 }
 
 // Asks the window manager, as an application does, to add one or two states
-// to the window's _NET_WM_STATE (the desktop's maximise button asks for both
-// maximised states).
-inline void AskForWindowState(Display* x, Window window, const char* state, const char* other = nullptr) {
+// to the window's _NET_WM_STATE, or with `action` 0 to take them away (the
+// desktop's maximise button asks for both maximised states).
+inline void AskForWindowState(Display* x, Window window, const char* state, const char* other = nullptr,
+                              long action = 1) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[0] = action;
   event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, state, False));
   event.xclient.data.l[2] = other ? static_cast<long>(XInternAtom(x, other, False)) : 0;
   event.xclient.data.l[3] = 1;  // from an application

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "LiveWindowRun.h"
+#include "SecondCopy.h"
 #include "app/ShellRecords.h"
 #include "platform/process/InstanceLock.h"
 #include "records/FlowEnums.h"
@@ -136,16 +137,7 @@ class OrderlyEndRun : public LiveWindowRun {
   // done once it has started, given the second copy's folder.
   SecondCopy RunASecondCopyAnsweringYes(const std::function<void(const TempDir&)>& whileItRuns = {}) {
     TempDir second;
-    fs::remove_all(second.Path());
-    fs::copy(SAMPLE_PROJECT_DIR, second.Path(), fs::copy_options::recursive);
-    std::ofstream(second / "answers.txt") << "button YES\n";
-    auto secondEnv = env;
-    secondEnv["ZANDREL_HEADLESS"] = "1";
-    secondEnv["ZANDREL_ANSWERS"] = (second / "answers.txt").string();
-    secondEnv["ZANDREL_FRAMES"] = "3";
-    secondEnv["ZANDREL_FRAME_LOG"] = (second / "frames.log").string();
-    secondEnv["ZANDREL_TRACE"] = (second / "trace.txt").string();
-    const pid_t started = testsupport::StartProgram(ZANDREL_PROGRAM, "", second.Path(), secondEnv);
+    const pid_t started = StartSecondCopyAnsweringYes(second.Path(), env);
     if (whileItRuns) whileItRuns(second);
     const int status = testsupport::WaitProgram(started);
     return {status, second.Read("Report_Game.txt"), Count(second.Read("frames.log"), "\n")};

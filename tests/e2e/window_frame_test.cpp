@@ -291,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Places, SmallScreen,
 // The sample's window (Direct3D, WindowMode=1) has no sizeable frame: its
 // size hints fix it at 640 x 480. A desktop that maximises and sizes it all
 // the same, as some window managers do with a window of fixed size, does
-// not make that the user's: the close stores 640 x 480, not maximised.
+// not make that the user's: the window takes its own size again, and the
+// close stores 640 x 480, not maximised.
 TEST_F(WindowFrame, FixedWindowSaysSoAndKeepsItsSizeStored) {
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   const Window game = GameWindow();
@@ -308,8 +309,9 @@ TEST_F(WindowFrame, FixedWindowSaysSoAndKeepsItsSizeStored) {
   XChangeProperty(x, game, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states), 2);
   XMoveResizeWindow(x, game, 0, 0, kScreenWidth, kScreenHeight);
-  XFlush(x);
-  ASSERT_TRUE(WaitUntil([&] { return Geometry(game).width == static_cast<unsigned>(kScreenWidth); }));
+  XSync(x, False);
+  EXPECT_TRUE(WaitUntil([&] { return Geometry(game).width == 640 && Geometry(game).height == 480; }, Millis(10000)))
+      << "now " << Geometry(game).width << "x" << Geometry(game).height;
   ASSERT_TRUE(FramesGoOn());
   ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
   const auto stored = ReadStoredWindow(project.Path());

@@ -35,9 +35,15 @@ bool HasFlag(HWND window, Uint32 flag) {
   return sdl && (SDL_GetWindowFlags(sdl) & flag) != 0;
 }
 
+// A window of fixed size has nothing to grow to: maximised, it would only
+// stand where the window manager puts a maximised window.
+void Maximise(SDL_Window* sdl) {
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) SDL_MaximizeWindow(sdl);
+}
+
 void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
   if (showCommand == SW_SHOWMAXIMIZED)
-    SDL_MaximizeWindow(sdl);
+    Maximise(sdl);
   else if (showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINNOACTIVE)
     SDL_MinimizeWindow(sdl);
   else if (showCommand == SW_RESTORE)
@@ -64,7 +70,7 @@ void PayOwedShow() {
 }
 
 void OweShow(int showCommand) {
-  if (showCommand == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(gameWindow);
+  if (showCommand == SW_SHOWMAXIMIZED) Maximise(gameWindow);
   if (!owedShow) owedShowPayment = platform::RegisterTurnTask(&PayOwedShow);
   owedShow = showCommand;
 }
@@ -74,12 +80,51 @@ void ForgetOwedShow() {
   owedShowPayment = {};
 }
 
+// A window of fixed size let grow while it is maximised: its own size,
+// whether it has been seen maximised and grown since, and since when it is
+// not maximised.
+struct GrowthWhileMaximised {
+  int width = 0, height = 0;
+  bool grown = false;
+  std::chrono::steady_clock::time_point restoredSince;
+};
+// A window manager may clear the maximised state a moment as it maps the
+// window or changes its frame: an un-maximise is one that lasts this long.
+constexpr std::chrono::milliseconds kRestoredFor{500};
+std::optional<GrowthWhileMaximised> growth;
+platform::TurnRegistration growthWatch;
+
+void ForgetGrowth() {
+  growth.reset();
+  growthWatch = {};
+}
+
+// Back from maximised, the window is fixed at its own size again: once it
+// has grown maximised, and the un-maximise lasts.
+void EndGrowthOnceRestored() {
+  if (!gameWindow) return;
+  const Uint32 flags = SDL_GetWindowFlags(gameWindow);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(gameWindow, &width, &height);
+  const auto now = std::chrono::steady_clock::now();
+  if (flags & SDL_WINDOW_MAXIMIZED) growth->grown = growth->grown || width > growth->width || height > growth->height;
+  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
+    growth->restoredSince = now;
+    return;
+  }
+  if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
+  SDL_SetWindowSize(gameWindow, growth->width, growth->height);
+  SDL_SetWindowResizable(gameWindow, SDL_FALSE);
+  ForgetGrowth();
+}
+
 }  // namespace
 
 namespace platform::window {
 
 void SetGameSdlWindow(SDL_Window* window) {
   ForgetOwedShow();
+  ForgetGrowth();
   clientArea.reset();
   gameWindow = window;
   if (window) clientArea = std::make_unique<ClientAreaPlace>(window);
@@ -182,7 +227,19 @@ BOOL IsZoomed(HWND window) { return HasFlag(window, SDL_WINDOW_MAXIMIZED) ? TRUE
 BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
+  ForgetGrowth();
   SDL_SetWindowResizable(sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+  return TRUE;
+}
+
+BOOL SetWindowSizeableWhileMaximised(HWND window) {
+  SDL_Window* sdl = platform::window::SdlWindowOf(window);
+  if (!sdl) return FALSE;
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) return TRUE;
+  growth.emplace();
+  SDL_GetWindowSize(sdl, &growth->width, &growth->height);
+  growthWatch = platform::RegisterTurnTask(&EndGrowthOnceRestored);
+  SDL_SetWindowResizable(sdl, SDL_TRUE);
   return TRUE;
 }
 

@@ -55,6 +55,9 @@ BOOL IsZoomed(HWND window);
 // style). Main thread only.
 BOOL SetWindowSizeable(HWND window, BOOL sizeable);
 BOOL IsWindowSizeable(HWND window);
+// The sizeable frame until the window has been maximised and is no longer:
+// then it is fixed again at the size it has now. Main thread only.
+BOOL SetWindowSizeableWhileMaximised(HWND window);
 // The smallest and largest client area the user may size the window to. Main thread only.
 BOOL SetWindowSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 // Full screen, the desktop's: the window covers the display it stands on.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
@@ -16,6 +17,7 @@
 #include "platform/window/XErrors.h"
 
 // Last: Xlib defines macros that other headers must not see.
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace platform::window {
@@ -234,43 +236,41 @@ std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
 // any offset a window manager keeps to.
 class ClientAreaMove {
  public:
-  // A client area already at the place is watched a while all the same:
-  // a window manager framing the window may still move the frame.
+  // A client area already at the place asks nothing: the move is over.
   ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
                  std::chrono::milliseconds bound)
       : m_x(x), m_place(place), m_frame{place.x - borders.left, place.y - borders.top}, m_bound(bound) {
-    if (corner != place) {
-      Ask(corner);
-      return;
-    }
-    m_last = corner;
-    m_giveUp = Clock::now() + bound;
-    Answered();
+    if (corner != place) Ask(corner);
   }
 
   ScreenPoint Place() const { return m_place; }
 
   // A ConfigureNotify that answers the last ask: the window manager's
-  // (synthetic) or the server's.
+  // (synthetic, which tells the client area's place on the screen) or the
+  // server's. One that puts the client area at the place ends the move,
+  // however soon the user moves the window on.
   void Note(const XEvent& event) {
-    if (event.type == ConfigureNotify && event.xconfigure.window == m_x.window && event.xany.serial >= m_askedSerial)
-      Answered();
+    const XConfigureEvent& configure = event.xconfigure;
+    if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_askedSerial) return;
+    Answered();
+    if (configure.send_event && ScreenPoint{configure.x, configure.y} == m_place) m_reached = true;
   }
 
-  // True once the move is over: the client area has stood still a while
-  // at its place, the asks are used up, no answer to the last came within
-  // the bound, or the window is gone. The window manager may answer first,
-  // or move the frame in steps: a corner not at the place is asked again
-  // only once it has stood still.
+  // True once the move is over: the client area stands at its place, the
+  // asks are used up, no answer to the last came within the bound, or the
+  // window is gone. Once at its place, the window is the user's: a move
+  // after that is not undone. The window manager may answer first, or move
+  // the frame in steps: a corner not at the place is asked again only once
+  // it has stood still.
   bool Over() {
     const auto corner = CornerOnScreen(m_x);
-    if (!corner) return true;
+    if (!corner || *corner == m_place || m_reached) return true;
     if (*corner != m_last) {
       m_last = *corner;
       Answered();
     }
     if (Clock::now() < m_still) return false;
-    if (*corner == m_place || !m_answered || m_asks == kAsks) return true;
+    if (!m_answered || m_asks == kAsks) return true;
     m_frame = {m_frame.x + m_place.x - corner->x, m_frame.y + m_place.y - corner->y};
     Ask(*corner);
     return false;
@@ -305,8 +305,81 @@ class ClientAreaMove {
   unsigned long m_askedSerial = 0;  // the last ask's request
   ScreenPoint m_last;               // the client area's corner last seen
   bool m_answered = false;          // the window manager has answered the last ask, or moved the window
+  bool m_reached = false;           // the window manager told the client area at the place
   Clock::time_point m_giveUp, m_still;
 };
+
+namespace {
+
+// The size a window of fixed size keeps, as its size hints fix it; none
+// for a window that may change size.
+std::optional<ClientSize> FixedSize(const XWindowHandles& x) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(x.display, x.window, &hints, &supplied)) return std::nullopt;
+  const bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width &&
+                     hints.min_height == hints.max_height;
+  return fixed ? std::optional(ClientSize{hints.min_width, hints.min_height}) : std::nullopt;
+}
+
+// The window's _NET_WM_STATE.
+std::vector<Atom> States(const XWindowHandles& x) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Atom> states;
+  if (XGetWindowProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    states.assign(atoms, atoms + count);
+  }
+  if (data) XFree(data);
+  return states;
+}
+
+WindowSizing SizingOf(const XWindowHandles& x) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x.display, x.window, &attributes);
+  const std::vector<Atom> states = States(x);
+  const auto has = [&](const char* state) {
+    return std::find(states.begin(), states.end(), XInternAtom(x.display, state, False)) != states.end();
+  };
+  return {{attributes.width, attributes.height},
+          has("_NET_WM_STATE_MAXIMIZED_VERT") || has("_NET_WM_STATE_MAXIMIZED_HORZ"),
+          has("_NET_WM_STATE_FULLSCREEN"),
+          FixedSize(x)};
+}
+
+// Asks the window manager to take states away, as an application does.
+void DropStates(const XWindowHandles& x, const char* state, const char* other = nullptr) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = x.window;
+  event.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 0;  // remove
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(x.display, state, False));
+  event.xclient.data.l[2] = other ? static_cast<long>(XInternAtom(x.display, other, False)) : 0;
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// A window of fixed size asks for its own size back: maximised, or sized
+// otherwise. Full screen at its own size is the player's own.
+void AskForOwnSize(const XWindowHandles& x, const WindowSizing& sizing) {
+  if (!sizing.fixed) return;
+  if (sizing.maximised) DropStates(x, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (sizing.size != *sizing.fixed) {
+    DropStates(x, "_NET_WM_STATE_FULLSCREEN");
+    XResizeWindow(x.display, x.window, static_cast<unsigned>(sizing.fixed->width),
+                  static_cast<unsigned>(sizing.fixed->height));
+  }
+  XFlush(x.display);
+}
+
+}  // namespace
 
 ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
     : m_window(window),
@@ -335,6 +408,7 @@ ScreenPoint ClientAreaPlace::Held(const std::optional<FrameBorders>& borders) co
 // again once it shows, when the frame around it is known.
 void ClientAreaPlace::Apply() {
   m_move.reset();
+  m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
   const auto borders = MeasureFrameBorders(m_window);
   const ScreenPoint place = Held(borders);
@@ -350,7 +424,9 @@ void ClientAreaPlace::Apply() {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  return m_frameToLookFor && m_place ? std::optional(Held(MeasureFrameBorders(m_window))) : std::nullopt;
+  if (m_frameToLookFor && m_place) return Held(MeasureFrameBorders(m_window));
+  const auto x = XWindowOf(m_window);
+  return m_place && x && SizingOf(*x).ByOthers() ? m_place : std::nullopt;
 }
 
 // SDL passes over the reparent and the map that follow an unmap (a window
@@ -359,7 +435,11 @@ std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
 void ClientAreaPlace::Note(const SDL_Event& event) {
   const XEvent* xevent = XEventOf(event);
   const auto x = XWindowOf(m_window);
-  if (!xevent || !x || xevent->xany.window != x->window) return;
+  if (!xevent || !x) return;
+  // The frame's moves, and what comes to the window itself, are looked at on the next turn.
+  if (xevent->xany.window == m_settledFrame) m_watchDue = true;
+  if (xevent->xany.window != x->window) return;
+  m_watchDue = true;
   Follow(*x);
   if (m_move) m_move->Note(*xevent);
   if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
@@ -370,12 +450,58 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
-  m_framed = m_frameToLookFor = false;
+  m_framed = m_frameToLookFor = m_sized = false;
+  m_settledFrame = 0;
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
 }
 
 void ClientAreaPlace::Turn() {
   if (m_frameToLookFor) LookForFrame();
-  if (m_move && m_move->Over()) m_move.reset();
+  if (m_move && m_move->Over()) {
+    m_move.reset();
+    Settle();
+  }
+  if (!m_move && !m_frameToLookFor && std::exchange(m_watchDue, false)) Watch();
+}
+
+// A frame's moves come to the client as a window manager tells them, which
+// not every one does: the frame's own are heard as well.
+void ClientAreaPlace::Settle() {
+  const auto x = XWindowOf(m_window);
+  m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
+  m_settledBorders = MeasureFrameBorders(m_window);
+  if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
+}
+
+// Once the window has stood at its place, the place it is moved to in the
+// same frame is the user's, kept from then on. A frame that comes anew (a
+// window manager restarted or replaced) or changes its borders is the
+// window manager's doing: the client area goes back to the place kept. A
+// window the window manager sized stands where it puts it, one of fixed
+// size asks for its own size back, and each goes back to the place kept
+// once it has its own size again.
+void ClientAreaPlace::Watch() {
+  const auto x = XWindowOf(m_window);
+  if (!x || !Viewable(*x)) return;
+  const unsigned long frame = TopLevelOf(x->display, x->window);
+  const auto corner = CornerOnScreen(*x);
+  if (const WindowSizing sizing = SizingOf(*x); sizing.ByOthers()) {
+    m_sized = true;
+    // Asked again as the window manager goes on sizing it, not for ever.
+    if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
+      ++m_sizeAsks;
+      m_sizingAsked = sizing;
+      AskForOwnSize(*x, sizing);
+    }
+    return;
+  }
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
+  const bool resized = std::exchange(m_sized, false);
+  if (!corner || resized || frame != m_settledFrame || MeasureFrameBorders(m_window) != m_settledBorders)
+    return m_place ? Apply() : Settle();
+  if (frame == TopLevelOf(x->display, x->window)) m_place = *corner;
 }
 
 // The frame is known once the window shows: a window manager maps its frame
@@ -385,9 +511,15 @@ void ClientAreaPlace::LookForFrame() {
   if (!x || !Viewable(*x)) return;
   m_frameToLookFor = false;
   m_framed = TopLevelOf(x->display, x->window) != x->window;
-  // A maximised or full-screen window stands where the window manager puts it.
-  const bool sized = (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
-  if (m_place && !sized) Apply();
+  // A maximised or full-screen window stands where the window manager puts
+  // it, until it has its own size again.
+  m_sized = SizingOf(*x).ByOthers();
+  m_watchDue = m_sized;
+  if (m_sized) return;
+  if (m_place)
+    Apply();
+  else
+    Settle();
 }
 
 bool IsCloseOfAWindowMadeAnew(const SDL_Event& event, SDL_Window* window) {

@@ -87,6 +87,23 @@ struct ScreenPoint {
 // A frame's thickness on each side.
 struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const FrameBorders&) const = default;
+};
+
+struct ClientSize {
+  int width = 0, height = 0;
+  bool operator==(const ClientSize&) const = default;
+};
+// How the window is sized: its size, the window manager's states that size
+// it, and the size its hints fix it at (none when it may change size).
+struct WindowSizing {
+  ClientSize size;
+  bool maximised = false, fullScreen = false;
+  std::optional<ClientSize> fixed;
+  bool operator==(const WindowSizing&) const = default;
+  // Maximised, full screen, or of fixed size at another size: the window
+  // manager (or another program) sized it, and it stands where they put it.
+  bool ByOthers() const { return maximised || fullScreen || (fixed && size != *fixed); }
 };
 
 // The client area's corner on the screen, read from the X server (SDL's own
@@ -123,8 +140,9 @@ class ClientAreaPlace {
   // frame around the window becomes known again: once it is shown, and
   // when a window manager frames it anew.
   void Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound);
-  // The place the client area is being put at: a move going on, or a frame
-  // that may be coming, which the client area goes back from. None otherwise.
+  // The place the client area is being put at: a move going on, a frame
+  // that may be coming, which the client area goes back from, or the place
+  // kept while the window manager has sized the window. None otherwise.
   std::optional<ScreenPoint> Coming() const;
 
  private:
@@ -138,14 +156,24 @@ class ClientAreaPlace {
   ScreenPoint Held(const std::optional<FrameBorders>& borders) const;
   void Apply();
   void Follow(const XWindowHandles& x);
+  void Watch();
+  // The window stands where it was put: what moves it from here on is watched.
+  void Settle();
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
-  std::optional<ScreenPoint> m_place;  // where the player last asked for the client area
+  std::optional<ScreenPoint> m_place;  // where the player last asked for the client area, or the user moved it
   Hold m_hold;
   unsigned long m_xWindow = 0;  // the X window the frame's state below is of
   bool m_framed = false;
   bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
+  bool m_sized = false;           // maximised, full screen or sized otherwise by the window manager
+  static constexpr int kSizeAsks = 3;
+  int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
+  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
+  unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
+  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
+  bool m_watchDue = false;                       // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
   TurnRegistration m_events;
   TurnRegistration m_turns;
