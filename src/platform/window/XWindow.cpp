@@ -429,6 +429,25 @@ std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   return m_place && x && SizingOf(*x).ByOthers() ? m_place : std::nullopt;
 }
 
+namespace {
+
+// The events by which a window's place, size or frame change; a window
+// manager's maximise or full screen sizes the window as well.
+bool MayMoveOrSize(const XEvent& event) {
+  switch (event.type) {
+    case ConfigureNotify:
+    case ReparentNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case GravityNotify:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // SDL passes over the reparent and the map that follow an unmap (a window
 // manager framing a window shown), so the frame is looked for once the
 // window is mapped again.
@@ -436,10 +455,11 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   const XEvent* xevent = XEventOf(event);
   const auto x = XWindowOf(m_window);
   if (!xevent || !x) return;
-  // The frame's moves, and what comes to the window itself, are looked at on the next turn.
+  // The frame's moves and the window's own are looked at on the next turn;
+  // keys and the pointer's motion ask the server nothing.
   if (xevent->xany.window == m_settledFrame) m_watchDue = true;
   if (xevent->xany.window != x->window) return;
-  m_watchDue = true;
+  if (MayMoveOrSize(*xevent)) m_watchDue = true;
   Follow(*x);
   if (m_move) m_move->Note(*xevent);
   if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
