@@ -2,11 +2,17 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,12 +49,33 @@ std::string XDisplayNamed() {
 
 bool LocalXDisplay(const std::string& display) { return display.size() > 1 && display[0] == ':'; }
 
+// "N" of a local display ":N" or ":N.S".
+std::string DisplayNumber(const std::string& display) { return display.substr(1, display.find('.') - 1); }
+
 // An X server makes the lock file of its display ":N" before it takes
 // connections, and it holds its process id.
 bool XServerRunsFor(const std::string& display) {
-  std::ifstream lock("/tmp/.X" + display.substr(1, display.find('.') - 1) + "-lock");
+  std::ifstream lock("/tmp/.X" + DisplayNumber(display) + "-lock");
   long pid = 0;
   return lock >> pid && pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Whether the server of a local display takes a connection on its socket,
+// the abstract one or the file.
+bool XServerListens(const std::string& display) {
+  const std::string path = "/tmp/.X11-unix/X" + DisplayNumber(display);
+  for (const bool abstract : {true, false}) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() + 1 >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool taken = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (probe >= 0) close(probe);
+    if (taken) return true;
+  }
+  return false;
 }
 
 // SDL's video drivers in its own order, less the one named.
@@ -68,23 +95,37 @@ bool InitVideoWith(const std::string& drivers) {
   return started;
 }
 
+// What keeps SDL's X11 driver from a local display now, or nothing while
+// the display's server may still come to take the connection: one not there
+// yet (started with the player), starting, or resetting as its last client
+// left, which ends the connections it had just taken. A server that listens
+// and still fails a second try refuses.
+std::optional<std::string> NoServerToWaitFor(const std::string& display, std::chrono::steady_clock::duration waited,
+                                             int& refusals) {
+  const bool serverRuns = XServerRunsFor(display);
+  if (XServerListens(display) && ++refusals > 1) return "its server refuses the connection";
+  if (!serverRuns && waited >= kServerAppearBound) return "no X server runs for it";
+  if (waited >= kServerStartBound || CloseHasCome()) return "its server takes no connection";
+  return std::nullopt;
+}
+
 // SDL's X11 driver on the display named, tried again while the server of a
-// local display is not there yet or takes no connection yet, until a close
-// comes; empty once it has started, else what failed. A server waited for
-// in vain once (the error box after it starts video again) is not again.
+// local display may still come to take the connection, until a close comes;
+// empty once it has started, else what failed. A server waited for in vain
+// once (the error box after it starts video again) is not again.
 std::string StartX11(const std::string& display) {
   static bool waitedInVain = false;
   const auto start = std::chrono::steady_clock::now();
+  int refusals = 0;
   for (bool waited = false;; waited = true) {
     SDL_ClearError();
     if (InitVideoWith("x11")) return "";
-    std::string why = "the X display " + display + " cannot be opened (" + SDL_GetError() + ")";
+    const std::string why = "the X display " + display + " cannot be opened (" + SDL_GetError() + ")";
     if (!LocalXDisplay(display)) return why;
-    const bool serverRuns = XServerRunsFor(display);
-    const auto bound = serverRuns ? kServerStartBound : kServerAppearBound;
-    if (waitedInVain || std::chrono::steady_clock::now() - start >= bound || CloseHasCome()) {
+    const auto noServer = NoServerToWaitFor(display, std::chrono::steady_clock::now() - start, refusals);
+    if (noServer || waitedInVain) {
       waitedInVain = true;
-      return why + (serverRuns ? ": its server takes no connection" : ": no X server runs for it");
+      return why + ": " + noServer.value_or("no X server came for it");
     }
     if (!waited) Diagnostic(why + ": the start waits for its server");
     std::this_thread::sleep_for(kServerRetryPause);
