@@ -34,7 +34,8 @@ namespace {
 using Millis = std::chrono::milliseconds;
 constexpr int kStartsAtATime = 8;
 
-// A process spawned with `args`, its output nowhere, ended (SIGKILL) with the scope.
+// A process spawned with `args`, its output nowhere, ended with the scope:
+// by SIGTERM, which has an X server remove its lock file and socket.
 class Spawned {
  public:
   explicit Spawned(std::vector<std::string> args) {
@@ -50,6 +51,8 @@ class Spawned {
   }
   ~Spawned() {
     if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    if (testsupport::WaitProgramWithin(m_pid, std::chrono::seconds(5)) != -1) return;
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
   }
@@ -143,8 +146,11 @@ TEST_F(StartBesideServer, EightStartsAtATimeWaitForTheirServersAndPlayOnABusyMac
     for (int slot = 0; slot < kStartsAtATime; ++slot)
       starts[slot] = std::make_unique<ServerStartedWithThePlayer>(env, slot);
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
-    while (!std::all_of(starts.begin(), starts.end(), [](auto& start) { return start->StartServerOnceUnderWay(); }) &&
-           std::chrono::steady_clock::now() < deadline)
+    // Every start is looked at each time round, so that each server starts at once.
+    const auto serversStarted = [&] {
+      return std::count_if(starts.begin(), starts.end(), [](auto& start) { return start->StartServerOnceUnderWay(); });
+    };
+    while (serversStarted() < kStartsAtATime && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(Millis(1));
     for (auto& start : starts) {
       ASSERT_TRUE(start->ServerStarted()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
