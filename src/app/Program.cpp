@@ -388,6 +388,8 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
     platform::WindowSession window;
     if (!window.Open()) {
       ErrMesBox(ShellText("ウインドウが生成出来ません！"));
+      // A close that came while the start waited for the display is the close, not a failure.
+      if (platform::CloseHasCome()) code = kExitAbandoned;
     } else {
       code = RunStarted(commandLine, showCommand);
     }

@@ -103,6 +103,12 @@ TEST_F(PlayerRun, NoDisplayEndsTheStartWithAWordOnTheTerminal) {
   env["ZANDREL_FRAMES"] = "3";  // a run that did start would end by itself
   EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt"), 1);
   EXPECT_NE(Read("stderr.txt").find("エラー: ウインドウが生成出来ません！"), std::string::npos) << Read("stderr.txt");
+  // The report names what failed: the X display named, with no server for it.
+  EXPECT_NE(Read("Report_Game.txt")
+                .find("the game window cannot be made: SDL's video: the X display :987 cannot be opened (x11 not "
+                      "available): no X server runs for it"),
+            std::string::npos)
+      << Read("Report_Game.txt");
   EXPECT_FALSE(fs::exists(project / "frames.log"));
 }
 

@@ -49,9 +49,11 @@ void TurnEventIntoMessage(const SDL_Event& event) {
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
 }
 
-// The report says why, before the box that tells the window cannot be made.
-bool Failed() {
-  Diagnostic(std::string("the game window cannot be made: ") + SDL_GetError());
+// The report says which step failed and SDL's word on that step, before
+// the box that tells the window cannot be made.
+bool Failed(const char* step) {
+  const std::string why = SDL_GetError();
+  Diagnostic(std::string("the game window cannot be made: ") + step + ": " + (why.empty() ? "SDL gives no reason" : why));
   return false;
 }
 
@@ -64,16 +66,19 @@ bool WindowSession::Open() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   }
-  if (!display::StartVideo()) return Failed();
+  // Each step's error is its own, never one an earlier call left.
+  SDL_ClearError();
+  if (!display::StartVideo()) return Failed("SDL's video");
   // A box shown before (the double-start question) opened the window early: it becomes the game's.
   m_window = overlay::TakeEarlyWindow();
   if (m_window) {
     window::HideSdlWindow(m_window);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
+    SDL_ClearError();
     m_window = window::CreateHiddenWindow("", 640, 480);
   }
-  if (!m_window) return Failed();
+  if (!m_window) return Failed("its window");
   window::SetGameSdlWindow(m_window);
   window::TypeFromKeymap();
   overlay::LendWindow(m_window);
