@@ -1,8 +1,9 @@
-// Starts that meet the X server of their display still coming up, eight at
-// a time with no window manager on a busy machine (a busy loop per core): a
-// session or a script that starts the server and the player together. Each
-// start waits for its server and plays; none falls to running unseen, which
-// SDL would do, and ends saying there is no display.
+// Starts that meet the X server of their display still coming up, or
+// resetting as its last client left, eight at a time with no window manager
+// on a busy machine (a busy loop per core): a session or a script that
+// starts the server and the player together, or asks the server whether it
+// is up. Each start waits for its server and plays; none falls to running
+// unseen, which SDL would do, and ends saying there is no display.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -74,37 +76,35 @@ int FreeDisplayNumber(int slot) {
 }
 
 // One start: the sample project in a folder of its own with its own runtime
-// folder, shown through SDL's drivers as a user's start is (none named), on
-// the display of an X server started only once the player is under way.
-class ServerStartedWithThePlayer {
+// folder, shown through SDL's drivers as a user's start is (none named).
+class PlayerStart {
  public:
-  ServerStartedWithThePlayer(const std::map<std::string, std::string>& base, int slot)
-      : m_display(":" + std::to_string(FreeDisplayNumber(slot))) {
+  PlayerStart(const std::map<std::string, std::string>& base, const std::string& display) {
     fs::remove_all(m_project.Path());
     fs::copy(SAMPLE_PROJECT_DIR, m_project.Path(), fs::copy_options::recursive);
     auto env = base;
     env.erase("ZANDREL_HEADLESS");
     env.erase("SDL_VIDEODRIVER");
-    env["DISPLAY"] = m_display;
+    env["DISPLAY"] = display;
     env["SDL_RENDER_DRIVER"] = "software";  // no OpenGL on this machine: see ShowOnXServer
     env["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
     env["ZANDREL_RUNTIME_DIR"] = m_runtime.Path().string();
     env["ZANDREL_FRAME_LOG"] = (m_project / "frames.log").string();
     env["ZANDREL_TRACE"] = (m_project / "trace.txt").string();
-    env["ZANDREL_FRAMES"] = "30";
+    env["ZANDREL_FRAMES"] = std::to_string(kFrames);
     if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
     m_player = testsupport::StartProgram(ZANDREL_PROGRAM, "", m_project.Path(), env, m_project / "stderr.txt");
   }
-  ~ServerStartedWithThePlayer() {
+  ~PlayerStart() {
     if (!Ended()) kill(m_player, SIGKILL), waitpid(m_player, nullptr, 0);
   }
-  // The server starts as soon as the player has written the machine's report:
-  // its window is made next. True once the server is started.
-  bool StartServerOnceUnderWay() {
-    if (!m_server && (Report().find("HD Free") != std::string::npos || Ended()))
-      m_server.emplace(std::vector<std::string>{"Xvfb", m_display, "-screen", "0", "1280x960x24", "-nolisten", "tcp"});
-    return m_server.has_value();
-  }
+  PlayerStart(const PlayerStart&) = delete;
+  PlayerStart& operator=(const PlayerStart&) = delete;
+
+  static constexpr int kFrames = 30;
+
+  // Once the player has written the machine's report its window is made next.
+  bool UnderWay() { return Report().find("HD Free") != std::string::npos || Ended(); }
   // The player's exit status once it has ended (-1 when it did not within the deadline).
   int End() {
     for (const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
@@ -112,7 +112,6 @@ class ServerStartedWithThePlayer {
       std::this_thread::sleep_for(Millis(20));
     return m_status;
   }
-  bool ServerStarted() const { return m_server && m_server->Started(); }
   long Frames() const { return LinesOf(m_project.Read("frames.log")); }
   std::string Report() const { return m_project.Read("Report_Game.txt"); }
   std::string Said() const { return m_project.Read("stderr.txt"); }
@@ -127,20 +126,51 @@ class ServerStartedWithThePlayer {
   }
 
   TempDir m_project, m_runtime;
-  std::string m_display;
   pid_t m_player = 0;
   int m_status = -1;
+};
+
+// A start on the display of an X server started only once the player is under way.
+class ServerStartedWithThePlayer {
+ public:
+  ServerStartedWithThePlayer(const std::map<std::string, std::string>& base, int slot)
+      : m_display(":" + std::to_string(FreeDisplayNumber(slot))), m_start(base, m_display) {}
+  // True once the server is started.
+  bool StartServerOnceUnderWay() {
+    if (!m_server && m_start.UnderWay())
+      m_server.emplace(std::vector<std::string>{"Xvfb", m_display, "-screen", "0", "1280x960x24", "-nolisten", "tcp"});
+    return m_server.has_value();
+  }
+  bool ServerStarted() const { return m_server && m_server->Started(); }
+  PlayerStart& Start() { return m_start; }
+
+ private:
+  std::string m_display;
+  PlayerStart m_start;
   std::optional<Spawned> m_server;
 };
 
-class StartBesideServer : public PlayerRun {};
+// Every start played its frames and ended with 0.
+void ExpectPlayed(PlayerStart& start) {
+  EXPECT_EQ(start.End(), 0) << start.Report() << start.Said();
+  EXPECT_EQ(start.Frames(), PlayerStart::kFrames) << start.Report();
+}
+
+class StartBesideServer : public PlayerRun {
+ protected:
+  void SetUp() override {
+    PlayerRun::SetUp();
+    for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
+      m_busy.push_back(std::make_unique<Spawned>(std::vector<std::string>{"sh", "-c", "while :; do :; done"}));
+  }
+  static int Rounds() { return testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 1 : 3; }
+
+ private:
+  std::vector<std::unique_ptr<Spawned>> m_busy;  // a busy loop per core
+};
 
 TEST_F(StartBesideServer, EightStartsAtATimeWaitForTheirServersAndPlayOnABusyMachine) {
-  std::vector<std::unique_ptr<Spawned>> busy;
-  for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
-    busy.push_back(std::make_unique<Spawned>(std::vector<std::string>{"sh", "-c", "while :; do :; done"}));
-  const int rounds = testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 1 : 3;
-  for (int round = 1; round <= rounds; ++round) {
+  for (int round = 1; round <= Rounds(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::array<std::unique_ptr<ServerStartedWithThePlayer>, kStartsAtATime> starts;
     for (int slot = 0; slot < kStartsAtATime; ++slot)
@@ -154,9 +184,50 @@ TEST_F(StartBesideServer, EightStartsAtATimeWaitForTheirServersAndPlayOnABusyMac
       std::this_thread::sleep_for(Millis(1));
     for (auto& start : starts) {
       ASSERT_TRUE(start->ServerStarted()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
-      EXPECT_EQ(start->End(), 0) << start->Report() << start->Said();
-      EXPECT_EQ(start->Frames(), 30) << start->Report();
+      ExpectPlayed(start->Start());
     }
+  }
+}
+
+// An X server resets as its last client leaves, and ends the connections it
+// was still taking meanwhile. Another client of the desktop that comes and
+// goes (a script asking whether the server is up, say) resets it again and
+// again until a start's connection is made.
+class ResettingServer {
+ public:
+  ResettingServer()
+      : m_churn([this] {
+          while (m_churning.load())
+            if (Display* client = XOpenDisplay(m_server.Name().c_str())) XCloseDisplay(client);
+        }) {}
+  ~ResettingServer() {
+    m_churning = false;
+    m_churn.join();
+  }
+  ResettingServer(const ResettingServer&) = delete;
+  ResettingServer& operator=(const ResettingServer&) = delete;
+  std::string Name() const { return m_server.Name(); }
+
+ private:
+  XServer m_server;
+  std::atomic<bool> m_churning{!m_server.Name().empty()};
+  std::thread m_churn;
+};
+
+// Each start has a server of its own: with no window manager only the window
+// under the pointer has the keys, and a game without them draws no frames.
+TEST_F(StartBesideServer, EightStartsAtATimePlayOnServersThatResetAsTheirOnlyClientComesAndGoes) {
+  for (int round = 1; round <= Rounds(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::array<std::unique_ptr<ResettingServer>, kStartsAtATime> servers;
+    std::array<std::unique_ptr<PlayerStart>, kStartsAtATime> starts;
+    for (auto& server : servers) {
+      server = std::make_unique<ResettingServer>();
+      ASSERT_FALSE(server->Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
+    }
+    for (size_t slot = 0; slot < starts.size(); ++slot)
+      starts[slot] = std::make_unique<PlayerStart>(env, servers[slot]->Name());
+    for (auto& start : starts) ExpectPlayed(*start);
   }
 }
 
