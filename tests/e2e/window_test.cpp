@@ -211,14 +211,23 @@ TEST_F(WindowRun, WindowedTitleAndStageShowTheFramesHandedOver) {
 TEST_F(WindowRun, FullScreenShowsTheFrameHandedOverScaledToTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   SetIni("WindowMode", 0);
-  ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
+  for (const int direct3D : {1, 0}) {
+    SCOPED_TRACE("Direct3D=" + std::to_string(direct3D));
+    SetIni("Direct3D", direct3D);
+    ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
+  }
 }
 
 // With no window manager to carry the full-screen state out, the window
-// still covers the screen and shows the whole frame.
+// still covers the screen and shows the whole frame, also drawn by
+// DirectDraw, whose window is otherwise of fixed size.
 TEST_F(WindowRun, FullScreenCoversTheScreenWithoutAWindowManager) {
   SetIni("WindowMode", 0);
-  ExpectWindowShowsHandedOverFrame("", kScreenWidth / 640);
+  for (const int direct3D : {1, 0}) {
+    SCOPED_TRACE("Direct3D=" + std::to_string(direct3D));
+    SetIni("Direct3D", direct3D);
+    ExpectWindowShowsHandedOverFrame("", kScreenWidth / 640);
+  }
 }
 
 // A dialog shown by the player under the X server, held open (no answers):
