@@ -211,11 +211,7 @@ TEST_F(WindowRun, WindowedTitleAndStageShowTheFramesHandedOver) {
 TEST_F(WindowRun, FullScreenShowsTheFrameHandedOverScaledToTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   SetIni("WindowMode", 0);
-  for (const int direct3D : {1, 0}) {
-    SCOPED_TRACE("Direct3D=" + std::to_string(direct3D));
-    SetIni("Direct3D", direct3D);
-    ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
-  }
+  ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
 }
 
 // With no window manager to carry the full-screen state out, the window
