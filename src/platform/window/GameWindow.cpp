@@ -113,12 +113,8 @@ void EndGrowthOnceRestored() {
     return;
   }
   if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
-  // SDL moves the window as it fixes it, to its own idea of the place less
-  // the frame: the client area goes back to where it stood.
-  const auto place = clientArea->Coming() ? clientArea->Coming() : platform::window::ClientCornerOnScreen(gameWindow);
   SDL_SetWindowSize(gameWindow, growth->width, growth->height);
   SDL_SetWindowResizable(gameWindow, SDL_FALSE);
-  if (place) clientArea->MoveTo(*place, std::chrono::milliseconds(platform::window::kMapBoundMs));
   ForgetGrowth();
 }
 
