@@ -160,6 +160,42 @@ TEST_P(UserMoveAtTheStart, IsKeptAndStored) {
 INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing::Sighup, Closing::SecondStartsYes),
                          [](const auto& info) { return info.param == Closing::Sighup ? "Sighup" : "SecondStartsYes"; });
 
+// A drag: the window moved in many small steps, each as the last is looked
+// at, with no window manager and under one. Each step is the user's, and
+// the window stays where the drag lets go of it.
+class UserDrag : public UserPlace, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UserDrag, EndsWhereItLetsGo) {
+  if (*GetParam()) ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  StorePlace({100, 100});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(StandsAt({100, 100})) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  // The drag only goes right and down: a frame that goes back was put back.
+  const Window frame = TopLevelOf(x, GameWindow());
+  XSelectInput(x, frame, StructureNotifyMask);
+  constexpr int kSteps = 150;
+  const ScreenPlace end{100 + 2 * (kSteps - 1), 100 + (kSteps - 1)};
+  for (int step = 0; step < kSteps; ++step) {
+    MoveClientTo({100 + 2 * step, 100 + step});
+    std::this_thread::sleep_for(Millis(3));
+  }
+  EXPECT_TRUE(StandsAt(end)) << "now at " << ClientPlace();
+  int furthest = -1, backs = 0;
+  for (XEvent event; XCheckTypedWindowEvent(x, frame, ConfigureNotify, &event);) {
+    if (event.xconfigure.x < furthest) ++backs;
+    furthest = std::max(furthest, event.xconfigure.x);
+  }
+  EXPECT_EQ(backs, 0) << "the window was put back during the drag";
+  EXPECT_TRUE(StaysAt(end)) << "put back at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UserDrag, ::testing::Values("", "openbox"),
+                         [](const auto& info) { return *info.param ? std::string(info.param) : "none"; });
+
 // A window manager restarted or replaced after the user moved the window
 // frames it anew: the client area comes back to the user's place, not the
 // start's, each time.

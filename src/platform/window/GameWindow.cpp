@@ -99,6 +99,17 @@ void ForgetGrowth() {
   growthWatch = {};
 }
 
+// SDL moves the window as it fixes its size, to its own idea of the place:
+// the window is fixed once no placement is going on and that idea is the
+// window's real place, so that the move changes nothing.
+bool PlaceAtRest() {
+  if (clientArea->Coming()) return false;
+  const auto corner = platform::window::ClientCornerOnScreen(gameWindow);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(gameWindow, &x, &y);
+  return corner && corner->x == x && corner->y == y;
+}
+
 // Back from maximised, the window is fixed at its own size again: once it
 // has grown maximised, and the un-maximise lasts.
 void EndGrowthOnceRestored() {
@@ -112,7 +123,7 @@ void EndGrowthOnceRestored() {
     growth->restoredSince = now;
     return;
   }
-  if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
+  if (!growth->grown || now - growth->restoredSince < kRestoredFor || !PlaceAtRest()) return;
   SDL_SetWindowSize(gameWindow, growth->width, growth->height);
   SDL_SetWindowResizable(gameWindow, SDL_FALSE);
   ForgetGrowth();

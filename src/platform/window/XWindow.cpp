@@ -217,16 +217,19 @@ std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window) {
 std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
   const auto x = XWindowOf(window);
   if (!x || !Mapped(*x)) return std::nullopt;
-  const auto corner = CornerOnScreen(*x);
+  const Window topLevel = TopLevelOf(x->display, x->window);
   XWindowAttributes client{}, frame{};
-  if (!corner || !XGetWindowAttributes(x->display, x->window, &client) ||
-      !XGetWindowAttributes(x->display, TopLevelOf(x->display, x->window), &frame))
+  int inFrameX = 0, inFrameY = 0;
+  Window child = 0;
+  // Measured inside the frame, so that a move of the frame between the asks
+  // (the user's, as the window is looked at) reads as no change of borders.
+  if (!XGetWindowAttributes(x->display, x->window, &client) || !XGetWindowAttributes(x->display, topLevel, &frame) ||
+      !XTranslateCoordinates(x->display, x->window, topLevel, 0, 0, &inFrameX, &inFrameY, &child))
     return std::nullopt;
   // A window's place is its border's outer corner; its size leaves the border out.
-  const int frameRight = frame.x + frame.width + 2 * frame.border_width;
-  const int frameBottom = frame.y + frame.height + 2 * frame.border_width;
-  return FrameBorders{corner->x - frame.x, corner->y - frame.y, frameRight - (corner->x + client.width),
-                      frameBottom - (corner->y + client.height)};
+  const int left = frame.border_width + inFrameX, top = frame.border_width + inFrameY;
+  return FrameBorders{left, top, frame.width + 2 * frame.border_width - left - client.width,
+                      frame.height + 2 * frame.border_width - top - client.height};
 }
 
 // One move of the client area's corner to a place. Each ask puts the
@@ -425,8 +428,7 @@ void ClientAreaPlace::Apply() {
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
   if (m_frameToLookFor && m_place) return Held(MeasureFrameBorders(m_window));
-  const auto x = XWindowOf(m_window);
-  return m_place && x && SizingOf(*x).ByOthers() ? m_place : std::nullopt;
+  return m_place && SizedByOthers() ? m_place : std::nullopt;
 }
 
 namespace {
@@ -457,9 +459,9 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   if (!xevent || !x) return;
   // The frame's moves and the window's own are looked at on the next turn;
   // keys and the pointer's motion ask the server nothing.
-  if (xevent->xany.window == m_settledFrame) m_watchDue = true;
-  if (xevent->xany.window != x->window) return;
-  if (MayMoveOrSize(*xevent)) m_watchDue = true;
+  const bool ofTheWindow = xevent->xany.window == x->window;
+  if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_watchDue = true;
+  if (!ofTheWindow) return;
   Follow(*x);
   if (m_move) m_move->Note(*xevent);
   if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
@@ -476,13 +478,21 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   m_sizingAsked.reset();
 }
 
+// A window the window manager maximises or makes full screen during a move
+// stands where it puts it: the move ends there, and the watch puts the
+// window back once it has its own size again.
 void ClientAreaPlace::Turn() {
   if (m_frameToLookFor) LookForFrame();
-  if (m_move && m_move->Over()) {
+  if (m_move && ((m_watchDue && SizedByOthers()) || m_move->Over())) {
     m_move.reset();
     Settle();
   }
   if (!m_move && !m_frameToLookFor && std::exchange(m_watchDue, false)) Watch();
+}
+
+bool ClientAreaPlace::SizedByOthers() const {
+  const auto x = XWindowOf(m_window);
+  return x && SizingOf(*x).ByOthers();
 }
 
 // A frame's moves come to the client as a window manager tells them, which
@@ -503,7 +513,13 @@ void ClientAreaPlace::Settle() {
 // once it has its own size again.
 void ClientAreaPlace::Watch() {
   const auto x = XWindowOf(m_window);
-  if (!x || !Viewable(*x)) return;
+  if (!x) return;
+  // Hidden, or framed anew and not shown yet: SDL passes over the map that
+  // follows, so the frame is looked for until the window shows.
+  if (!Viewable(*x)) {
+    m_frameToLookFor = true;
+    return;
+  }
   const unsigned long frame = TopLevelOf(x->display, x->window);
   const auto corner = CornerOnScreen(*x);
   if (const WindowSizing sizing = SizingOf(*x); sizing.ByOthers()) {

@@ -157,6 +157,7 @@ class ClientAreaPlace {
   void Apply();
   void Follow(const XWindowHandles& x);
   void Watch();
+  bool SizedByOthers() const;
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
 
