@@ -93,12 +93,16 @@ class UserPlace : public LiveXRun {
 
   // Moves the frame around the game window so that its client area comes
   // to `place`, as a user dragging the title bar (or xdotool) does.
+  // The client area is measured inside the frame, where the window
+  // manager's handling of an earlier move changes nothing.
   void MoveClientTo(ScreenPlace place) {
     const Window frame = TopLevelOf(x, GameWindow());
     XWindowAttributes attributes{};
     XGetWindowAttributes(x, frame, &attributes);
-    const ScreenPlace now = ClientPlace();
-    XMoveWindow(x, frame, attributes.x + place.x - now.x, attributes.y + place.y - now.y);
+    ScreenPlace inFrame;
+    Window child = 0;
+    XTranslateCoordinates(x, GameWindow(), frame, 0, 0, &inFrame.x, &inFrame.y, &child);
+    XMoveWindow(x, frame, place.x - inFrame.x - attributes.border_width, place.y - inFrame.y - attributes.border_width);
     XFlush(x);
   }
 
