@@ -91,6 +91,10 @@ struct GrowthWhileMaximised {
 // A window manager may clear the maximised state a moment as it maps the
 // window or changes its frame: an un-maximise is one that lasts this long.
 constexpr std::chrono::milliseconds kRestoredFor{500};
+// The wait for the window's place to rest before it is fixed, at most: a
+// window manager that tells no moves of the frame leaves SDL's idea of the
+// place behind, and the window is fixed all the same.
+constexpr std::chrono::milliseconds kRestingFor{2000};
 std::optional<GrowthWhileMaximised> growth;
 platform::TurnRegistration growthWatch;
 
@@ -123,7 +127,8 @@ void EndGrowthOnceRestored() {
     growth->restoredSince = now;
     return;
   }
-  if (!growth->grown || now - growth->restoredSince < kRestoredFor || !PlaceAtRest()) return;
+  if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
+  if (now - growth->restoredSince < kRestingFor && !PlaceAtRest()) return;
   SDL_SetWindowSize(gameWindow, growth->width, growth->height);
   SDL_SetWindowResizable(gameWindow, SDL_FALSE);
   ForgetGrowth();
