@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "PlayerRun.h"
 #include "app/ShellRecords.h"
@@ -94,6 +95,13 @@ class WindowRun : public XPlayerRun {
     XPlayerRun::SetUp();
     env["ZANDREL_FRAMES"] = "600";  // well past the shot, for a slow main thread
     env["ZANDREL_WINDOW_SHOT"] = "200:" + (project / "window.bmp").string();
+    // Xvfb resets once its last client has gone, and drops a connection made
+    // meanwhile: the next start would find no display. This one outlives each run.
+    m_keeper = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(m_keeper, nullptr);
+  }
+  void TearDown() override {
+    if (m_keeper) XCloseDisplay(std::exchange(m_keeper, nullptr));
   }
 
   // Runs the player, ended by force if it has not closed in time
@@ -188,7 +196,10 @@ class WindowRun : public XPlayerRun {
     return text;
   }
 
+  // Each run starts on empty logs: the trace and the frame log are appended
+  // to, and an earlier run's shot, named first, may be of another frame.
   void ExpectWindowShowsHandedOverFrame(const std::string& argument, int scale) {
+    for (const char* file : {"trace.txt", "frames.log", "window.bmp"}) fs::remove(project / file);
     ASSERT_EQ(RunWithin(argument), 0) << Read("Report_Game.txt");
     const Shot shot = ShotTraced();
     ASSERT_GE(shot.frame, 200) << Read("trace.txt");
@@ -199,19 +210,23 @@ class WindowRun : public XPlayerRun {
     EXPECT_EQ(WindowCrc(scale), logged) << "frame " << shot.frame << " of "
                                         << (argument.empty() ? "the title" : argument);
   }
+
+  Display* m_keeper = nullptr;
 };
 
 TEST_F(WindowRun, WindowedTitleAndStageShowTheFramesHandedOver) {
   ExpectWindowShowsHandedOverFrame("", 1);
-  fs::remove(project / "trace.txt");
-  fs::remove(project / "frames.log");
   ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", 1);
 }
 
 TEST_F(WindowRun, FullScreenShowsTheFrameHandedOverScaledToTheScreen) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start (scripts/setup-deps.sh installs it)";
   SetIni("WindowMode", 0);
-  ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
+  for (const int direct3D : {1, 0}) {
+    SCOPED_TRACE("Direct3D=" + std::to_string(direct3D));
+    SetIni("Direct3D", direct3D);
+    ExpectWindowShowsHandedOverFrame("data\\stg4\\s01-1.stg4", kScreenWidth / 640);
+  }
 }
 
 // With no window manager to carry the full-screen state out, the window
@@ -255,6 +270,7 @@ class DialogRun : public WindowRun {
       kill(m_child, SIGKILL);
       waitpid(m_child, nullptr, 0);
     }
+    WindowRun::TearDown();
   }
 
   // Starts the player; true once its trace says a dialog is on the screen.
