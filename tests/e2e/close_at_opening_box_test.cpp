@@ -89,16 +89,15 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
 }
 
 // SIGTERM 20 to 250 ms after Z on the title's FREE PLAY, ten times, and once
-// Z has been read (its confirming sound traced, right before the game asks
-// for the dialog): the stage dialog is never drawn, and the player ends with
-// 0. Where the game asked for the dialog before the close, as it surely has
-// in the last try, the log tells it refused.
+// the stage dialog has begun to open: the dialog is never drawn, and the
+// player ends with 0. Where the game asked for the dialog before the close,
+// as it surely has in the last try, the log tells it refused.
 TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
   constexpr int kTimedTries = 10;
   for (int attempt = 0; attempt <= kTimedTries; ++attempt) {
-    const bool onceRead = attempt == kTimedTries;
+    const bool onceOpening = attempt == kTimedTries;
     const Millis gap(20 + attempt * 230 / (kTimedTries - 1));
-    SCOPED_TRACE(onceRead ? std::string("SIGTERM once Z is read")
+    SCOPED_TRACE(onceOpening ? std::string("SIGTERM once the dialog is opening")
                           : "try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) +
                                 " ms after Z");
     fs::remove(project / "Report_Game.txt");
@@ -109,9 +108,9 @@ TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
     KeyDown(XK_z, true);
     KeyAfter(XK_z, false, Millis(30));
     XFlush(x);
-    if (onceRead) {
-      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find("sound 1\n", mark) != std::string::npos; }))
-          << "Z did not confirm FREE PLAY\n"
+    if (onceOpening) {
+      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find("Dialog opening:", mark) != std::string::npos; }))
+          << "Z did not ask for the stage dialog\n"
           << Read("trace.txt");
     } else {
       std::this_thread::sleep_until(pressed + gap);
@@ -121,7 +120,7 @@ TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
     EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
     const std::string report = Read("Report_Game.txt");
     const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
-    if (onceRead || report.find(stageDialog) != std::string::npos) {
+    if (onceOpening || report.find(stageDialog) != std::string::npos) {
       EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
     }
   }

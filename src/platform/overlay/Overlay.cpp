@@ -1058,6 +1058,7 @@ bool ShowModal(DialogBox& box) {
     box.Cancel();
     return true;
   }
+  TraceLine("Dialog opening: " + box.Caption());
   EnsureGui();
   if (view.boxes.empty()) session = std::make_unique<ScreenSession>(*screen);
   view.boxes.push_back(&box);
