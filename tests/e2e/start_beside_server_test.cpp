@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -229,6 +230,38 @@ TEST_F(StartBesideServer, EightStartsAtATimePlayOnServersThatResetAsTheirOnlyCli
       starts[slot] = std::make_unique<PlayerStart>(env, servers[slot]->Name());
     for (auto& start : starts) ExpectPlayed(*start);
   }
+}
+
+// An authority file holding one cookie for every display: what an X server
+// started with -auth admits.
+fs::path WriteCookieFile(const fs::path& file) {
+  const auto field = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xFF)} + bytes;
+  };
+  const std::string anyDisplay = "\xFF\xFF";  // FamilyWild, with no address or display number
+  std::ofstream(file, std::ios::binary) << anyDisplay + field("") + field("") + field("MIT-MAGIC-COOKIE-1") +
+                                               field("zandrel test key");
+  return file;
+}
+
+// A server that asks for a cookie the user does not have refuses the start:
+// the player does not take it for a server still coming and wait its 10 s,
+// it ends with 1 and the report names the refusal.
+TEST_F(PlayerRun, AServerThatRefusesTheStartEndsItWithItsReason) {
+  XServer server(kScreenWidth, kScreenHeight, {"-auth", WriteCookieFile(runtime / "server-cookie").string()});
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb does not start (scripts/setup-deps.sh installs it)";
+  env.erase("ZANDREL_HEADLESS");
+  env.erase("SDL_VIDEODRIVER");
+  env["DISPLAY"] = server.Name();
+  env["XAUTHORITY"] = (runtime / "no-cookies").string();
+  env["ZANDREL_FRAMES"] = "3";  // a run that did start would end by itself
+  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt"), 1);
+  EXPECT_NE(Read("Report_Game.txt")
+                .find("the game window cannot be made: SDL's video: the X display " + server.Name() +
+                      " cannot be opened (x11 not available): its server refuses the connection"),
+            std::string::npos)
+      << Read("Report_Game.txt");
+  EXPECT_FALSE(fs::exists(project / "frames.log"));
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ namespace {
 // client left).
 constexpr auto kServerAppearBound = std::chrono::seconds(3);
 constexpr auto kServerStartBound = std::chrono::seconds(10);
+// A reset ends the connections it meets within milliseconds; a server that
+// listens and fails every try for this long refuses the player (its cookie).
+constexpr auto kServerRefusalBound = std::chrono::seconds(1);
 constexpr auto kServerRetryPause = std::chrono::milliseconds(50);
 
 // Whether libwayland can find a display to try: without one it says so on
@@ -98,12 +101,18 @@ bool InitVideoWith(const std::string& drivers) {
 // What keeps SDL's X11 driver from a local display now, or nothing while
 // the display's server may still come to take the connection: one not there
 // yet (started with the player), starting, or resetting as its last client
-// left, which ends the connections it had just taken. A server that listens
-// and still fails a second try refuses.
-std::optional<std::string> NoServerToWaitFor(const std::string& display, std::chrono::steady_clock::duration waited,
-                                             int& refusals) {
+// left, which ends the connections it had just taken (again and again while
+// another client comes and goes). A server that listens and still fails
+// every try for a while refuses.
+std::optional<std::string> NoServerToWaitFor(const std::string& display, std::chrono::steady_clock::time_point start,
+                                             std::optional<std::chrono::steady_clock::time_point>& firstRefusal) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto waited = now - start;
   const bool serverRuns = XServerRunsFor(display);
-  if (XServerListens(display) && ++refusals > 1) return "its server refuses the connection";
+  if (XServerListens(display)) {
+    if (!firstRefusal) firstRefusal = now;
+    if (now - *firstRefusal >= kServerRefusalBound) return "its server refuses the connection";
+  }
   if (!serverRuns && waited >= kServerAppearBound) return "no X server runs for it";
   if (waited >= kServerStartBound || CloseHasCome()) return "its server takes no connection";
   return std::nullopt;
@@ -116,13 +125,13 @@ std::optional<std::string> NoServerToWaitFor(const std::string& display, std::ch
 std::string StartX11(const std::string& display) {
   static bool waitedInVain = false;
   const auto start = std::chrono::steady_clock::now();
-  int refusals = 0;
+  std::optional<std::chrono::steady_clock::time_point> firstRefusal;
   for (bool waited = false;; waited = true) {
     SDL_ClearError();
     if (InitVideoWith("x11")) return "";
     const std::string why = "the X display " + display + " cannot be opened (" + SDL_GetError() + ")";
     if (!LocalXDisplay(display)) return why;
-    const auto noServer = NoServerToWaitFor(display, std::chrono::steady_clock::now() - start, refusals);
+    const auto noServer = NoServerToWaitFor(display, start, firstRefusal);
     if (noServer || waitedInVain) {
       waitedInVain = true;
       return why + ": " + noServer.value_or("no X server came for it");
