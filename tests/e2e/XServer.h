@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,24 +44,19 @@ constexpr std::chrono::minutes kPlayerDeadline{2};
 class XServer {
  public:
   explicit XServer(int width = kScreenWidth, int height = kScreenHeight, const std::vector<std::string>& options = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    char c;
-    while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_display += c;
-    close(fds[0]);
+    Launch(args, environ);
+  }
+  // A server shown in windows on `host` (Xephyr) whose screens, each "WxH",
+  // stand side by side joined by Xinerama alone: RandR tells the first only,
+  // as on a desktop of several monitors without RandR.
+  XServer(const XServer& host, const std::vector<std::string>& screens) {
+    std::vector<std::string> args = {"Xephyr", "-displayfd", "3", "+xinerama", "-nolisten", "tcp"};
+    for (const std::string& screen : screens) args.insert(args.end(), {"-screen", screen});
+    std::vector<std::string> settings = {"DISPLAY=" + host.Name()};
+    Launch(args, EnvironmentWith(settings).data());
   }
   ~XServer() { Stop(); }
   // Ends the window manager and the server, as a server that goes away does.
@@ -142,6 +139,37 @@ class XServer {
   }
 
  private:
+  // This process's environment with `settings` ("NAME=value") in place of its own of those names.
+  static std::vector<char*> EnvironmentWith(std::vector<std::string>& settings) {
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+      if (std::none_of(settings.begin(), settings.end(), [&](const std::string& s) { return nameOf(s) == nameOf(*e); }))
+        envp.push_back(*e);
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    return envp;
+  }
+
+  // Starts the server `args` name; it writes its display number on
+  // descriptor 3 once it accepts clients.
+  void Launch(std::vector<std::string> args, char* const* envp) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char c;
+    while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_display += c;
+    close(fds[0]);
+  }
+
   // The window manager's files (fluxbox writes its settings under $HOME) go
   // to a folder of this server's own, and what it says to the terminal nowhere.
   bool SpawnWindowManager(const char* name) {
@@ -150,11 +178,7 @@ class XServer {
     m_home = home;
     if (std::strcmp(name, "fluxbox") == 0 && !WriteFluxboxSettings(m_home)) return false;
     std::vector<std::string> settings = {"DISPLAY=" + Name(), "HOME=" + m_home};
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "HOME=", 5) != 0) envp.push_back(*e);
-    for (std::string& setting : settings) envp.push_back(setting.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = EnvironmentWith(settings);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -341,5 +341,38 @@ TEST_F(WindowFrame, StoredNegativeYKeepsTheTitleBarOnTheScreen) {
   EXPECT_TRUE(Close());
 }
 
+// Two monitors side by side, 640x480 and 800x600, joined by Xinerama alone:
+// SDL, reading RandR, sees the first only. The test's connection is to them.
+class XineramaDesktop : public WindowFrame {
+ protected:
+  void SetUp() override {
+    WindowFrame::SetUp();
+    ASSERT_FALSE(m_joined.Name().empty()) << "Xephyr does not start (scripts/setup-deps.sh installs it)";
+    ShowOnXServer(env, m_joined.Name());
+    CloseConnection();
+    x = XOpenDisplay(m_joined.Name().c_str());
+    ASSERT_NE(x, nullptr);
+  }
+  // With no window manager the keys, and so the game's frames, go to the window under the pointer.
+  void PointAt(int screenX, int screenY) {
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, screenX, screenY);
+    XSync(x, False);
+  }
+
+ private:
+  XServer m_joined{server, {"640x480", "800x600"}};  // ended after the test's connection to it
+};
+
+// A place stored on the second monitor comes back there, and is stored
+// there again, not pulled onto the first.
+TEST_F(XineramaDesktop, APlaceOnTheSecondMonitorComesBack) {
+  StorePlace(700, 100);  // the second monitor spans x 640 to 1440
+  PointAt(1000, 300);
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt({700, 100})) << "now at " << ClientPlace();
+  ASSERT_TRUE(Terminate()) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{700, 100}));
+}
+
 }  // namespace
 }  // namespace e2e

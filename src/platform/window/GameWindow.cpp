@@ -17,6 +17,7 @@
 #include "platform/overlay/Overlay.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
+#include "platform/window/XineramaHeads.h"
 
 namespace {
 
@@ -299,6 +300,12 @@ std::vector<MONITORINFO> platform::DisplayMonitors() {
     monitor.rcMonitor = RectOf(bounds);
     monitor.rcWork = RectOf(usable);
     monitors.push_back(monitor);
+  }
+  if (const auto heads = window::XineramaHeadsBeyond(monitors.size()); !heads.empty()) {
+    monitors.clear();
+    const auto rectOf = [](const window::ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; };
+    for (const window::XineramaHead& head : heads)
+      monitors.push_back({.rcMonitor = rectOf(head.bounds), .rcWork = rectOf(head.work)});
   }
   return monitors;
 }
