@@ -301,12 +301,14 @@ std::vector<MONITORINFO> platform::DisplayMonitors() {
     monitor.rcWork = RectOf(usable);
     monitors.push_back(monitor);
   }
-  if (const auto heads = window::XineramaHeadsBeyond(monitors.size()); !heads.empty()) {
-    monitors.clear();
-    const auto rectOf = [](const window::ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; };
-    for (const window::XineramaHead& head : heads)
-      monitors.push_back({.rcMonitor = rectOf(head.bounds), .rcWork = rectOf(head.work)});
-  }
+  // Where SDL's display is X's, Xinerama may tell monitors that SDL does not see.
+  const auto x = window::XWindowOf(gameWindow);
+  const auto heads = window::XineramaHeadsBeyond(x ? x->display : nullptr, monitors.size());
+  if (heads.empty()) return monitors;
+  monitors.clear();
+  const auto rectOf = [](const window::ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; };
+  for (const window::XineramaHead& head : heads)
+    monitors.push_back({.rcMonitor = rectOf(head.bounds), .rcWork = rectOf(head.work)});
   return monitors;
 }
 

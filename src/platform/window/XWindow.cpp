@@ -48,11 +48,14 @@ bool Mapped(const XWindowHandles& x) {
   return mapped;
 }
 
-// Mapped, and so is every window it stands in (a window manager's frame).
-bool Viewable(const XWindowHandles& x) {
+// IsViewable: mapped, and so is every window it stands in (a window
+// manager's frame); IsUnviewable: mapped in a window not shown; IsUnmapped.
+int MapState(const XWindowHandles& x) {
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(x.display, x.window, &attributes) && attributes.map_state == IsViewable;
+  return XGetWindowAttributes(x.display, x.window, &attributes) ? attributes.map_state : IsUnmapped;
 }
+
+bool Viewable(const XWindowHandles& x) { return MapState(x) == IsViewable; }
 
 // The log tells why the start took the bound longer, or why a window never came.
 void TellMapHeld(const XWindowHandles& x, std::chrono::milliseconds bound) {
@@ -514,10 +517,11 @@ void ClientAreaPlace::Settle() {
 void ClientAreaPlace::Watch() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
-  // Hidden, or framed anew and not shown yet: SDL passes over the map that
-  // follows, so the frame is looked for until the window shows.
-  if (!Viewable(*x)) {
-    m_frameToLookFor = true;
+  // Framed anew, its frame not shown yet: SDL passes over the map that
+  // follows an unmap, so the frame is looked for until it shows. A window
+  // unmapped (hidden, minimised) is watched again at its own map.
+  if (const int state = MapState(*x); state != IsViewable) {
+    m_frameToLookFor = state == IsUnviewable;
     return;
   }
   const unsigned long frame = TopLevelOf(x->display, x->window);

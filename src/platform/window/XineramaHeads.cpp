@@ -1,6 +1,5 @@
 #include "platform/window/XineramaHeads.h"
 
-#include <SDL.h>
 // Xlib's own request plumbing: the heads are asked for as libXinerama asks,
 // without that library.
 #include <X11/Xatom.h>
@@ -9,10 +8,7 @@
 #undef max
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
-#include <string_view>
-#include <utility>
 
 namespace platform::window {
 namespace {
@@ -75,38 +71,15 @@ std::optional<ScreenRect> WorkArea(Display* display) {
   return ScreenRect{at(0), at(1), at(0) + at(2), at(1) + at(3)};
 }
 
-// A connection of its own, kept only on a desktop whose heads SDL does not all see.
-struct Heads {
-  std::mutex lock;
-  Display* display = nullptr;
-  std::vector<ScreenRect> bounds;
-};
-
-Heads& HeadsBeyond(std::size_t seen) {
-  static Heads heads;
-  static std::once_flag read;
-  std::call_once(read, [seen] {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::string_view(driver) != "x11") return;
-    heads.display = XOpenDisplay(nullptr);
-    if (!heads.display) return;
-    heads.bounds = QueryHeads(heads.display);
-    if (heads.bounds.size() > seen) return;
-    XCloseDisplay(std::exchange(heads.display, nullptr));
-    heads.bounds.clear();
-  });
-  return heads;
-}
-
 }  // namespace
 
-std::vector<XineramaHead> XineramaHeadsBeyond(std::size_t seen) {
-  Heads& heads = HeadsBeyond(seen);
+std::vector<XineramaHead> XineramaHeadsBeyond(Display* display, std::size_t seen) {
+  if (!display) return {};
+  static const std::vector<ScreenRect> heads = QueryHeads(display);
   std::vector<XineramaHead> told;
-  if (heads.bounds.size() <= seen) return told;
-  std::lock_guard hold(heads.lock);
-  const std::optional<ScreenRect> work = WorkArea(heads.display);
-  for (const ScreenRect& head : heads.bounds) {
+  if (heads.size() <= seen) return told;
+  const std::optional<ScreenRect> work = WorkArea(display);
+  for (const ScreenRect& head : heads) {
     XineramaHead& monitor = told.emplace_back(XineramaHead{head, head});
     if (work && work->left < head.right && head.left < work->right && work->top < head.bottom &&
         head.top < work->bottom)

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+struct _XDisplay;
+
 namespace platform::window {
 
 // A rectangle of the screen, right and bottom outside it.
@@ -15,10 +17,10 @@ struct XineramaHead {
   ScreenRect work;
 };
 
-// The heads Xinerama tells, each with its share of the work area the window
-// manager tells (_NET_WORKAREA), when they are more than the `seen`
-// monitors; none otherwise, and none where the display is not X's. The heads
-// are read once: a Xinerama layout lasts as long as its server.
-std::vector<XineramaHead> XineramaHeadsBeyond(std::size_t seen);
+// The heads Xinerama tells on SDL's connection (none without one), each with its share of the
+// work area the window manager tells (_NET_WORKAREA), when they are more
+// than the `seen` monitors; none otherwise. The heads are read once, as a
+// Xinerama layout lasts as long as its server. Main thread only.
+std::vector<XineramaHead> XineramaHeadsBeyond(_XDisplay* display, std::size_t seen);
 
 }  // namespace platform::window
