@@ -3,6 +3,8 @@
 // with, with or without a window manager that frames it.
 #include <sys/types.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 // Last: Xlib defines macros that other headers must not see.
@@ -53,22 +55,34 @@ inline Window TopLevelOf(Display* x, Window window) {
   return window;
 }
 
+// Sends the window manager a request about `window` as a client message
+// to the root window, as applications and taskbars do.
+inline void AskWindowManager(Display* x, Window window, const char* message, std::initializer_list<long> data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, message, False);
+  event.xclient.format = 32;
+  std::copy_n(data.begin(), std::min<size_t>(data.size(), 5), event.xclient.data.l);
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(x);
+}
+
 // Asks the window manager, as an application does, to add one or two states
 // to the window's _NET_WM_STATE, or with `action` 0 to take them away (the
 // desktop's maximise button asks for both maximised states).
 inline void AskForWindowState(Display* x, Window window, const char* state, const char* other = nullptr,
                               long action = 1) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = action;
-  event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, state, False));
-  event.xclient.data.l[2] = other ? static_cast<long>(XInternAtom(x, other, False)) : 0;
-  event.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(x);
+  const long from = 1;  // an application
+  AskWindowManager(x, window, "_NET_WM_STATE",
+                   {action, static_cast<long>(XInternAtom(x, state, False)),
+                    other ? static_cast<long>(XInternAtom(x, other, False)) : 0, from});
+}
+
+// Brings the window forward, out of its minimised state, as a taskbar does.
+inline void ActivateWindow(Display* x, Window window) {
+  const long from = 2;  // a pager or taskbar
+  AskWindowManager(x, window, "_NET_ACTIVE_WINDOW", {from, CurrentTime});
 }
 
 }  // namespace e2e

@@ -311,6 +311,33 @@ TEST_F(UserPlace, AFixedWindowShownMaximisedComesBackFixedAtItsPlace) {
   EXPECT_FALSE(stored->maximised);
 }
 
+// Minimised under openbox and brought back from the taskbar: openbox's
+// animations shrink the frame to the icon's place and grow it back from
+// there, past the client area. The window comes back to its place, stays
+// there, and is stored there.
+TEST_F(UserPlace, AWindowMinimisedAndBroughtBackComesBackToItsPlace) {
+  ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+  StorePlace({200, 150});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
+  const auto mapState = [&](Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x, window, &attributes) ? attributes.map_state : -1;
+  };
+  const Window frame = TopLevelOf(x, GameWindow());
+  XIconifyWindow(x, GameWindow(), DefaultScreen(x));
+  XFlush(x);
+  // The frame goes once its animation has ended.
+  ASSERT_TRUE(WaitUntil([&] { return mapState(frame) == IsUnmapped; })) << "not minimised";
+  ActivateWindow(x, GameWindow());
+  ASSERT_TRUE(WaitUntil([&] { return mapState(GameWindow()) == IsViewable; })) << "not brought back";
+  EXPECT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
+  EXPECT_TRUE(StaysAt({200, 150}, 120)) << "now at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{200, 150}));
+}
+
 // A window manager that sizes the window of fixed size all the same
 // (fluxbox maximising it or making it full screen), or another program
 // resizing it under twm: the window takes its own 640 x 480 again, back at

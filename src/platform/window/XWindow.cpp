@@ -536,10 +536,14 @@ void ClientAreaPlace::Watch() {
     }
     return;
   }
+  const auto borders = MeasureFrameBorders(m_window);
+  // A frame that does not hold the client area is shown in passing (the
+  // animation of a minimise or a restore): no place is read off it.
+  if (borders && !borders->HoldTheClientArea()) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
   const bool resized = std::exchange(m_sized, false);
-  if (!corner || resized || frame != m_settledFrame || MeasureFrameBorders(m_window) != m_settledBorders)
+  if (!corner || resized || frame != m_settledFrame || borders != m_settledBorders)
     return m_place ? Apply() : Settle();
   if (frame == TopLevelOf(x->display, x->window)) m_place = *corner;
 }

@@ -88,6 +88,7 @@ struct ScreenPoint {
 struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const FrameBorders&) const = default;
+  bool HoldTheClientArea() const { return left >= 0 && top >= 0 && right >= 0 && bottom >= 0; }
 };
 
 struct ClientSize {
