@@ -73,11 +73,12 @@ copy_projects() {
 }
 
 # Starts program $1 in folder $2 (a copied project) with the environment
-# assignments after them, its frames logged; $player is its pid.
+# assignments after them, its frames logged; $player is its pid. The place
+# is stored by $store_place_with when set, else by store_place.
 start_player() {
   local program=$1 folder=$2
   shift 2
-  store_place "$folder"
+  "${store_place_with:-store_place}" "$folder"
   rm -f "$folder/frames.log"
   (cd "$folder" && exec env DISPLAY=":$display" SDL_VIDEODRIVER=x11 ZANDREL_FRAME_LOG="$folder/frames.log" \
     ZANDREL_RUNTIME_DIR="$(dirname "$folder")/run" "$@" "$program" >/dev/null 2>&1) &

@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/window/RawXInput.h"
 #include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 namespace platform::window {
 namespace {
 
-// How often the server is asked while the pointer may move unseen.
-constexpr std::chrono::milliseconds kAskEvery{100};
+// How often the server is asked at most while the pointer moves unseen.
+constexpr std::chrono::milliseconds kAskAtMostEvery{100};
 
 // Any crossing of the window, whatever its mode, and any focus change but a
 // key grab's may change where the keys go. A key grab (a window manager's
@@ -72,45 +74,76 @@ bool PointerIn(Display* display, const std::vector<Window>& line) {
   }
 }
 
+// Focus changes are heard on the root too: the focus set to PointerRoot, or
+// taken from it, while the pointer is elsewhere tells the window nothing.
+void HearFocusOnRoot(Display* display) {
+  XWindowAttributes root{};
+  if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return;
+  XSelectInput(display, DefaultRootWindow(display), root.your_event_mask | FocusChangeMask);
+}
+
 }  // namespace
 
-PointerFocus::PointerFocus(SDL_Window* window)
-    : m_window(window), m_turns(RegisterTurnTask([this] { AskAgainWhileUnseen(); })) {
+PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(RegisterTurnTask([this] { AskIfDue(); })) {
+  if (const auto handles = XWindowOf(window)) {
+    HearFocusOnRoot(handles->display);
+    m_rawOpcode = RawEventsOpcode(handles->display);
+    if (m_rawOpcode)
+      m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list{XI_RawMotion});
+  }
   SDL_AddEventWatch(&PointerFocus::Watch, this);
 }
 
 PointerFocus::~PointerFocus() { SDL_DelEventWatch(&PointerFocus::Watch, this); }
 
-// Only SDL's pump, on the main thread, queues X events; what other threads
-// queue is passed over at once.
+// Only SDL's pump and this watch's own focus events, on the main thread,
+// queue X and window events; what other threads queue is passed over at once.
 int PointerFocus::Watch(void* self, SDL_Event* event) {
-  if (const XEvent* x = XEventOf(*event)) static_cast<PointerFocus*>(self)->Note(*x);
+  auto* focus = static_cast<PointerFocus*>(self);
+  if (const XEvent* x = XEventOf(*event)) focus->Note(*x);
+  if (event->type == SDL_WINDOWEVENT) focus->NoteSdlFocus(*event);
   return 1;
 }
 
 // What the event tells is asked of the server as it stands: a crossing
 // during another client's grab (a drag from its window, a grab of its own)
-// says nothing of the focus in its flag.
+// says nothing of the focus in its flag. The pointer's raw motion while the
+// window may miss where it goes has the server asked again, on a later turn.
 void PointerFocus::Note(const XEvent& event) {
+  if (m_rawOpcode && RawEventOf(event, *m_rawOpcode)) {
+    m_askDue = m_askDue || MayMissThePointer();
+    return;
+  }
   if (!MayMoveTheKeyboard(event)) return;
   const auto handles = XWindowOf(m_window);
-  if (!handles || event.xany.window != handles->window) return;
-  if (event.type == EnterNotify || event.type == LeaveNotify) m_grabbed = event.xcrossing.mode == NotifyGrab;
+  if (!handles) return;
+  const Window root = DefaultRootWindow(handles->display);
+  if (event.xany.window != handles->window && event.xany.window != root) return;
+  if ((event.type == EnterNotify || event.type == LeaveNotify) && event.xany.window == handles->window)
+    m_grabbed = event.xcrossing.mode == NotifyGrab;
   Decide();
 }
 
-// While another client grabs the pointer the window hears of no crossing,
-// and SDL lets go of a focus of its own a while after X moved it, with no
-// event left to tell. So while the keys follow the pointer and the window
-// may miss where it goes (a grab taken over it, or the game without the
-// keys), the server is asked again now and then.
-void PointerFocus::AskAgainWhileUnseen() {
-  if (!m_followsPointer || (m_focused && !m_grabbed)) return;
-  if (std::chrono::steady_clock::now() - m_askedAt >= kAskEvery) Decide();
+// SDL takes or lets go of a focus of its own a while after X moved it, with
+// no X event left to tell: the server is asked again once SDL has.
+void PointerFocus::NoteSdlFocus(const SDL_Event& event) {
+  const bool focusChange =
+      event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  if (focusChange && !m_telling && event.window.windowID == SDL_GetWindowID(m_window)) m_askDue = true;
+}
+
+// While another client grabs the pointer the window hears of no crossing:
+// with the keys following the pointer, the pointer may then move into the
+// window unseen, or out of it after a grab taken over it.
+bool PointerFocus::MayMissThePointer() const { return m_followsPointer && (!m_focused || m_grabbed); }
+
+void PointerFocus::AskIfDue() {
+  if (m_askDue && std::chrono::steady_clock::now() - m_askedAt >= kAskAtMostEvery) Decide();
 }
 
 void PointerFocus::Decide() {
   m_askedAt = std::chrono::steady_clock::now();
+  m_askDue = false;
   if (SDL_GetKeyboardFocus() == m_window) m_focused = false;
   const auto handles = XWindowOf(m_window);
   const auto line = handles ? LineOf(handles->display, handles->window) : std::vector<Window>{};
@@ -136,7 +169,9 @@ void PointerFocus::Tell(unsigned char change) {
   focus.window.type = SDL_WINDOWEVENT;
   focus.window.event = change;
   focus.window.windowID = SDL_GetWindowID(m_window);
+  m_telling = true;
   SDL_PushEvent(&focus);
+  m_telling = false;
 }
 
 }  // namespace platform::window

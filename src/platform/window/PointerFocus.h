@@ -4,8 +4,11 @@
 // ancestor of the window, the keys go to the window under the pointer, also
 // while another client grabs the pointer. SDL passes over that focus, so here
 // it becomes SDL's own focus events, the keyboard let go at its loss as SDL
-// does at a focus loss of its own. Main thread only.
+// does at a focus loss of its own. The server is asked only as events tell
+// of a change: nothing is asked while nothing moves. Main thread only.
 #include <chrono>
+#include <memory>
+#include <optional>
 
 #include "platform/MainThread.h"
 
@@ -14,6 +17,8 @@ union SDL_Event;
 union _XEvent;
 
 namespace platform::window {
+
+class RawEventSelection;
 
 class PointerFocus {
  public:
@@ -26,7 +31,9 @@ class PointerFocus {
   // Sees every event as SDL queues it, before SDL has acted on what it tells.
   static int Watch(void* self, SDL_Event* event);
   void Note(const _XEvent& event);
-  void AskAgainWhileUnseen();
+  void NoteSdlFocus(const SDL_Event& event);
+  bool MayMissThePointer() const;
+  void AskIfDue();
   void Decide();
   void Gain();
   void Lose();
@@ -34,9 +41,13 @@ class PointerFocus {
 
   SDL_Window* m_window;
   TurnRegistration m_turns;
+  std::optional<int> m_rawOpcode;  // XInput's, for the pointer's raw motion, which comes through any grab
+  std::unique_ptr<RawEventSelection> m_rawMotion;
   bool m_focused = false;         // the keyboard reaches the window through the pointer
   bool m_followsPointer = false;  // the keyboard went where the pointer is, when last asked
   bool m_grabbed = false;         // another client grabbed the pointer over the window, and holds it yet
+  bool m_telling = false;         // a focus event of this watch's own is being queued
+  bool m_askDue = false;          // something may have moved the keyboard since the server was last asked
   std::chrono::steady_clock::time_point m_askedAt;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/Harness.h"
 #include "platform/display/VideoStart.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyboardGrab.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/window/CopyOnDisplay.h"
@@ -84,6 +85,7 @@ bool WindowSession::Open() {
   overlay::LendWindow(m_window);
   m_input = std::make_unique<InputEvents>();
   m_pointerFocus = std::make_unique<window::PointerFocus>(m_window);
+  m_keyboardGrab = std::make_unique<KeyboardGrabWatch>(m_window);
   m_events = RegisterSdlEventHandler(&TurnEventIntoMessage);
   m_loss = std::make_unique<window::CloseOnLoss>(m_window,
                                                  "the game window was destroyed by another program: the player closes");
@@ -94,6 +96,7 @@ bool WindowSession::Open() {
 WindowSession::~WindowSession() {
   m_mark.reset();
   m_loss.reset();
+  m_keyboardGrab.reset();
   m_pointerFocus.reset();
   m_events = {};
   m_input.reset();

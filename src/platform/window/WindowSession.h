@@ -11,6 +11,7 @@ struct SDL_Window;
 namespace platform {
 
 class InputEvents;
+class KeyboardGrabWatch;
 namespace window {
 class CloseOnLoss;
 class GameWindowMark;
@@ -34,6 +35,8 @@ class WindowSession {
   std::unique_ptr<InputEvents> m_input;
   // Focus comes to the window through the pointer as well (no window manager).
   std::unique_ptr<window::PointerFocus> m_pointerFocus;
+  // A key let go while another client grabs the keyboard is up at once.
+  std::unique_ptr<KeyboardGrabWatch> m_keyboardGrab;
   TurnRegistration m_events;
   // A window lost to another client becomes a quit request, as the desktop's close is.
   std::unique_ptr<window::CloseOnLoss> m_loss;

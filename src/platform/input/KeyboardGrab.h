@@ -1,0 +1,51 @@
+#pragma once
+// The keys while another client grabs the keyboard from the game's window (a
+// window manager's Alt+Tab switcher, a client's XGrabKeyboard): the X server
+// sends their events to that client, and the game, active all the while,
+// would read a key let go meanwhile as held until the grab ends, and after.
+// XInput's raw releases, which come whatever grabs the keyboard, are watched
+// only while the grab lasts; each key the window heard pressed and the raw
+// release tells up is let go as the window's own release, so that SDL and the
+// snapshot both have it up. What the grab's end leaves held is asked of the
+// keyboard once. Main thread only.
+#include <memory>
+#include <optional>
+
+#include "platform/input/KeysDown.h"
+
+struct SDL_Window;
+union SDL_Event;
+union _XEvent;
+
+namespace platform {
+
+namespace window {
+class RawEventSelection;
+}
+
+class KeyboardGrabWatch {
+ public:
+  explicit KeyboardGrabWatch(SDL_Window* window);
+  ~KeyboardGrabWatch();
+  KeyboardGrabWatch(const KeyboardGrabWatch&) = delete;
+  KeyboardGrabWatch& operator=(const KeyboardGrabWatch&) = delete;
+
+ private:
+  // Sees every X event as SDL's pump queues it, while XInput's data is held.
+  static int Watch(void* self, SDL_Event* event);
+  void Note(const _XEvent& event);
+  void NoteFocus(const _XEvent& event);
+  void GrabTaken();
+  void GrabEnded(bool keysBack);
+  void LetGo(unsigned keyCode);
+
+  SDL_Window* m_window;
+  _XDisplay* m_display = nullptr;
+  unsigned long m_xWindow = 0;
+  std::optional<int> m_rawOpcode;                            // none: XInput tells nothing through a grab
+  KeyCodes m_heard;                                          // the keys the window heard pressed and not yet let go
+  bool m_grabbed = false;                                    // another client holds the keyboard the window had
+  std::unique_ptr<window::RawEventSelection> m_rawReleases;  // while it does
+};
+
+}  // namespace platform
