@@ -165,6 +165,7 @@ bool StartVideo() {
   std::string xFailure;
   if (!InitVideo(driverNamed, xFailure)) return false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "x11") window::NoteDisplayOpened();
   const bool unseen = driver == "offscreen" || driver == "dummy";
   if (!unseen || driverNamed) {
     if (!xFailure.empty()) Diagnostic(xFailure + ": the game shows through SDL's " + std::string(driver) + " driver");
