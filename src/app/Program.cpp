@@ -386,10 +386,15 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   int code = kExitFailed;
   {
     platform::WindowSession window;
-    if (!window.Open()) {
-      ErrMesBox(ShellText("ウインドウが生成出来ません！"));
-      // A close that came while the start waited for the display is the close, not a failure.
-      if (platform::CloseHasCome()) code = kExitAbandoned;
+    if (!StartStep("the wait for the display's X server", [&window] { return window.Open(); })) {
+      // A close that came while the start waited for the display ends the
+      // start there, as at any step: no failure to tell.
+      if (platform::CloseHasCome()) {
+        EndStartAtClose();
+        code = kExitAbandoned;
+      } else {
+        ErrMesBox(ShellText("ウインドウが生成出来ません！"));
+      }
     } else {
       code = RunStarted(commandLine, showCommand);
     }

@@ -23,17 +23,22 @@ std::atomic<int> reportFile{-1};
 std::array<char, 4> lineEnd{'\n'};
 std::atomic<std::size_t> lineEndSize{1};
 
+void TellOnTerminal(std::string_view line) { std::fprintf(stderr, "%s\n", Cp932ToUtf8(line).c_str()); }
+
 }  // namespace
 
 void SetDiagnosticSink(DiagnosticSink sink) { diagnosticSink.Set(std::move(sink)); }
 
 void Diagnostic(std::string_view line) {
-  if (DiagnosticSink sink = diagnosticSink.Get()) {
+  if (DiagnosticSink sink = diagnosticSink.Get())
     sink(line);
-  } else {
-    std::string text = Cp932ToUtf8(line);
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
+  else
+    TellOnTerminal(line);
+}
+
+void DiagnosticOnTerminalToo(std::string_view line) {
+  if (DiagnosticSink sink = diagnosticSink.Get()) sink(line);
+  TellOnTerminal(line);
 }
 
 void SetDiagnosticFile(std::string_view stored, std::string_view end) {

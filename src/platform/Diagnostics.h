@@ -12,6 +12,10 @@ namespace platform {
 using DiagnosticSink = std::function<void(std::string_view line)>;
 void SetDiagnosticSink(DiagnosticSink sink);
 void Diagnostic(std::string_view line);
+// A line the person at the terminal needs too (why the start fails, where
+// the box that says so may show on the terminal alone): to the report as
+// Diagnostic does, and to stderr.
+void DiagnosticOnTerminalToo(std::string_view line);
 
 // The report's file, opened now and kept open for DiagnosticNow, each of
 // whose lines ends with `lineEnd`.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/SignalStack.h"
 #include "platform/ThreadState.h"
 
 namespace platform {
@@ -134,6 +135,7 @@ struct Thread::Impl {
 Thread::Thread(std::function<void()> body) : m_impl(std::make_unique<Impl>()) {
   try {
     m_impl->thread = std::thread([state = m_impl->state, ended = m_impl->ended, body = std::move(body)] {
+      const SignalStack overflowRoom;  // a stack overflow here is reported with its address
       detail::Adopt(state);
       try {
         body();

@@ -293,6 +293,18 @@ class HeldXServer {
 // otherwise show its own renderer's picture through an OpenGL texture. Under
 // AddressSanitizer a module the X libraries load and unload keeps a few bytes
 // that no suppression can name once it is gone, so leaks are not checked.
+// A local display no X server has: far above the numbers that servers
+// choosing their own (-displayfd) take, and apart for each test process and
+// each of its `slot`s (0 to 7).
+inline std::string UnservedDisplay(int slot = 0) {
+  constexpr int kSlots = 8;
+  for (int number = 3000 + (getpid() % 400) * kSlots + slot;; number += 400 * kSlots) {
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X" + n + "-lock") && !std::filesystem::exists("/tmp/.X11-unix/X" + n))
+      return ":" + n;
+  }
+}
+
 inline void ShowOnXServer(std::map<std::string, std::string>& env, const std::string& display) {
   env["DISPLAY"] = display;
   env["SDL_VIDEODRIVER"] = "x11";

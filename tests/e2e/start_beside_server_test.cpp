@@ -67,15 +67,6 @@ class Spawned {
   pid_t m_pid = 0;
 };
 
-// A display number no X server has: far above those that servers choosing
-// their own (-displayfd) take, and apart for each run of this test.
-int FreeDisplayNumber(int slot) {
-  for (int number = 3000 + (getpid() % 400) * kStartsAtATime + slot;; number += 400 * kStartsAtATime) {
-    const std::string n = std::to_string(number);
-    if (!fs::exists("/tmp/.X" + n + "-lock") && !fs::exists("/tmp/.X11-unix/X" + n)) return number;
-  }
-}
-
 // One start: the sample project in a folder of its own with its own runtime
 // folder, shown through SDL's drivers as a user's start is (none named).
 class PlayerStart {
@@ -135,7 +126,7 @@ class PlayerStart {
 class ServerStartedWithThePlayer {
  public:
   ServerStartedWithThePlayer(const std::map<std::string, std::string>& base, int slot)
-      : m_display(":" + std::to_string(FreeDisplayNumber(slot))), m_start(base, m_display) {}
+      : m_display(UnservedDisplay(slot)), m_start(base, m_display) {}
   // True once the server is started.
   bool StartServerOnceUnderWay() {
     if (!m_server && m_start.UnderWay())
@@ -262,6 +253,46 @@ TEST_F(PlayerRun, AServerThatRefusesTheStartEndsItWithItsReason) {
             std::string::npos)
       << Read("Report_Game.txt");
   EXPECT_FALSE(fs::exists(project / "frames.log"));
+}
+
+// A start on a display that names no X server, which never comes.
+class StartWithoutServer : public PlayerRun {
+ protected:
+  void SetUp() override {
+    PlayerRun::SetUp();
+    env.erase("ZANDREL_HEADLESS");
+    env.erase("SDL_VIDEODRIVER");
+    env["DISPLAY"] = display;
+  }
+  bool Waits() { return Read("Report_Game.txt").find("the start waits for its server") != std::string::npos; }
+
+  const std::string display = UnservedDisplay();
+};
+
+// Once its wait is over the start ends with 1, and the terminal says which
+// display failed and why, besides the box's own text.
+TEST_F(StartWithoutServer, EndsSayingOnTheTerminalWhichDisplayFailedAndWhy) {
+  EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt"), 1);
+  const std::string said = Read("stderr.txt");
+  EXPECT_NE(said.find("エラー: ウインドウが生成出来ません！"), std::string::npos) << said;
+  EXPECT_NE(said.find("the X display " + display + " cannot be opened"), std::string::npos) << said;
+  EXPECT_NE(said.find("no X server runs for it"), std::string::npos) << said;
+}
+
+// A close (SIGTERM) while the start waits for the server ends the start at
+// that step, as a close at any step does, with 0; the server is not blamed.
+TEST_F(StartWithoutServer, ACloseDuringTheWaitEndsTheStartAtThatStep) {
+  const pid_t player = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt");
+  for (const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+       !Waits() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(Millis(20));
+  ASSERT_TRUE(Waits()) << Read("Report_Game.txt");
+  kill(player, SIGTERM);
+  EXPECT_EQ(testsupport::WaitProgramWithin(player, kPlayerDeadline), 0) << Read("Report_Game.txt");
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find("a close ended the start at the wait for the display's X server"), std::string::npos) << report;
+  EXPECT_EQ(report.find("takes no connection"), std::string::npos) << report;
+  EXPECT_EQ(report.find("cannot be made"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "library/util/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/Diagnostics.h"
 #include "platform/HostPath.h"
@@ -22,8 +26,15 @@ struct EcState {
 } ec;
 
 // Writes the text and its line end as a text-mode file of the original
-// did: every line feed, also one inside the text, is stored as CR LF.
-void AppendLine(std::FILE* file, std::string_view text) {
+// did (every line feed, also one inside the text, stored as CR LF), with one
+// write to a descriptor that appends: a line another writer put at the end
+// meanwhile (the crash judge's, through a descriptor of its own) is kept, not
+// overwritten. Without `anew` the file must exist. False when it cannot be opened.
+bool AppendLine(const std::string& path, std::string_view text, bool anew = false) {
+  if (path.empty()) return false;
+  const int file = platform::OpenPlainDescriptor(platform::ToHostPath(path), O_WRONLY | O_APPEND | (anew ? O_CREAT : 0),
+                                                 {.writableDevice = true, .truncate = anew});
+  if (file < 0) return false;
   std::string bytes;
   bytes.reserve(text.size() + 2);
   for (char c : text) {
@@ -31,33 +42,20 @@ void AppendLine(std::FILE* file, std::string_view text) {
     bytes += c;
   }
   bytes += "\r\n";
-  std::fseek(file, 0, SEEK_END);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-}
-
-// Appends one line to an existing file; false when it cannot be opened.
-bool AppendToExisting(const std::string& path, std::string_view text) {
-  if (path.empty()) return false;
-  std::FILE* file = platform::OpenFile(path, "r+b");
-  if (!file) return false;
-  AppendLine(file, text);
-  std::fclose(file);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote =
+        platform::RetryInterrupted([&] { return write(file, bytes.data() + done, bytes.size() - done); });
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  platform::CloseDescriptor(file);
   return true;
 }
 
 int EcWrite(std::string_view text) {
   if (!ec.on) return 0;
-  std::FILE* file = nullptr;
-  if (!ec.created) {
-    file = platform::OpenFile(ec.fileName, "wb");
-    ec.created = true;
-  } else {
-    file = platform::OpenFile(ec.fileName, "r+b");
-  }
-  if (!file) return 0;
-  AppendLine(file, text);
-  std::fclose(file);
-  return 1;
+  const bool first = !std::exchange(ec.created, true);
+  return AppendLine(ec.fileName, text, first) ? 1 : 0;
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ int ReportInit(std::string_view path) {
 
 int ReportLogText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  return AppendToExisting(reportPath, text) ? 1 : 0;
+  return AppendLine(reportPath, text) ? 1 : 0;
 }
 
 int ReportLog(const char* format, ...) {
@@ -98,7 +96,7 @@ int ReportLogEc(const char* format, ...) {
 
 int ReportLogEcText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  if (!AppendToExisting(reportPath, text)) return 0;
+  if (!AppendLine(reportPath, text)) return 0;
   EcWrite(text);
   return 1;
 }

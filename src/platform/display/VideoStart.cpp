@@ -106,6 +106,8 @@ bool InitVideoWith(const std::string& drivers) {
 // every try for a while refuses.
 std::optional<std::string> NoServerToWaitFor(const std::string& display, std::chrono::steady_clock::time_point start,
                                              std::optional<std::chrono::steady_clock::time_point>& firstRefusal) {
+  // The person's close ends the wait: the server is not what failed then.
+  if (CloseHasCome()) return "a close came before its server took the connection";
   const auto now = std::chrono::steady_clock::now();
   const auto waited = now - start;
   const bool serverRuns = XServerRunsFor(display);
@@ -114,7 +116,7 @@ std::optional<std::string> NoServerToWaitFor(const std::string& display, std::ch
     if (now - *firstRefusal >= kServerRefusalBound) return "its server refuses the connection";
   }
   if (!serverRuns && waited >= kServerAppearBound) return "no X server runs for it";
-  if (waited >= kServerStartBound || CloseHasCome()) return "its server takes no connection";
+  if (waited >= kServerStartBound) return "its server takes no connection";
   return std::nullopt;
 }
 
@@ -163,6 +165,7 @@ bool StartVideo() {
   std::string xFailure;
   if (!InitVideo(driverNamed, xFailure)) return false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "x11") window::NoteDisplayOpened();
   const bool unseen = driver == "offscreen" || driver == "dummy";
   if (!unseen || driverNamed) {
     if (!xFailure.empty()) Diagnostic(xFailure + ": the game shows through SDL's " + std::string(driver) + " driver");

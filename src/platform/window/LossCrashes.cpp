@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "platform/Diagnostics.h"
+#include "platform/SignalStack.h"
 #include "platform/Thread.h"
 #include "platform/window/WindowQuery.h"
 #include "platform/window/XErrors.h"
@@ -53,12 +55,15 @@ std::array<struct sigaction, kCrashSignals.size()> earlierHandlers{};
 int crashes[2] = {-1, -1};   // a pipe: a crashed thread sends its signal's number to the judge
 int verdicts[2] = {-1, -1};  // a pipe: the judge answers that no loss is behind it
 std::atomic<pid_t> judgeThread{0};
+// The main thread's handlers run on it, for the process's life.
+const SignalStack* mainThreadStack = nullptr;
 
 struct ServerSocket {
   sockaddr_un address{};
   socklen_t length = 0;  // 0: none known
 };
 std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
+std::atomic<bool> displayOpened{false};          // by SDL's X11 video
 std::atomic<int> connection{-1};                 // the display's socket, once known
 std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
 std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
@@ -117,12 +122,20 @@ std::optional<Loss> DisplayLoss() {
   return std::nullopt;
 }
 
+// A loss is only of what the player has had: a display it opened, a window
+// that stood. Before that (a start still waiting for its X server, which
+// takes no connections yet) a crash is the crash it is.
+bool LossPossible(const WatchedForJudge& watched) {
+  return displayOpened.load() || watched.standing != 0 || watched.lossSeen != nullptr;
+}
+
 // Decided from what was gathered beforehand and what takes no lock, no
 // memory and no wait beyond the bound: a server that does not answer in
 // time (another client's grab) finds no loss.
 std::optional<Loss> FindLoss() {
-  if (auto loss = DisplayLoss()) return loss;
   const WatchedForJudge watched = WatchedWindowForJudge();
+  if (!LossPossible(watched)) return std::nullopt;
+  if (auto loss = DisplayLoss()) return loss;
   if (watched.lossSeen)
     return Loss{kExitClosed, "the window's loss", "another program's destruction of it was seen", watched.lossSeen};
   WindowQuery* query = ownQuery.load();
@@ -197,15 +210,27 @@ void AskTheJudge(int signal) {
   }
 }
 
+// The crash goes on as the crash it is, for certain: the handler before the
+// judge's is put back (the default where the signal was ignored), and the
+// same signal with its whole siginfo (the faulting address) is queued to this
+// thread, to come as the handler returns. Running the faulting instruction
+// again would not do: another thread may have mapped its page meanwhile.
+void GoOnAsTheCrash(int signal, siginfo_t* info) {
+  for (size_t i = 0; i < kCrashSignals.size(); ++i) {
+    if (kCrashSignals[i].number != signal) continue;
+    struct sigaction earlier = earlierHandlers[i];
+    if ((earlier.sa_flags & SA_SIGINFO) == 0 && earlier.sa_handler == SIG_IGN) earlier.sa_handler = SIG_DFL;
+    sigaction(signal, &earlier, nullptr);
+  }
+  if (syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), signal, info) != 0) raise(signal);
+}
+
 // A crash on the judge's own thread has none to judge it. A loss ends the
-// process meanwhile; a crash comes back here and goes on as it would have: a
-// fault once its instruction runs again, a signal sent raised again.
+// process meanwhile; a crash comes back here and goes on.
 void OnCrash(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   if (gettid() != judgeThread.load()) AskTheJudge(signal);
-  for (size_t i = 0; i < kCrashSignals.size(); ++i)
-    if (kCrashSignals[i].number == signal) sigaction(signal, &earlierHandlers[i], nullptr);
-  if (info->si_code <= 0) raise(signal);
+  GoOnAsTheCrash(signal, info);
   errno = savedErrno;
 }
 
@@ -221,9 +246,10 @@ void JudgeCrashes() {
     if (pipe2(crashes, O_CLOEXEC) != 0 || pipe2(verdicts, O_CLOEXEC) != 0) return false;
     FindServerSockets(std::getenv("DISPLAY"));
     std::thread(&JudgeEachCrash).detach();
+    mainThreadStack = new SignalStack;
     struct sigaction action {};
     action.sa_sigaction = &OnCrash;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i].number, &action, &earlierHandlers[i]);
     return true;
@@ -231,9 +257,12 @@ void JudgeCrashes() {
   (void)judged;
 }
 
+void NoteDisplayOpened() { displayOpened = true; }
+
 void NoteDisplayConnection(SDL_Window* window) {
   const auto x = XWindowOf(window);
   if (!x) return;
+  NoteDisplayOpened();
   connection = ConnectionNumber(x->display);
   // Opened once, while memory, locks and the server may still be waited for.
   static WindowQuery* query = new WindowQuery;

@@ -23,13 +23,18 @@ namespace platform::window {
 [[noreturn]] void EndForLostDisplay();
 
 // From now on every crash (SIGSEGV, SIGBUS) of any thread but the judge's is
-// judged: while the connection noted below is cut, or the X server DISPLAY
-// names takes no connections, it ends the player as EndForLostDisplay does;
-// while the window watched for its loss (XErrors.h) is known gone, or the
-// server says so, it ends the player with 0 as a close does. Each such end
-// writes first which signal was judged and why. Before SDL opens the
-// display. Idempotent.
+// judged, once a loss can be at all (an X display opened, as noted below; a
+// window watched for its loss that stood): while its connection is cut, or
+// the X server DISPLAY names takes no connections, it ends the player as
+// EndForLostDisplay does; while the window watched (XErrors.h) is known gone,
+// or the server says so, it ends the player with 0 as a close does. Each such
+// end writes first which signal was judged and why. Any other crash ends the
+// process by its signal, its siginfo kept. On the main thread, before SDL
+// opens the display; the main thread's handlers run on a stack of their own
+// from then on (a stack overflow's too). Idempotent.
 void JudgeCrashes();
+// SDL's X11 video has opened its display: from now on its loss can be behind a crash.
+void NoteDisplayOpened();
 // The connection of the window's display, whose loss a server still there
 // (the connection cut) tells; the judge's own connection is opened on the
 // same display at the first call. Main thread.

@@ -11,6 +11,7 @@
 #include "platform/input/KeyboardGrab.h"
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/process/CloseSignals.h"
 #include "platform/window/CopyOnDisplay.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/PointerFocus.h"
@@ -50,11 +51,14 @@ void TurnEventIntoMessage(const SDL_Event& event) {
   if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
 }
 
-// The report says which step failed and SDL's word on that step, before
-// the box that tells the window cannot be made.
+// The report and the terminal say which step failed and SDL's word on that
+// step (the display, and why it could not be opened), before the box that
+// tells the window cannot be made; a close that ended the start is no failure.
 bool Failed(const char* step) {
+  if (CloseHasCome()) return false;
   const std::string why = SDL_GetError();
-  Diagnostic(std::string("the game window cannot be made: ") + step + ": " + (why.empty() ? "SDL gives no reason" : why));
+  DiagnosticOnTerminalToo(std::string("the game window cannot be made: ") + step + ": " +
+                          (why.empty() ? "SDL gives no reason" : why));
   return false;
 }
 

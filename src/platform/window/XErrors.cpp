@@ -152,11 +152,12 @@ void WatchXWindow(SDL_Window* window, const std::string& told) {
     watchedSdl = window;
     Watched().Reset();
     standingId = 0;
-    toldLine = KeptLine(told);
     lossSeen = nullptr;
     windowLost = false;
     lossTaken = false;
   }
+  // The same window may come to be another's: a box's early window becomes the game's.
+  if (const char* line = toldLine.load(); !line || told != line) toldLine = KeptLine(told);
   const auto x = XWindowOf(window);
   if (!x) return;
   Watched().Add(x->window);

@@ -20,8 +20,9 @@ namespace platform::window {
 // passes on to these. Idempotent.
 void InstallXErrorHandlers();
 // The window the errors are checked against (null: none), and the report's
-// line that tells its loss; any window SDL does not drive through X11 is
-// never lost. Main thread.
+// line that tells its loss, as the window is now (a box's early window may
+// become the game's); any window SDL does not drive through X11 is never
+// lost. Main thread.
 void WatchXWindow(SDL_Window* window, const std::string& told);
 // What a crash's judge reads (LossCrashes.h), with no lock and no memory:
 // the watched window's X id while it stands (0 once the player set about

@@ -1,12 +1,23 @@
 // Preloaded into the player (LD_PRELOAD) by the crash judge's tests: makes a
-// real crash, or a slow present, once the file CRASH_PRELOAD_WHEN exists, in
-// the way CRASH_PRELOAD_HOW names:
+// real crash, or a slow present, once the file CRASH_PRELOAD_WHEN exists (and
+// tells it has seen it by the file WHEN.armed), in the way CRASH_PRELOAD_HOW
+// names:
 //   plain          a thread of the player's crashes (SIGSEGV);
 //   heap           it crashes inside malloc_stats()'s output, the heap's lock held;
 //   judge          it crashes, and so does every socket() from then on (the
 //                  judge's own way to the server);
-//   log            the player crashes inside the fwrite of a line that holds
+//   log            the player crashes inside the write of a line that holds
 //                  CRASH_PRELOAD_TEXT (the log's lock held);
+//   log-held       the write of a line that holds CRASH_PRELOAD_TEXT is held
+//                  while a thread crashes, and goes on once the judge has
+//                  written its first line, which waits for it;
+//   page-comes-back  a thread touches a page no one may touch, and the page
+//                  is made usable as the crashed thread asks the judge (the
+//                  fault goes away while the judge judges);
+//   overflow-present  the player's next present (the main thread), and
+//   overflow-frame-log  its next line of ZANDREL_FRAME_LOG (the drawing
+//                  thread), write the thread's id to WHEN.tid, wait for the
+//                  file WHEN.go and overflow the thread's stack;
 //   after-destroy  the player's next SDL_DestroyWindow crashes once it returns;
 //   slow-present   the player's next present takes 1.5 s;
 //   held-present   the player's next present makes the file WHEN.held, waits
@@ -19,7 +30,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +40,13 @@
 
 namespace {
 
-std::atomic<bool> armed{false};    // the file exists
-std::atomic<bool> crashed{false};  // a crash was made
+std::atomic<bool> armed{false};       // the file exists
+std::atomic<bool> crashed{false};     // a crash was made
+std::atomic<bool> judged{false};      // log-held: the judge wrote its first line
+std::atomic<bool> logWritten{false};  // log-held: the held line is written
+std::atomic<bool> logHeld{false};     // log-held: a line's writing is held
+thread_local bool faulting = false;   // page-comes-back: this thread has faulted
+void* forbiddenPage = nullptr;
 const char* how = "";
 const char* when = "";
 
@@ -59,12 +77,46 @@ void WaitForFile(const char* path) {
   while (access(path, F_OK) != 0) usleep(5000);
 }
 
+void WaitFor(const std::atomic<bool>& flag) {
+  while (!flag.load()) usleep(1000);
+}
+
+void TouchAForbiddenPage() {
+  forbiddenPage = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  crashed = true;
+  faulting = true;
+  *static_cast<volatile int*>(forbiddenPage) = 1;
+}
+
 std::string Beside(const char* suffix) { return std::string(when) + suffix; }
+
+void MakeFileBeside(const char* suffix) { close(open(Beside(suffix).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)); }
+
+// Without end, as the overflow it makes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+__attribute__((noinline)) int Deeper(int depth) {
+  volatile char room[512];
+  room[0] = static_cast<char>(depth);
+  return Deeper(depth + 1) + room[0];  // no tail call: each call keeps its frame
+}
+#pragma GCC diagnostic pop
+
+// The test follows this thread (ptrace) from the moment it knows its id.
+[[noreturn]] void OverflowOnceFollowed() {
+  FILE* tid = fopen(Beside(".tid.part").c_str(), "w");
+  fprintf(tid, "%d\n", gettid());
+  fclose(tid);
+  rename(Beside(".tid.part").c_str(), Beside(".tid").c_str());
+  WaitForFile(Beside(".go").c_str());
+  Deeper(0);
+  abort();
+}
 
 // The present is held where the test can act on the window or the server
 // with the main thread stopped (no event read, no request sent), then crashes.
 [[noreturn]] void HoldThenCrash() {
-  close(open(Beside(".held").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+  MakeFileBeside(".held");
   WaitForFile(Beside(".go").c_str());
   Crash();
 }
@@ -72,8 +124,14 @@ std::string Beside(const char* suffix) { return std::string(when) + suffix; }
 void* WatchForTheFile(void*) {
   WaitForFile(when);
   armed = true;
+  MakeFileBeside(".armed");
   if (Is("heap")) CrashHoldingTheHeap();
   if (Is("plain") || Is("judge")) Crash();
+  if (Is("page-comes-back")) TouchAForbiddenPage();
+  if (Is("log-held")) {
+    WaitFor(logHeld);
+    Crash();
+  }
   return nullptr;
 }
 
@@ -102,11 +160,63 @@ int socket(int domain, int type, int protocol) {
   return next(domain, type, protocol);
 }
 
+// A line of the log that holds CRASH_PRELOAD_TEXT, whether the player writes
+// it through a stream (fwrite, then its fclose) or a descriptor (write).
+bool HoldsTheText(const void* data, size_t size) {
+  static const char* text = getenv("CRASH_PRELOAD_TEXT");
+  return armed.load() && text && memmem(data, size, text, strlen(text));
+}
+
+// log-held: held until the judge has written, and told once written.
+void HoldTheLine() {
+  logHeld = true;
+  WaitFor(judged);
+}
+
+ssize_t write(int descriptor, const void* data, size_t size) {
+  static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  // The crashed thread's handler asks the judge by a write.
+  if (Is("page-comes-back") && faulting) mprotect(forbiddenPage, 4096, PROT_READ | PROT_WRITE);
+  const bool line = HoldsTheText(data, size);
+  if (line && Is("log")) Crash();
+  if (line && Is("log-held")) HoldTheLine();
+  const ssize_t wrote = next(descriptor, data, size);
+  if (line && Is("log-held")) logWritten = true;
+  return wrote;
+}
+
+std::atomic<FILE*> heldStream{nullptr};
+
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   static const auto next = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  static const char* text = getenv("CRASH_PRELOAD_TEXT");
-  if (Is("log") && armed.load() && text && memmem(data, size * count, text, strlen(text))) Crash();
+  const bool line = HoldsTheText(data, size * count);
+  if (line && Is("log")) Crash();
+  if (line && Is("log-held")) {
+    HoldTheLine();
+    heldStream = stream;
+  }
   return next(data, size, count, stream);
+}
+
+int fclose(FILE* stream) {
+  static const auto next = Next<int (*)(FILE*)>("fclose");
+  const int closed = next(stream);
+  if (stream && heldStream.load() == stream) logWritten = true;
+  return closed;
+}
+
+// The judge's lines go out by writev; its first waits for the held line's writing.
+ssize_t writev(int descriptor, const struct iovec* parts, int count) {
+  static const auto next = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+  const ssize_t wrote = next(descriptor, parts, count);
+  if (Is("log-held") && crashed.load() && !judged.exchange(true)) WaitFor(logWritten);
+  return wrote;
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  static const auto next = Next<FILE* (*)(const char*, const char*)>("fopen");
+  if (Is("overflow-frame-log") && armed.load() && strstr(path, "frames.log")) OverflowOnceFollowed();
+  return next(path, mode);
 }
 
 void SDL_DestroyWindow(void* window) {
@@ -120,6 +230,7 @@ void SDL_RenderPresent(void* renderer) {
   static std::atomic<bool> slowed{false};
   if (Is("slow-present") && armed.load() && !slowed.exchange(true)) usleep(1500 * 1000);
   if (Is("held-present") && armed.load()) HoldThenCrash();
+  if (Is("overflow-present") && armed.load()) OverflowOnceFollowed();
   next(renderer);
 }
 
