@@ -63,7 +63,7 @@ struct ServerSocket {
   socklen_t length = 0;  // 0: none known
 };
 std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
-std::atomic<bool> displayOpened{false};          // by SDL's X11 video
+std::atomic<bool> displayOpened{false};          // by SDL's X11 video, or being opened
 std::atomic<int> connection{-1};                 // the display's socket, once known
 std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
 std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
@@ -257,12 +257,12 @@ void JudgeCrashes() {
   (void)judged;
 }
 
-void NoteDisplayOpened() { displayOpened = true; }
+void NoteDisplayOpening(bool opening) { displayOpened = opening; }
 
 void NoteDisplayConnection(SDL_Window* window) {
   const auto x = XWindowOf(window);
   if (!x) return;
-  NoteDisplayOpened();
+  NoteDisplayOpening(true);
   connection = ConnectionNumber(x->display);
   // Opened once, while memory, locks and the server may still be waited for.
   static WindowQuery* query = new WindowQuery;

@@ -23,7 +23,7 @@ namespace platform::window {
 [[noreturn]] void EndForLostDisplay();
 
 // From now on every crash (SIGSEGV, SIGBUS) of any thread but the judge's is
-// judged, once a loss can be at all (an X display opened, as noted below; a
+// judged, once a loss can be at all (an X display opened or being opened, as noted below; a
 // window watched for its loss that stood): while its connection is cut, or
 // the X server DISPLAY names takes no connections, it ends the player as
 // EndForLostDisplay does; while the window watched (XErrors.h) is known gone,
@@ -33,8 +33,11 @@ namespace platform::window {
 // opens the display; the main thread's handlers run on a stack of their own
 // from then on (a stack overflow's too). Idempotent.
 void JudgeCrashes();
-// SDL's X11 video has opened its display: from now on its loss can be behind a crash.
-void NoteDisplayOpened();
+// SDL's X11 video sets about opening its display (true), or has failed to
+// (false). From its try on, the display's loss can be behind a crash: a
+// server that goes as SDL sets up on it leaves SDL's set-up reading answers
+// that never come.
+void NoteDisplayOpening(bool opening);
 // The connection of the window's display, whose loss a server still there
 // (the connection cut) tells; the judge's own connection is opened on the
 // same display at the first call. Main thread.
