@@ -27,7 +27,7 @@ struct Size {
 std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << "x" << size.height; }
 
 class UserPlace : public LiveXRun {
- protected:
+ public:
   void SetUp() override {
     LiveXRun::SetUp();
     RunUnscripted();
@@ -111,6 +111,13 @@ class UserPlace : public LiveXRun {
     XFlush(x);
   }
 
+  // The frame's corner moved to `corner` as a pager (or `wmctrl -e
+  // 0,X,Y,-1,-1`) asks the window manager.
+  void MoveFrameThroughAPager(ScreenPlace corner) {
+    const long gravityAndPlace = 0 | (1 << 8) | (1 << 9) | (2 << 12);  // the window's gravity; x, y; from a pager
+    AskWindowManager(x, GameWindow(), "_NET_MOVERESIZE_WINDOW", {gravityAndPlace, corner.x, corner.y, 0, 0});
+  }
+
   // Minimised and brought back from the taskbar: under openbox, its
   // animations shrink the frame to the icon's place and grow it back from
   // there, past the client area.
@@ -185,6 +192,52 @@ TEST_P(UserMoveAtTheStart, IsKeptAndStored) {
 
 INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing::Sighup, Closing::SecondStartsYes),
                          [](const auto& info) { return info.param == Closing::Sighup ? "Sighup" : "SecondStartsYes"; });
+
+// The move comes 0.1 s after the window maps, while the start is still
+// putting it at its stored place: the user's move ends the start's, and the
+// place it comes to is kept and stored. Where the window manager puts the
+// frame moved is its own (twm's differs by the frame's thickness), so the
+// place is read off the screen once it is near.
+struct MoveAsItMaps {
+  const char* windowManager;
+  void (*move)(UserPlace& test, ScreenPlace place);
+};
+
+void PrintTo(const MoveAsItMaps& move, std::ostream* out) { *out << move.windowManager; }
+
+class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {};
+
+const MoveAsItMaps kMovesAsItMaps[] = {
+    // twm lets a user's tool move its frame.
+    {"twm", [](UserPlace& test, ScreenPlace place) { test.MoveClientTo(place); }},
+    // metacity moves its frames itself only: the user's move comes through a pager.
+    {"metacity", [](UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }},
+};
+
+TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+  StorePlace({200, 150});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] {
+    XWindowAttributes attributes{};
+    const Window game = GameWindow();
+    return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
+  })) << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(100));
+  constexpr ScreenPlace kAsked{500, 400};
+  const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
+  GetParam().move(*this, kAsked);
+  ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
+  const ScreenPlace moved = ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
+                         [](const auto& info) { return std::string(info.param.windowManager); });
 
 // A drag: the window moved in many small steps, each as the last is looked
 // at, with no window manager and under one. Each step is the user's, and
@@ -424,14 +477,15 @@ class PlaceWhereWindowManagersDiffer : public UserPlace, public ::testing::WithP
   // 0,300,200,-1,-1`) asks the window manager: the user's move, kept.
   ScreenPlace MoveThroughThePager(ScreenPlace) {
     const ScreenPlace inFrame = ClientInFrame();
-    const long gravityAndPlace = 0 | (1 << 8) | (1 << 9) | (2 << 12);  // the window's gravity; x, y; from a pager
-    AskWindowManager(x, GameWindow(), "_NET_MOVERESIZE_WINDOW", {gravityAndPlace, 300, 200, 0, 0});
+    MoveFrameThroughAPager({300, 200});
     const ScreenPlace moved{300 + inFrame.x, 200 + inFrame.y};
     EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
     EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
     EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
     return moved;
   }
+
+  ScreenPlace LeaveIt(ScreenPlace stored) { return stored; }
 
   // The user moves the window; then the window manager quits and leaves it
   // unframed. xfwm4 places a frame moved through it its own way: the place
@@ -455,6 +509,10 @@ const PlaceDifference kPlaceDifferences[] = {
     {"OpenboxClosedAsAMinimisedWindowComesBack", "openbox", {200, 150}, &Differ::CloseAsItComesBackFromMinimised},
     {"FluxboxMovedByAPager", "fluxbox", {200, 150}, &Differ::MoveThroughThePager},
     {"Xfwm4QuitsAfterAUserMove", "xfwm4", {200, 150}, &Differ::MoveThenTheWindowManagerQuits},
+    // Metacity's frame has a border that takes the pointer but shows
+    // nothing above its title bar: the title bar alone must stay on the
+    // screen, which a client area at y 45 leaves it.
+    {"MetacityStoredJustBelowTheTop", "metacity", {200, 45}, &Differ::LeaveIt},
 };
 
 TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {

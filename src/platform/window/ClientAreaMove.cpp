@@ -1,6 +1,7 @@
 #include "platform/window/ClientAreaMove.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
@@ -24,6 +25,7 @@ bool ClientAreaMove::Over() {
   const auto corner = CornerOnScreen(m_x);
   if (!corner || *corner == m_place || m_reached) return true;
   if (*corner != m_last) {
+    if (MovedByTheUser(*corner)) return true;
     m_last = *corner;
     Answered();
   }
@@ -34,6 +36,16 @@ bool ClientAreaMove::Over() {
   if (m_answered) m_frame = {m_frame.x + m_place.x - corner->x, m_frame.y + m_place.y - corner->y};
   Ask(*corner);
   return false;
+}
+
+// Once the window manager has answered the ask, a window moved on away
+// from the place, further than any frame's thickness puts the client area
+// from where the frame was asked, is moved by the user.
+bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const {
+  const auto off = [this](ScreenPoint point) {
+    return std::max(std::abs(point.x - m_place.x), std::abs(point.y - m_place.y));
+  };
+  return m_answered && off(corner) > kFrameReach && off(corner) > off(m_last);
 }
 
 bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }

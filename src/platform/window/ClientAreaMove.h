@@ -28,8 +28,9 @@ class ClientAreaMove {
   void Note(const _XEvent& event);
 
   // True once the move is over: the client area stands at its place, the
-  // asks are used up, no answer to the last came within the bound (from the
-  // window manager around the window), or the window is gone. Once at its place, the window is the user's: a move
+  // user moved it elsewhere, the asks are used up, no answer to the last
+  // came within the bound (from the window manager around the window), or
+  // the window is gone. Once at its place, the window is the user's: a move
   // after that is not undone. The window manager may answer first, or move
   // the frame in steps: a corner not at the place is asked again only once
   // it has stood still.
@@ -39,9 +40,11 @@ class ClientAreaMove {
   using Clock = std::chrono::steady_clock;
   static constexpr int kAsks = 3;
   static constexpr std::chrono::milliseconds kStill{150};
+  static constexpr int kFrameReach = 100;  // dots, more than any frame's side
 
   void Ask(ScreenPoint corner);
   void Answered();
+  bool MovedByTheUser(ScreenPoint corner) const;
   bool Framed() const;
 
   XWindowHandles m_x;

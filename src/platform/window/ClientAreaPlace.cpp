@@ -42,7 +42,7 @@ void ClientAreaPlace::Apply() {
   m_move.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
-  const auto borders = MeasureFrameBorders(m_window);
+  const auto borders = ShownFrameBorders(m_window);
   const ScreenPoint place = Held(borders);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
   if (!borders || !corner) {
@@ -56,7 +56,7 @@ void ClientAreaPlace::Apply() {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return Held(MeasureFrameBorders(m_window));
+  if (m_frameToLookFor && m_state.place) return Held(ShownFrameBorders(m_window));
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
@@ -195,7 +195,7 @@ void ClientAreaPlace::Watch() {
     m_sized = true;
     // Sized as it is moved (fluxbox sizes a window it moves for a pager):
     // the move is the user's, and the size is asked back.
-    if (corner && frame == m_settledFrame && MeasureFrameBorders(m_window) == m_settledBorders) Stood(*corner, sizing);
+    if (corner && InTheSettledFrame(frame, MeasureFrameBorders(m_window))) Stood(*corner, sizing);
     // Asked again as the window manager goes on sizing it, not for ever.
     if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
       ++m_sizeAsks;
@@ -211,9 +211,13 @@ void ClientAreaPlace::Watch() {
   m_sizeAsks = 0;
   m_sizingAsked.reset();
   const bool resized = std::exchange(m_sized, false);
-  if (!corner || resized || frame != m_settledFrame || borders != m_settledBorders)
-    return m_state.place ? Apply() : Settle();
+  if (!corner || resized || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
   if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
+}
+
+bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const {
+  if (frame != m_settledFrame || borders.has_value() != m_settledBorders.has_value()) return false;
+  return !borders || borders->PlaceTheClientAlike(*m_settledBorders);
 }
 
 // The frame is known once the window shows: a window manager maps its frame

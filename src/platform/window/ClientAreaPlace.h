@@ -72,6 +72,8 @@ class ClientAreaPlace {
   // place, and its size the user's while nothing else sizes it.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
   WindowState StateOffX() const;
+  // The client area stands in the frame it settled in as it did then.
+  bool InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};

@@ -84,6 +84,21 @@ std::vector<Atom> States(const XWindowHandles& x) {
 
 }  // namespace
 
+std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window) {
+  const auto measured = MeasureFrameBorders(window);
+  if (!measured || !measured->HoldTheClientArea()) return measured;
+  const auto x = XWindowOf(window);
+  const std::vector<unsigned long> told = PropertyItems(x->display, x->window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  if (told.size() != 4) return measured;
+  // No side is shown wider than the frame is.
+  const auto side = [](unsigned long shown, int frame) {
+    return static_cast<int>(std::min(shown, static_cast<unsigned long>(frame)));
+  };
+  // Told as left, right, top, bottom.
+  return FrameBorders{side(told[0], measured->left), side(told[2], measured->top), side(told[1], measured->right),
+                      side(told[3], measured->bottom)};
+}
+
 WindowSizing SizingOf(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(x.display, x.window, &attributes);

@@ -19,6 +19,9 @@ struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const FrameBorders&) const = default;
   bool HoldTheClientArea() const { return left >= 0 && top >= 0 && right >= 0 && bottom >= 0; }
+  // The client area stands at the same place in both: a frame that only
+  // grows or shrinks past it (sized with it) moves it nowhere.
+  bool PlaceTheClientAlike(const FrameBorders& other) const { return left == other.left && top == other.top; }
 };
 
 struct ClientSize {
@@ -38,8 +41,8 @@ struct WindowSizing {
 };
 
 // The window as the player knows it, kept from the X events of the window
-// and its frame on the main thread's turns, and read by everyone else: no
-// reader asks the server.
+// and its frame on the main thread's turns, and read by everyone else
+// instead of asking the server.
 struct WindowState {
   // The user's place: where the client area last stood in a frame that
   // holds it, or where the player is putting it. None before it is known.
@@ -58,14 +61,19 @@ std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
 // measured from the window's place in its frame: twm and others tell it
 // nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
 std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
+// The part of that frame the window manager shows, as it tells it
+// (_NET_FRAME_EXTENTS), which is what it places by the window's gravity and
+// keeps on the screen: metacity's frame also has borders that show nothing
+// and only take the pointer. The measured frame where none is told.
+std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window);
 // How the window is sized now.
 WindowSizing SizingOf(const XWindowHandles& x);
 // IsViewable: mapped, and so is every window it stands in (a window
 // manager's frame); IsUnviewable: mapped in a window not shown; IsUnmapped.
 int MapState(const XWindowHandles& x);
-// Whether a window manager runs that maximises windows (one of the
-// desktop's conventions, which twm is not): without one a maximise asked
-// never comes. Off X, SDL's own maximise stands in for one.
+// Whether a window manager runs that tells it maximises windows
+// (_NET_SUPPORTED): without one (none, or twm) a maximise asked never
+// comes. Off X, SDL's own maximise stands in for one.
 bool WindowManagerMaximises(SDL_Window* window);
 // A window of fixed size asks for its own size back: maximised, or sized
 // otherwise. Full screen at its own size is the player's own.
