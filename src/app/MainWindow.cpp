@@ -73,17 +73,22 @@ void ResumeGameThreads() {
 void cMainWindow::NotifyEditorStart() { platform::SendEditorNotice(1, 1); }
 void cMainWindow::NotifyEditorExit(int value) { platform::SendEditorNotice(0, value); }
 
-// A window that may not change size has no size or maximised state of the
-// user's to keep, whatever a window manager made of it: it keeps its own.
+// The place and size the user left the window at, not one a window manager
+// shows in passing. A window that may not change size has no size or
+// maximised state of the user's to keep, whatever a window manager made of
+// it: it keeps its own.
 void cMainWindow::SavePlacement() {
   if (IniSettings.WindowMode == 0 || !m_bPlaced || !WindowPlacement) return;
   const HWND window = Handle();
   if (IsIconic(window)) return;
-  RECT rect{0, 0, 640, 480};
-  GetWindowRect(window, &rect);
+  WINDOWPLACEMENT placement;
+  placement.rcNormalPosition = RECT{0, 0, 640, 480};
+  GetWindowPlacement(window, &placement);
+  const RECT& rect = placement.rcNormalPosition;
   const bool sizeable = IsWindowSizeable(window);
   const SIZE client = sizeable ? SIZE{rect.Width(), rect.Height()} : SIZE{640, 480};
-  WindowPlacement->Set(rect.left, rect.top, client.cx, client.cy, sizeable && IsZoomed(window) ? 1 : 0);
+  const bool maximised = sizeable && placement.showCmd == SW_SHOWMAXIMIZED;
+  WindowPlacement->Set(rect.left, rect.top, client.cx, client.cy, maximised ? 1 : 0);
   WindowPlacement->SaveToFile(PathTable[PATH_WINDOW], PlayerContext());
 }
 

@@ -27,7 +27,7 @@ struct Size {
 std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << "x" << size.height; }
 
 class UserPlace : public LiveXRun {
- protected:
+ public:
   void SetUp() override {
     LiveXRun::SetUp();
     RunUnscripted();
@@ -91,19 +91,48 @@ class UserPlace : public LiveXRun {
     return false;
   }
 
-  // Moves the frame around the game window so that its client area comes
-  // to `place`, as a user dragging the title bar (or xdotool) does.
-  // The client area is measured inside the frame, where the window
-  // manager's handling of an earlier move changes nothing.
-  void MoveClientTo(ScreenPlace place) {
+  // The client area's corner inside its frame, the frame's border included.
+  // Measured inside the frame, where the window manager's handling of an
+  // earlier move changes nothing.
+  ScreenPlace ClientInFrame() {
     const Window frame = TopLevelOf(x, GameWindow());
     XWindowAttributes attributes{};
     XGetWindowAttributes(x, frame, &attributes);
     ScreenPlace inFrame;
     Window child = 0;
     XTranslateCoordinates(x, GameWindow(), frame, 0, 0, &inFrame.x, &inFrame.y, &child);
-    XMoveWindow(x, frame, place.x - inFrame.x - attributes.border_width, place.y - inFrame.y - attributes.border_width);
+    return {inFrame.x + attributes.border_width, inFrame.y + attributes.border_width};
+  }
+  // Moves the frame around the game window so that its client area comes
+  // to `place`, as a user dragging the title bar (or xdotool) does.
+  void MoveClientTo(ScreenPlace place) {
+    const ScreenPlace inFrame = ClientInFrame();
+    XMoveWindow(x, TopLevelOf(x, GameWindow()), place.x - inFrame.x, place.y - inFrame.y);
     XFlush(x);
+  }
+
+  // The frame's corner moved to `corner` as a pager (or `wmctrl -e
+  // 0,X,Y,-1,-1`) asks the window manager.
+  void MoveFrameThroughAPager(ScreenPlace corner) {
+    const long gravityAndPlace = 0 | (1 << 8) | (1 << 9) | (2 << 12);  // the window's gravity; x, y; from a pager
+    AskWindowManager(x, GameWindow(), "_NET_MOVERESIZE_WINDOW", {gravityAndPlace, corner.x, corner.y, 0, 0});
+  }
+
+  // Minimised and brought back from the taskbar: under openbox, its
+  // animations shrink the frame to the icon's place and grow it back from
+  // there, past the client area.
+  void MinimiseAndBringBack() {
+    const auto mapState = [&](Window window) {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(x, window, &attributes) ? attributes.map_state : -1;
+    };
+    const Window frame = TopLevelOf(x, GameWindow());
+    XIconifyWindow(x, GameWindow(), DefaultScreen(x));
+    XFlush(x);
+    // The frame goes once its animation has ended.
+    ASSERT_TRUE(WaitUntil([&] { return mapState(frame) == IsUnmapped; })) << "not minimised";
+    ActivateWindow(x, GameWindow());
+    ASSERT_TRUE(WaitUntil([&] { return mapState(GameWindow()) == IsViewable; })) << "not brought back";
   }
 
   // A second start answering Yes to the question whether to end this one; its exit status.
@@ -163,6 +192,52 @@ TEST_P(UserMoveAtTheStart, IsKeptAndStored) {
 
 INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing::Sighup, Closing::SecondStartsYes),
                          [](const auto& info) { return info.param == Closing::Sighup ? "Sighup" : "SecondStartsYes"; });
+
+// The move comes 0.1 s after the window maps, while the start is still
+// putting it at its stored place: the user's move ends the start's, and the
+// place it comes to is kept and stored. Where the window manager puts the
+// frame moved is its own (twm's differs by the frame's thickness), so the
+// place is read off the screen once it is near.
+struct MoveAsItMaps {
+  const char* windowManager;
+  void (*move)(UserPlace& test, ScreenPlace place);
+};
+
+void PrintTo(const MoveAsItMaps& move, std::ostream* out) { *out << move.windowManager; }
+
+class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {};
+
+const MoveAsItMaps kMovesAsItMaps[] = {
+    // twm lets a user's tool move its frame.
+    {"twm", [](UserPlace& test, ScreenPlace place) { test.MoveClientTo(place); }},
+    // metacity moves its frames itself only: the user's move comes through a pager.
+    {"metacity", [](UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }},
+};
+
+TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+  StorePlace({200, 150});
+  Start();
+  ASSERT_TRUE(WaitUntil([&] {
+    XWindowAttributes attributes{};
+    const Window game = GameWindow();
+    return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
+  })) << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(100));
+  constexpr ScreenPlace kAsked{500, 400};
+  const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
+  GetParam().move(*this, kAsked);
+  ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
+  const ScreenPlace moved = ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
+                         [](const auto& info) { return std::string(info.param.windowManager); });
 
 // A drag: the window moved in many small steps, each as the last is looked
 // at, with no window manager and under one. Each step is the user's, and
@@ -320,17 +395,7 @@ TEST_F(UserPlace, AWindowMinimisedAndBroughtBackComesBackToItsPlace) {
   StorePlace({200, 150});
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   ASSERT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
-  const auto mapState = [&](Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(x, window, &attributes) ? attributes.map_state : -1;
-  };
-  const Window frame = TopLevelOf(x, GameWindow());
-  XIconifyWindow(x, GameWindow(), DefaultScreen(x));
-  XFlush(x);
-  // The frame goes once its animation has ended.
-  ASSERT_TRUE(WaitUntil([&] { return mapState(frame) == IsUnmapped; })) << "not minimised";
-  ActivateWindow(x, GameWindow());
-  ASSERT_TRUE(WaitUntil([&] { return mapState(GameWindow()) == IsViewable; })) << "not brought back";
+  ASSERT_NO_FATAL_FAILURE(MinimiseAndBringBack());
   EXPECT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
   EXPECT_TRUE(StaysAt({200, 150}, 120)) << "now at " << ClientPlace();
   kill(child, SIGHUP);
@@ -382,6 +447,153 @@ TEST_P(FixedWindowSized, TakesItsSizeAgainAndStoresTheUsersPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizings, FixedWindowSized, ::testing::ValuesIn(kSizings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where window managers differ in what they do with the window's place:
+// the place stored at the close is the user's, the last the client area
+// stood at, whatever the window manager is doing with the frame then.
+class PlaceWhereWindowManagersDiffer;
+
+struct PlaceDifference {
+  const char* name;
+  const char* windowManager;
+  ScreenPlace stored;
+  // Does it to the window standing at its stored place; the place the user gave it, to be stored.
+  ScreenPlace (PlaceWhereWindowManagersDiffer::*act)(ScreenPlace stored);
+};
+
+void PrintTo(const PlaceDifference& difference, std::ostream* out) { *out << difference.name; }
+
+class PlaceWhereWindowManagersDiffer : public UserPlace, public ::testing::WithParamInterface<PlaceDifference> {
+ public:
+  // Closed as openbox's animation grows the frame back from the icon.
+  ScreenPlace CloseAsItComesBackFromMinimised(ScreenPlace stored) {
+    MinimiseAndBringBack();
+    std::this_thread::sleep_for(Millis(70));
+    return stored;
+  }
+
+  // The frame's corner moved to 300,200 as a pager (or `wmctrl -e
+  // 0,300,200,-1,-1`) asks the window manager: the user's move, kept.
+  ScreenPlace MoveThroughThePager(ScreenPlace) {
+    const ScreenPlace inFrame = ClientInFrame();
+    MoveFrameThroughAPager({300, 200});
+    const ScreenPlace moved{300 + inFrame.x, 200 + inFrame.y};
+    EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+    EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
+    return moved;
+  }
+
+  ScreenPlace LeaveIt(ScreenPlace stored) { return stored; }
+
+  // The user moves the window; then the window manager quits and leaves it
+  // unframed. xfwm4 places a frame moved through it its own way: the place
+  // the client area comes to is read off the screen.
+  ScreenPlace MoveThenTheWindowManagerQuits(ScreenPlace stored) {
+    MoveClientTo({350, 250});
+    EXPECT_TRUE(WaitUntil([&] { return ClientPlace() != stored; }, Millis(10000))) << "the frame did not move";
+    EXPECT_TRUE(FramesGoOn());
+    const ScreenPlace moved = ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+    EXPECT_TRUE(server.EndWindowManager()) << "the window manager does not end";
+    EXPECT_TRUE(WaitUntil([&] { return TopLevelOf(x, GameWindow()) == GameWindow(); })) << "still framed";
+    EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "moved to " << ClientPlace();
+    return moved;
+  }
+};
+
+using Differ = PlaceWhereWindowManagersDiffer;
+const PlaceDifference kPlaceDifferences[] = {
+    {"OpenboxClosedAsAMinimisedWindowComesBack", "openbox", {200, 150}, &Differ::CloseAsItComesBackFromMinimised},
+    {"FluxboxMovedByAPager", "fluxbox", {200, 150}, &Differ::MoveThroughThePager},
+    {"Xfwm4QuitsAfterAUserMove", "xfwm4", {200, 150}, &Differ::MoveThenTheWindowManagerQuits},
+    // Metacity's frame has a border that takes the pointer but shows
+    // nothing above its title bar: the title bar alone must stay on the
+    // screen, which a client area at y 45 leaves it.
+    {"MetacityStoredJustBelowTheTop", "metacity", {200, 45}, &Differ::LeaveIt},
+};
+
+TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+  const ScreenPlace stored = GetParam().stored;
+  StorePlace(stored);
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  EXPECT_TRUE(StandsAt(stored)) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  const ScreenPlace usersPlace = (this->*GetParam().act)(stored);
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  const auto storedAtTheClose = ReadStoredWindow(project.Path());
+  ASSERT_TRUE(storedAtTheClose);
+  EXPECT_EQ(storedAtTheClose->place, usersPlace);
+  EXPECT_EQ((Size{storedAtTheClose->width, storedAtTheClose->height}), (Size{640, 480}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PlaceWhereWindowManagersDiffer, ::testing::ValuesIn(kPlaceDifferences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the window is sized where window managers differ: a size or a
+// maximised state the window manager gave the window is stored only as the
+// player's own sizing has it. The sizeable Direct3D window (WindowMode=2)
+// made full screen or maximised keeps the size it had before, with the
+// maximised flag for a maximise; the Direct3D window of fixed size stored
+// maximised, under no window manager or one that maximises nothing (twm),
+// stays fixed: a resize by another program is undone and not stored.
+struct SizingDifference {
+  const char* name;
+  const char* windowManager;  // none when empty
+  const char* windowMode;
+  bool storedMaximised;
+  void (*size)(Display* x, Window game);
+  bool maximisedToStore;
+};
+
+void PrintTo(const SizingDifference& difference, std::ostream* out) { *out << difference.name; }
+
+const SizingDifference kSizingDifferences[] = {
+    {"SizeableMadeFullScreen", "openbox", "2", false,
+     [](Display* x, Window game) { AskForWindowState(x, game, "_NET_WM_STATE_FULLSCREEN"); }, false},
+    {"SizeableMaximised", "openbox", "2", false,
+     [](Display* x, Window game) {
+       AskForWindowState(x, game, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+     },
+     true},
+    {"FixedStoredMaximisedWithNoWindowManager", "", "1", true,
+     [](Display* x, Window game) { XResizeWindow(x, game, 900, 700); }, false},
+    {"FixedStoredMaximisedUnderTwm", "twm", "1", true,
+     [](Display* x, Window game) { XResizeWindow(x, game, 900, 700); }, false},
+};
+
+class SizingWhereWindowManagersDiffer : public UserPlace, public ::testing::WithParamInterface<SizingDifference> {};
+
+TEST_P(SizingWhereWindowManagersDiffer, StoresThePlayersOwnSizing) {
+  const SizingDifference& difference = GetParam();
+  if (*difference.windowManager)
+    ASSERT_TRUE(server.StartWindowManager(difference.windowManager)) << difference.windowManager << " does not start";
+  SetIni("WindowMode", difference.windowMode);
+  StorePlace({100, 80}, difference.storedMaximised);
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(StandsAt({100, 80})) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  XSelectInput(x, GameWindow(), StructureNotifyMask);
+  difference.size(x, GameWindow());
+  ASSERT_TRUE(WaitUntil([&] { return SizedOtherwise(); }, Millis(5000))) << "the window was not sized";
+  // A fixed window takes its size back; a sizeable one keeps what it was given.
+  if (*difference.windowMode == '1')
+    EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; }, Millis(10000))) << "now " << ClientSize();
+  ASSERT_TRUE(FramesGoOn());
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  const auto stored = ReadStoredWindow(project.Path());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->place, (ScreenPlace{100, 80}));
+  EXPECT_EQ((Size{stored->width, stored->height}), (Size{640, 480}));
+  EXPECT_EQ(stored->maximised, difference.maximisedToStore);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SizingWhereWindowManagersDiffer, ::testing::ValuesIn(kSizingDifferences),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

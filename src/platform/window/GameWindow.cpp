@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/window/ClientAreaPlace.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XWindow.h"
 #include "platform/window/XineramaHeads.h"
@@ -39,7 +40,8 @@ bool HasFlag(HWND window, Uint32 flag) {
 // A window of fixed size has nothing to grow to: maximised, it would only
 // stand where the window manager puts a maximised window.
 void Maximise(SDL_Window* sdl) {
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) SDL_MaximizeWindow(sdl);
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) && platform::window::WindowManagerMaximises(sdl))
+    SDL_MaximizeWindow(sdl);
 }
 
 void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
@@ -209,9 +211,7 @@ BOOL GetGameWindowRect(HWND window, RECT* rect) {
   if (!sdl || !rect) return FALSE;
   SDL_Rect r{};
   SDL_GetWindowPosition(sdl, &r.x, &r.y);
-  auto corner = clientArea->Coming();
-  if (!corner) corner = window::ClientCornerOnScreen(sdl);
-  if (corner) r.x = corner->x, r.y = corner->y;
+  if (const auto place = clientArea->State().place) r.x = place->x, r.y = place->y;
   SDL_GetWindowSize(sdl, &r.w, &r.h);
   *rect = RectOf(r);
   return TRUE;
@@ -233,13 +233,24 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
   if ((flags & SWP_NOMOVE) == 0) clientArea->MoveTo({x, y}, std::chrono::milliseconds(platform::window::kMapBoundMs));
-  if ((flags & SWP_NOSIZE) == 0) SDL_SetWindowSize(sdl, width, height);
+  if ((flags & SWP_NOSIZE) == 0) clientArea->SizeTo({width, height});
   return TRUE;
 }
 
 BOOL IsIconic(HWND window) { return HasFlag(window, SDL_WINDOW_MINIMIZED) ? TRUE : FALSE; }
 
-BOOL IsZoomed(HWND window) { return HasFlag(window, SDL_WINDOW_MAXIMIZED) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND window) {
+  return platform::window::SdlWindowOf(window) && clientArea->State().sizing.maximised ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+  if (!platform::window::SdlWindowOf(window) || !placement) return FALSE;
+  const platform::window::WindowState state = clientArea->State();
+  const platform::window::ScreenPoint place = state.place.value_or(platform::window::ScreenPoint{});
+  placement->showCmd = state.sizing.maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement->rcNormalPosition = RECT{place.x, place.y, place.x + state.ownSize.width, place.y + state.ownSize.height};
+  return TRUE;
+}
 
 BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
@@ -252,7 +263,8 @@ BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
 BOOL SetWindowSizeableWhileMaximised(HWND window) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) return TRUE;
+  // With no window manager to maximise it, it would stay sizeable for good.
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) || !platform::window::WindowManagerMaximises(sdl)) return TRUE;
   growth.emplace();
   SDL_GetWindowSize(sdl, &growth->width, &growth->height);
   growthWatch = platform::RegisterTurnTask(&EndGrowthOnceRestored);

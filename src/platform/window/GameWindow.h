@@ -51,6 +51,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
 // Whether the window is minimised / maximised. Main thread only.
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
+// The window as the user left it: its client area at the user's place (the
+// last it stood at, whatever a window manager shows of it in passing) with
+// the size it has of its own (a maximised or full-screen window's size
+// before), and SW_SHOWMAXIMIZED while it is maximised. Main thread only.
+struct WINDOWPLACEMENT {
+  int showCmd = SW_SHOWNORMAL;
+  RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 // Whether the user may size the window by its frame (the sizeable frame's
 // style). Main thread only.
 BOOL SetWindowSizeable(HWND window, BOOL sizeable);
@@ -100,9 +109,9 @@ using PlaceRule = std::function<POINT(POINT asked, const WindowSurroundings& sur
 // or made full screen stands where it puts it. A SetWindowPos that moves
 // the window ends the rule. Main thread only.
 void PlaceGameWindow(HWND window, POINT place, PlaceRule rule);
-// The game window's side of GetWindowRect: its client area's place and size
-// as it stands now (maximised, its maximised size), or the place it is
-// being put at while a move goes on. Main thread only.
+// The game window's side of GetWindowRect: its client area's size as it
+// stands now (maximised, its maximised size) at the user's place, or the
+// place it is being put at while a move goes on. Main thread only.
 BOOL GetGameWindowRect(HWND window, RECT* rect);
 // The game window's side of SetWindowTextA: its title, given in CP932. Main thread only.
 BOOL SetGameWindowText(HWND window, const char* text);

@@ -4,11 +4,7 @@
 // these do nothing.
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
-
-#include "platform/MainThread.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -39,6 +35,8 @@ bool MapWithin(SDL_Window* window, std::chrono::milliseconds bound);
 // for: a window manager may have put the request aside unheard, and sleep
 // until some other request wakes it. Not once a close has come.
 void RemindOfHeldMap(SDL_Window* window, std::chrono::milliseconds bound);
+// Whether the window is mapped now (a map held before is then done).
+bool Mapped(const XWindowHandles& x);
 // Takes back a map still held, so that the window stays hidden: it is
 // withdrawn as the conventions between clients and window managers have it
 // (unmapped, and the window manager told). Whatever its client does, a
@@ -78,108 +76,6 @@ void WriteWindowName(SDL_Window* window);
 // The child of the root window that holds `window`: a window manager's
 // frame around it, or the window itself without one.
 unsigned long TopLevelOf(_XDisplay* display, unsigned long window);
-
-// A point of the screen, in the root window's dots.
-struct ScreenPoint {
-  int x = 0, y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
-// A frame's thickness on each side.
-struct FrameBorders {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const FrameBorders&) const = default;
-  bool HoldTheClientArea() const { return left >= 0 && top >= 0 && right >= 0 && bottom >= 0; }
-};
-
-struct ClientSize {
-  int width = 0, height = 0;
-  bool operator==(const ClientSize&) const = default;
-};
-// How the window is sized: its size, the window manager's states that size
-// it, and the size its hints fix it at (none when it may change size).
-struct WindowSizing {
-  ClientSize size;
-  bool maximised = false, fullScreen = false;
-  std::optional<ClientSize> fixed;
-  bool operator==(const WindowSizing&) const = default;
-  // Maximised, full screen, or of fixed size at another size: the window
-  // manager (or another program) sized it, and it stands where they put it.
-  bool ByOthers() const { return maximised || fullScreen || (fixed && size != *fixed); }
-};
-
-// The client area's corner on the screen, read from the X server (SDL's own
-// idea of it misses a frame moved without a synthetic ConfigureNotify).
-std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
-// The frame a window manager put around the mapped window, on each side,
-// measured from the window's place in its frame: twm and others tell it
-// nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
-std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
-class ClientAreaMove;
-
-// The client area's place on the screen, as the player puts it and keeps it
-// through what window managers do with the window's frame. Moves are asked
-// and their answers watched on the main thread's turns: neither the caller
-// nor the game's frames wait for a window manager. Main thread only.
-class ClientAreaPlace {
- public:
-  explicit ClientAreaPlace(SDL_Window* window);
-  ~ClientAreaPlace();
-  ClientAreaPlace(const ClientAreaPlace&) = delete;
-  ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
-
-  // The place the client area takes for the place asked, given the frame
-  // around it (all 0 while none is known).
-  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
-
-  // Puts the client area's corner at `place`. A window manager that puts
-  // the frame's corner where the client asked (twm), or adds an offset of
-  // its own, is asked again less the difference it made once the window
-  // stands still; an ask that no answer follows within `bound` ends the
-  // move. A move takes the place of one still going on, and of a hold.
-  void MoveTo(ScreenPoint place, std::chrono::milliseconds bound);
-  // Puts the client area at `place` as `hold` has it, now and each time the
-  // frame around the window becomes known again: once it is shown, and
-  // when a window manager frames it anew.
-  void Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound);
-  // The place the client area is being put at: a move going on, a frame
-  // that may be coming, which the client area goes back from, or the place
-  // kept while the window manager has sized the window. None otherwise.
-  std::optional<ScreenPoint> Coming() const;
-
- private:
-  // A window manager started after the window was shown frames it as it
-  // stands, which moves the client area by the frame's thickness: the
-  // client area goes back to its place once the framed window shows.
-  void Note(const SDL_Event& event);
-  void Turn();
-  void LookForFrame();
-  // The place asked, as the hold has it with the frame there is (none known: no frame).
-  ScreenPoint Held(const std::optional<FrameBorders>& borders) const;
-  void Apply();
-  void Follow(const XWindowHandles& x);
-  void Watch();
-  bool SizedByOthers() const;
-  // The window stands where it was put: what moves it from here on is watched.
-  void Settle();
-
-  SDL_Window* m_window;
-  std::chrono::milliseconds m_bound{0};
-  std::optional<ScreenPoint> m_place;  // where the player last asked for the client area, or the user moved it
-  Hold m_hold;
-  unsigned long m_xWindow = 0;  // the X window the frame's state below is of
-  bool m_framed = false;
-  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
-  bool m_sized = false;           // maximised, full screen or sized otherwise by the window manager
-  static constexpr int kSizeAsks = 3;
-  int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
-  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
-  unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
-  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
-  bool m_watchDue = false;                       // an event of the window or its frame came since it was last looked at
-  std::unique_ptr<ClientAreaMove> m_move;
-  TurnRegistration m_events;
-  TurnRegistration m_turns;
-};
 
 // Whether the event is the desktop's close (WM_DELETE_WINDOW) that came to
 // an X window SDL has since made anew for the window (a renderer that needs

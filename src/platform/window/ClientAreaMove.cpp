@@ -1,0 +1,69 @@
+#include "platform/window/ClientAreaMove.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xlib.h>
+
+namespace platform::window {
+
+ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders,
+                               ScreenPoint corner, std::chrono::milliseconds bound)
+    : m_x(x), m_place(place), m_frame{place.x - borders.left, place.y - borders.top}, m_bound(bound) {
+  if (corner != place) Ask(corner);
+}
+
+void ClientAreaMove::Note(const XEvent& event) {
+  const XConfigureEvent& configure = event.xconfigure;
+  if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_askedSerial) return;
+  Answered();
+  if (configure.send_event && ScreenPoint{configure.x, configure.y} == m_place) m_reached = true;
+}
+
+bool ClientAreaMove::Over() {
+  const auto corner = CornerOnScreen(m_x);
+  if (!corner || *corner == m_place || m_reached) return true;
+  if (*corner != m_last) {
+    if (MovedByTheUser(*corner)) return true;
+    m_last = *corner;
+    Answered();
+  }
+  if (Clock::now() < m_still) return false;
+  if (m_asks == kAsks || (!m_answered && Framed())) return true;
+  // An unframed window's ask that nothing answered went to a window manager
+  // that was quitting as it came: asked again, the server carries it out.
+  if (m_answered) m_frame = {m_frame.x + m_place.x - corner->x, m_frame.y + m_place.y - corner->y};
+  Ask(*corner);
+  return false;
+}
+
+// Once the window manager has answered the ask, a window moved on away
+// from the place, further than any frame's thickness puts the client area
+// from where the frame was asked, is moved by the user.
+bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const {
+  const auto off = [this](ScreenPoint point) {
+    return std::max(std::abs(point.x - m_place.x), std::abs(point.y - m_place.y));
+  };
+  return m_answered && off(corner) > kFrameReach && off(corner) > off(m_last);
+}
+
+bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }
+
+void ClientAreaMove::Ask(ScreenPoint corner) {
+  ++m_asks;
+  m_last = corner;
+  m_answered = false;
+  m_askedSerial = NextRequest(m_x.display);
+  XMoveWindow(m_x.display, m_x.window, m_frame.x, m_frame.y);
+  XFlush(m_x.display);
+  // A window that never stands still is not waited for past the bound either.
+  m_giveUp = m_still = Clock::now() + m_bound;
+}
+
+void ClientAreaMove::Answered() {
+  m_answered = true;
+  m_still = std::min(m_giveUp, Clock::now() + kStill);
+}
+
+}  // namespace platform::window

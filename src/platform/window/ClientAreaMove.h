@@ -1,0 +1,62 @@
+#pragma once
+// One move of the game window's client area to a place, asked of the window
+// manager and watched over the main thread's turns. Main thread only.
+#include <chrono>
+
+#include "platform/window/WindowState.h"
+
+union _XEvent;
+
+namespace platform::window {
+
+// Each ask puts the frame's corner where it would hold the client area at
+// the place, as the window's gravity (north-west) has it; the first with
+// the frame the window has now, each next one less the difference the last
+// made. Three settle any offset a window manager keeps to.
+class ClientAreaMove {
+ public:
+  // A client area already at the place asks nothing: the move is over.
+  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
+                 std::chrono::milliseconds bound);
+
+  ScreenPoint Place() const { return m_place; }
+
+  // A ConfigureNotify that answers the last ask: the window manager's
+  // (synthetic, which tells the client area's place on the screen) or the
+  // server's. One that puts the client area at the place ends the move,
+  // however soon the user moves the window on.
+  void Note(const _XEvent& event);
+
+  // True once the move is over: the client area stands at its place, the
+  // user moved it elsewhere, the asks are used up, no answer to the last
+  // came within the bound (from the window manager around the window), or
+  // the window is gone. Once at its place, the window is the user's: a move
+  // after that is not undone. The window manager may answer first, or move
+  // the frame in steps: a corner not at the place is asked again only once
+  // it has stood still.
+  bool Over();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kAsks = 3;
+  static constexpr std::chrono::milliseconds kStill{150};
+  static constexpr int kFrameReach = 100;  // dots, more than any frame's side
+
+  void Ask(ScreenPoint corner);
+  void Answered();
+  bool MovedByTheUser(ScreenPoint corner) const;
+  bool Framed() const;
+
+  XWindowHandles m_x;
+  ScreenPoint m_place;
+  ScreenPoint m_frame;  // the frame's corner last asked for
+  std::chrono::milliseconds m_bound;
+  int m_asks = 0;
+  unsigned long m_askedSerial = 0;  // the last ask's request
+  ScreenPoint m_last;               // the client area's corner last seen
+  bool m_answered = false;          // the window manager has answered the last ask, or moved the window
+  bool m_reached = false;           // the window manager told the client area at the place
+  Clock::time_point m_giveUp, m_still;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,241 @@
+#include "platform/window/ClientAreaPlace.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <utility>
+
+#include "platform/window/ClientAreaMove.h"
+
+// Last: Xlib defines macros that other headers must not see.
+#include <X11/Xlib.h>
+
+namespace platform::window {
+
+ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
+    : m_window(window),
+      m_events(RegisterSdlEventHandler([this](const SDL_Event& event) { Note(event); })),
+      m_turns(RegisterTurnTask([this] { Turn(); })) {
+  SDL_GetWindowSize(window, &m_state.ownSize.width, &m_state.ownSize.height);
+  // The frame's coming and the moves' answers are X events of the window.
+  if (XWindowOf(window)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+ClientAreaPlace::~ClientAreaPlace() = default;
+
+void ClientAreaPlace::MoveTo(ScreenPoint place, std::chrono::milliseconds bound) { Keep(place, {}, bound); }
+
+void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound) {
+  m_state.place = place;
+  m_hold = std::move(hold);
+  m_bound = bound;
+  Apply();
+}
+
+ScreenPoint ClientAreaPlace::Held(const std::optional<FrameBorders>& borders) const {
+  return m_hold ? m_hold(*m_state.place, borders.value_or(FrameBorders{})) : *m_state.place;
+}
+
+// A window not shown yet is put at the place as it stands, and put there
+// again once it shows, when the frame around it is known.
+void ClientAreaPlace::Apply() {
+  m_move.reset();
+  m_settledFrame = 0;
+  const auto x = XWindowOf(m_window);
+  const auto borders = ShownFrameBorders(m_window);
+  const ScreenPoint place = Held(borders);
+  const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
+  if (!borders || !corner) {
+    SDL_SetWindowPosition(m_window, place.x, place.y);
+    if (x) Follow(*x);
+    m_frameToLookFor = x.has_value();
+    return;
+  }
+  m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, m_bound);
+}
+
+std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
+  if (m_move) return m_move->Place();
+  if (m_frameToLookFor && m_state.place) return Held(ShownFrameBorders(m_window));
+  return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
+}
+
+void ClientAreaPlace::SizeTo(ClientSize size) {
+  m_state.ownSize = size;
+  SDL_SetWindowSize(m_window, size.width, size.height);
+}
+
+WindowState ClientAreaPlace::State() const {
+  if (!XWindowOf(m_window)) return StateOffX();
+  WindowState state = m_state;
+  if (const auto coming = Coming()) state.place = coming;
+  if (!state.place) state.place = ClientCornerOnScreen(m_window);  // not placed yet
+  return state;
+}
+
+// SDL's window flags and place, where it drives the window through no X server.
+WindowState ClientAreaPlace::StateOffX() const {
+  WindowState state = m_state;
+  ScreenPoint place;
+  SDL_GetWindowPosition(m_window, &place.x, &place.y);
+  state.place = place;
+  SDL_GetWindowSize(m_window, &state.sizing.size.width, &state.sizing.size.height);
+  const Uint32 flags = SDL_GetWindowFlags(m_window);
+  state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  state.sizing.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  if ((flags & SDL_WINDOW_RESIZABLE) == 0) state.sizing.fixed = state.sizing.size;
+  return state;
+}
+
+namespace {
+
+// The events by which a window's place, size or frame change; a window
+// manager's maximise or full screen sizes the window as well.
+bool MayMoveOrSize(const XEvent& event) {
+  switch (event.type) {
+    case ConfigureNotify:
+    case ReparentNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case GravityNotify:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// SDL passes over the reparent and the map that follow an unmap (a window
+// manager framing a window shown), so the frame is looked for once the
+// window is mapped again.
+void ClientAreaPlace::Note(const SDL_Event& event) {
+  const XEvent* xevent = XEventOf(event);
+  const auto x = XWindowOf(m_window);
+  if (!xevent || !x) return;
+  // The frame's moves and the window's own are looked at on the next turn;
+  // keys and the pointer's motion ask the server nothing.
+  const bool ofTheWindow = xevent->xany.window == x->window;
+  if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_watchDue = true;
+  if (!ofTheWindow) return;
+  Follow(*x);
+  if (m_move) m_move->Note(*xevent);
+  if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
+  if (xevent->type == UnmapNotify && !m_framed) m_frameToLookFor = true;
+}
+
+// A window made anew (a renderer that needs another kind) starts unmapped on the root window.
+void ClientAreaPlace::Follow(const XWindowHandles& x) {
+  if (m_xWindow == x.window) return;
+  m_xWindow = x.window;
+  m_framed = m_frameToLookFor = m_sized = false;
+  m_settledFrame = 0;
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
+}
+
+// A window the window manager maximises or makes full screen during a move
+// stands where it puts it: the move ends there, and the watch puts the
+// window back once it has its own size again.
+void ClientAreaPlace::Turn() {
+  if (m_frameToLookFor) LookForFrame();
+  if (m_move && ((m_watchDue && SizedByOthers()) || m_move->Over())) {
+    m_move.reset();
+    Settle();
+  }
+  if (!m_move && !m_frameToLookFor && std::exchange(m_watchDue, false)) Watch();
+}
+
+bool ClientAreaPlace::SizedByOthers() {
+  const auto x = XWindowOf(m_window);
+  if (x) m_state.sizing = SizingOf(*x);
+  return x && m_state.sizing.ByOthers();
+}
+
+// A frame's moves come to the client as a window manager tells them, which
+// not every one does: the frame's own are heard as well.
+void ClientAreaPlace::Settle() {
+  const auto x = XWindowOf(m_window);
+  m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
+  m_settledBorders = MeasureFrameBorders(m_window);
+  if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
+  const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
+  if (x && corner && m_settledBorders && m_settledBorders->HoldTheClientArea()) Stood(*corner, SizingOf(*x));
+}
+
+void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
+  m_state.sizing = sizing;
+  if (sizing.maximised || sizing.fullScreen) return;
+  m_state.place = corner;
+  if (!sizing.ByOthers()) m_state.ownSize = sizing.size;
+}
+
+// Once the window has stood at its place, the place it is moved to in the
+// same frame is the user's, kept from then on. A frame that comes anew (a
+// window manager restarted or replaced) or changes its borders is the
+// window manager's doing: the client area goes back to the place kept. A
+// window the window manager sized stands where it puts it, one of fixed
+// size asks for its own size back, and each goes back to the place kept
+// once it has its own size again.
+void ClientAreaPlace::Watch() {
+  const auto x = XWindowOf(m_window);
+  if (!x) return;
+  // Framed anew, its frame not shown yet: SDL passes over the map that
+  // follows an unmap, so the frame is looked for until it shows. A window
+  // unmapped (hidden, minimised) is watched again at its own map.
+  if (const int state = MapState(*x); state != IsViewable) {
+    m_frameToLookFor = state == IsUnviewable;
+    return;
+  }
+  const unsigned long frame = TopLevelOf(x->display, x->window);
+  const auto corner = CornerOnScreen(*x);
+  const WindowSizing sizing = SizingOf(*x);
+  m_state.sizing = sizing;
+  if (sizing.ByOthers()) {
+    m_sized = true;
+    // Sized as it is moved (fluxbox sizes a window it moves for a pager):
+    // the move is the user's, and the size is asked back.
+    if (corner && InTheSettledFrame(frame, MeasureFrameBorders(m_window))) Stood(*corner, sizing);
+    // Asked again as the window manager goes on sizing it, not for ever.
+    if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
+      ++m_sizeAsks;
+      m_sizingAsked = sizing;
+      AskForOwnSize(*x, sizing);
+    }
+    return;
+  }
+  const auto borders = MeasureFrameBorders(m_window);
+  // A frame that does not hold the client area is shown in passing (the
+  // animation of a minimise or a restore): no place is read off it.
+  if (borders && !borders->HoldTheClientArea()) return;
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
+  const bool resized = std::exchange(m_sized, false);
+  if (!corner || resized || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
+  if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
+}
+
+bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const {
+  if (frame != m_settledFrame || borders.has_value() != m_settledBorders.has_value()) return false;
+  return !borders || borders->PlaceTheClientAlike(*m_settledBorders);
+}
+
+// The frame is known once the window shows: a window manager maps its frame
+// last, when it has placed it.
+void ClientAreaPlace::LookForFrame() {
+  const auto x = XWindowOf(m_window);
+  if (!x || MapState(*x) != IsViewable) return;
+  m_frameToLookFor = false;
+  m_framed = TopLevelOf(x->display, x->window) != x->window;
+  // A maximised or full-screen window stands where the window manager puts
+  // it, until it has its own size again.
+  m_sized = SizedByOthers();
+  m_watchDue = m_sized;
+  if (m_sized) return;
+  if (m_state.place)
+    Apply();
+  else
+    Settle();
+}
+
+}  // namespace platform::window

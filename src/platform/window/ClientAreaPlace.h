@@ -1,0 +1,97 @@
+#pragma once
+// The client area's place on the screen, kept through what window managers
+// do with the window's frame. Main thread only.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/MainThread.h"
+#include "platform/window/WindowState.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::window {
+
+class ClientAreaMove;
+
+// The client area's place on the screen, as the player puts it and keeps it
+// through what window managers do with the window's frame, and the window's
+// record (WindowState) that its watch keeps from the window's X events.
+// Moves are asked and their answers watched on the main thread's turns:
+// neither the caller nor the game's frames wait for a window manager. Main
+// thread only.
+class ClientAreaPlace {
+ public:
+  explicit ClientAreaPlace(SDL_Window* window);
+  ~ClientAreaPlace();
+  ClientAreaPlace(const ClientAreaPlace&) = delete;
+  ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
+
+  // The place the client area takes for the place asked, given the frame
+  // around it (all 0 while none is known).
+  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
+
+  // Puts the client area's corner at `place`. A window manager that puts
+  // the frame's corner where the client asked (twm), or adds an offset of
+  // its own, is asked again less the difference it made once the window
+  // stands still; an ask that no answer follows within `bound` ends the
+  // move. A move takes the place of one still going on, and of a hold.
+  void MoveTo(ScreenPoint place, std::chrono::milliseconds bound);
+  // Puts the client area at `place` as `hold` has it, now and each time the
+  // frame around the window becomes known again: once it is shown, and
+  // when a window manager frames it anew.
+  void Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound);
+  // The place the client area is being put at: a move going on, a frame
+  // that may be coming, which the client area goes back from, or the place
+  // kept while the window manager has sized the window. None otherwise.
+  std::optional<ScreenPoint> Coming() const;
+  // Sizes the client area as the player asks: the size it has of its own.
+  void SizeTo(ClientSize size);
+  // The window as the player knows it, its place the one it is being put
+  // at while it is. Off X, SDL's idea of it.
+  WindowState State() const;
+
+ private:
+  // A window manager started after the window was shown frames it as it
+  // stands, which moves the client area by the frame's thickness: the
+  // client area goes back to its place once the framed window shows.
+  void Note(const SDL_Event& event);
+  void Turn();
+  void LookForFrame();
+  // The place asked, as the hold has it with the frame there is (none known: no frame).
+  ScreenPoint Held(const std::optional<FrameBorders>& borders) const;
+  void Apply();
+  void Follow(const XWindowHandles& x);
+  void Watch();
+  bool SizedByOthers();
+  // The window stands where it was put: what moves it from here on is watched.
+  void Settle();
+  // The client area stood at `corner` in a frame that holds it: the user's
+  // place, and its size the user's while nothing else sizes it.
+  void Stood(ScreenPoint corner, const WindowSizing& sizing);
+  WindowState StateOffX() const;
+  // The client area stands in the frame it settled in as it did then.
+  bool InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const;
+
+  SDL_Window* m_window;
+  std::chrono::milliseconds m_bound{0};
+  WindowState m_state;  // its place: where the player last asked for the client area, or it last stood
+  Hold m_hold;
+  unsigned long m_xWindow = 0;  // the X window the frame's state below is of
+  bool m_framed = false;
+  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
+  bool m_sized = false;           // maximised, full screen or sized otherwise by the window manager
+  static constexpr int kSizeAsks = 3;
+  int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
+  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
+  unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
+  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
+  bool m_watchDue = false;                       // an event of the window or its frame came since it was last looked at
+  std::unique_ptr<ClientAreaMove> m_move;
+  TurnRegistration m_events;
+  TurnRegistration m_turns;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,82 @@
+#pragma once
+// The game window's place, size and frame as the X server tells them, and
+// the record of them that the place's watch keeps from the window's events:
+// each fact about the window read one way. Main thread only; on any other
+// video driver there is nothing to read.
+#include <optional>
+
+#include "platform/window/XWindow.h"
+
+namespace platform::window {
+
+// A point of the screen, in the root window's dots.
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+// A frame's thickness on each side.
+struct FrameBorders {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const FrameBorders&) const = default;
+  bool HoldTheClientArea() const { return left >= 0 && top >= 0 && right >= 0 && bottom >= 0; }
+  // The client area stands at the same place in both: a frame that only
+  // grows or shrinks past it (sized with it) moves it nowhere.
+  bool PlaceTheClientAlike(const FrameBorders& other) const { return left == other.left && top == other.top; }
+};
+
+struct ClientSize {
+  int width = 0, height = 0;
+  bool operator==(const ClientSize&) const = default;
+};
+// How the window is sized: its size, the window manager's states that size
+// it, and the size its hints fix it at (none when it may change size).
+struct WindowSizing {
+  ClientSize size;
+  bool maximised = false, fullScreen = false;
+  std::optional<ClientSize> fixed;
+  bool operator==(const WindowSizing&) const = default;
+  // Maximised, full screen, or of fixed size at another size: the window
+  // manager (or another program) sized it, and it stands where they put it.
+  bool ByOthers() const { return maximised || fullScreen || (fixed && size != *fixed); }
+};
+
+// The window as the player knows it, kept from the X events of the window
+// and its frame on the main thread's turns, and read by everyone else
+// instead of asking the server.
+struct WindowState {
+  // The user's place: where the client area last stood in a frame that
+  // holds it, or where the player is putting it. None before it is known.
+  std::optional<ScreenPoint> place;
+  // The size the player or the user gave the client area: what a maximise
+  // or full screen sized it from.
+  ClientSize ownSize;
+  WindowSizing sizing;  // as last read
+};
+
+std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
+// The client area's corner on the screen, read from the X server (SDL's own
+// idea of it misses a frame moved without a synthetic ConfigureNotify).
+std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
+// The frame a window manager put around the mapped window, on each side,
+// measured from the window's place in its frame: twm and others tell it
+// nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
+std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
+// The part of that frame the window manager shows, as it tells it
+// (_NET_FRAME_EXTENTS), which is what it places by the window's gravity and
+// keeps on the screen: metacity's frame also has borders that show nothing
+// and only take the pointer. The measured frame where none is told.
+std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window);
+// How the window is sized now.
+WindowSizing SizingOf(const XWindowHandles& x);
+// IsViewable: mapped, and so is every window it stands in (a window
+// manager's frame); IsUnviewable: mapped in a window not shown; IsUnmapped.
+int MapState(const XWindowHandles& x);
+// Whether a window manager runs that tells it maximises windows
+// (_NET_SUPPORTED): without one (none, or twm) a maximise asked never
+// comes. Off X, SDL's own maximise stands in for one.
+bool WindowManagerMaximises(SDL_Window* window);
+// A window of fixed size asks for its own size back: maximised, or sized
+// otherwise. Full screen at its own size is the player's own.
+void AskForOwnSize(const XWindowHandles& x, const WindowSizing& sizing);
+
+}  // namespace platform::window
