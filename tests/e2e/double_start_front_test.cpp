@@ -31,8 +31,7 @@ namespace {
 class DoubleStartFront : public LiveXRun {
  protected:
   // A copy started after the first, in a folder of its own with its own
-  // trace and frame log, under the same runtime folder, to ask the
-  // double-start question.
+  // trace, under the same runtime folder, to ask the double-start question.
   struct AskingCopy {
     testsupport::TempDir folder;
     pid_t pid = 0;
@@ -74,7 +73,7 @@ class DoubleStartFront : public LiveXRun {
     fs::remove(copy.folder / "Report_Game.txt");
     auto copyEnv = env;
     copyEnv["ZANDREL_TRACE"] = (copy.folder / "trace.txt").string();
-    copyEnv["ZANDREL_FRAME_LOG"] = (copy.folder / "frames.log").string();
+    copyEnv.erase("ZANDREL_FRAME_LOG");
     copyEnv.erase("ZANDREL_FAIL");
     copy.pid = testsupport::StartProgram(program, "", copy.folder.Path(), copyEnv);
   }
@@ -140,17 +139,20 @@ class DoubleStartFront : public LiveXRun {
       if (reached()) return true;
     return false;
   }
-  // How many of the asking copies play once things have settled: two seconds
-  // after two seconds in which one alone handed frames over; both at once as
-  // soon as they do.
+  // How many of the asking copies run a game (started, and not ended) once
+  // things have settled: the same one for two looks two seconds apart; both
+  // at once as soon as they do. Frames are no sign: a game without the focus
+  // stands still.
   int CopiesPlayingOnceSettled() {
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
-    const auto frames = [](const AskingCopy& copy) { return Count(copy.folder.Read("frames.log"), "\n"); };
+    const auto plays = [](AskingCopy& copy) {
+      return ExitOf(copy, Millis(0)) == -1 && copy.pid > 0 &&
+             copy.folder.Read("trace.txt").find("\nscene ") != std::string::npos;
+    };
     int playing = 0;
     for (int alone = 0; alone < 2 && std::chrono::steady_clock::now() < deadline;) {
-      const long before[2] = {frames(m_second), frames(m_third)};
       std::this_thread::sleep_for(Millis(2000));
-      playing = (frames(m_second) > before[0]) + (frames(m_third) > before[1]);
+      playing = plays(m_second) + plays(m_third);
       if (playing == 2) break;
       alone = playing == 1 ? alone + 1 : 0;
     }

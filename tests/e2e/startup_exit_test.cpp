@@ -356,6 +356,7 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
   ASSERT_EQ(mkfifo((first / "data" / "System.dat").c_str(), 0600), 0);
   auto copyEnv = env;
   copyEnv["ZANDREL_FAIL"] = "hang:data\\System.dat";
+  copyEnv["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();  // a runtime folder missing changes nothing
   const pid_t copy = testsupport::StartProgram(ZANDREL_PROGRAM, "", first.Path(), copyEnv);
   started.push_back(copy);
   std::string guard;
