@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -157,11 +155,11 @@ SecondStart AskWhetherToEndTheRunningCopy() {
   return answer.id == IDYES ? SecondStart::Goes : SecondStart::Abandoned;
 }
 
-// Claims the guard; Goes when this start holds it, or when nothing can
-// guard it (said in the log), ByCopy is left to the caller.
-std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard, platform::CopyGuard::Claim& claim) {
+// Claims the guard: Goes when this start holds it, or when nothing can guard
+// it (said in the log); nothing when a running copy holds it.
+std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
   std::string why;
-  switch (claim = guard.TryHold(&why)) {
+  switch (guard.TryHold(&why)) {
     case platform::CopyGuard::Claim::Held:
       return SecondStart::Goes;
     case platform::CopyGuard::Claim::Squatted:
@@ -180,8 +178,7 @@ std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard, platfor
 // is asked to close through it, and waited for; a close during the wait
 // ends the start at once. Start-up goes on only with the guard its own.
 SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
-  platform::CopyGuard::Claim claim{};
-  if (const auto start = HoldOrGoUnguarded(guard, claim)) return *start;
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
   const pid_t copy = guard.RunningCopy().pid;
   platform::CopyEnding ending{};
   if (!StartStep("the wait for the running copy", [&] {
@@ -205,7 +202,7 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
     case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
       break;
   }
-  if (const auto start = HoldOrGoUnguarded(guard, claim)) return *start;
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
   const pid_t holder = guard.RunningCopy().pid;
   if (holder == copy)
     ReportLogEc("the running copy still holds the single-instance guard: this start does not go on");
@@ -218,8 +215,7 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
 // Second start: ask whether to end the running copy, the one that answers
 // through the guard; nothing that has not answered so is ever acted on.
 SecondStart TakeSingleInstance(platform::CopyGuard& guard) {
-  platform::CopyGuard::Claim claim{};
-  if (const auto start = HoldOrGoUnguarded(guard, claim)) return *start;
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
   platform::window::SetRunningCopy(guard.RunningCopy().pid);
   const SecondStart answer = AskWhetherToEndTheRunningCopy();
   if (answer != SecondStart::Goes) return answer;
