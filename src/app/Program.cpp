@@ -1,13 +1,15 @@
 #include "app/Program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,8 @@
 #include "platform/input/Input.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/process/CloseSignals.h"
-#include "platform/process/InstanceLock.h"
-#include "platform/window/CopyOnDisplay.h"
+#include "platform/process/CopyGuard.h"
+#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/WindowSession.h"
 #include "records/RecordIo.h"
 
@@ -153,20 +155,41 @@ SecondStart AskWhetherToEndTheRunningCopy() {
   return answer.id == IDYES ? SecondStart::Goes : SecondStart::Abandoned;
 }
 
-// The wait for the running copy to end is a step of the start: a close
-// during it ends the start at once.
-SecondStart EndTheRunningCopy(const std::function<platform::CopyEnding(std::string*)>& end) {
-  std::string refusal;
+// Claims the guard: Goes when this start holds it, or when nothing can guard
+// it (said in the log); nothing when a running copy holds it.
+std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
+  std::string why;
+  switch (guard.TryHold(&why)) {
+    case platform::CopyGuard::Claim::Held:
+      return SecondStart::Goes;
+    case platform::CopyGuard::Claim::Squatted:
+      ReportLogEc("other programs hold every name of the single-instance socket: this start is not guarded");
+      return SecondStart::Goes;
+    case platform::CopyGuard::Claim::Failed:
+      ReportLogEc("the single-instance socket cannot be made (%s): this start is not guarded", why.c_str());
+      return SecondStart::Goes;
+    case platform::CopyGuard::Claim::ByCopy:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The copy holding the guard now (perhaps another than the one asked about)
+// is asked to close through it, and waited for; a close during the wait
+// ends the start at once. Start-up goes on only with the guard its own.
+SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
+  const pid_t copy = guard.RunningCopy().pid;
   platform::CopyEnding ending{};
   if (!StartStep("the wait for the running copy", [&] {
-        ending = end(&refusal);
+        ending = guard.EndRunningCopy(kRunningCopyWaits, &CloseAsked);
         return true;
       }))
     return SecondStart::Abandoned;
   switch (ending) {
     case platform::CopyEnding::Refused:
-    case platform::CopyEnding::TakenByAnother:
-      ReportLogEc("%s: it is not ended", refusal.c_str());
+      ReportLogEc("process %d, the running copy, did not close and cannot be ended outright: it is not ended",
+                  static_cast<int>(copy));
       return FailedToEndTheRunningCopy();
     case platform::CopyEnding::Closed:
       ReportLog("the running copy was asked to close and has closed");
@@ -179,50 +202,24 @@ SecondStart EndTheRunningCopy(const std::function<platform::CopyEnding(std::stri
     case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
       break;
   }
-  return SecondStart::Goes;
-}
-
-// A copy guarded otherwise (by a lock file of its own in another runtime
-// folder) is still found by its game window on the display, asked about and
-// ended; none found, start-up goes on.
-SecondStart EndACopyOnTheDisplay() {
-  ReportLog("a running copy is looked for by its window on the display");
-  const pid_t copy = platform::window::CopyOnDisplay();
-  if (copy == 0) {
-    ReportLog("no running copy's window is on the display: start-up goes on");
-    return SecondStart::Goes;
-  }
-  const SecondStart answer = AskWhetherToEndTheRunningCopy();
-  if (answer != SecondStart::Goes) return answer;
-  return EndTheRunningCopy([copy](std::string* refusal) {
-    return platform::EndCopy(
-        copy, kRunningCopyWaits, [copy] { return !platform::IsThisProgramOfThisUser(copy); }, nullptr, &CloseAsked,
-        refusal);
-  });
-}
-
-// Second start: ask whether to end the running copy. Start-up goes on only
-// once the lock is its own, the running copy closed or ended outright; a lock
-// naming a process that is not this program of this user is never acted on.
-SecondStart TakeSingleInstance(platform::InstanceLock& lock) {
-  const bool taken = lock.TryAcquire();
-  if (!lock.ByFile())
-    ReportLogEc("instance lock cannot be used: copies are told apart by a socket named for this user and folder");
-  if (taken) return lock.ByFile() ? SecondStart::Goes : EndACopyOnTheDisplay();
-  if (!lock.Usable()) {
-    ReportLogEc(lock.Squatted() ? "other programs hold every name of the socket: this start is not guarded"
-                                : "no socket can take the instance lock's place either");
-    return EndACopyOnTheDisplay();
-  }
-  const SecondStart answer = AskWhetherToEndTheRunningCopy();
-  if (answer != SecondStart::Goes) return answer;
-  const SecondStart ended = EndTheRunningCopy(
-      [&lock](std::string* refusal) { return lock.EndHolder(kRunningCopyWaits, &CloseAsked, refusal); });
-  if (ended != SecondStart::Goes) return ended;
-  // Start-up goes on only with the lock its own, never beside a copy that still holds it.
-  if (lock.TryAcquire()) return SecondStart::Goes;
-  ReportLogEc("the running copy still holds the instance lock: this start does not go on");
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
+  const pid_t holder = guard.RunningCopy().pid;
+  if (holder == copy)
+    ReportLogEc("the running copy still holds the single-instance guard: this start does not go on");
+  else
+    ReportLogEc("the single-instance guard was taken by process %d, another copy: it is not ended",
+                static_cast<int>(holder));
   return FailedToEndTheRunningCopy();
+}
+
+// Second start: ask whether to end the running copy, the one that answers
+// through the guard; nothing that has not answered so is ever acted on.
+SecondStart TakeSingleInstance(platform::CopyGuard& guard) {
+  if (const auto start = HoldOrGoUnguarded(guard)) return *start;
+  platform::window::SetRunningCopy(guard.RunningCopy().pid);
+  const SecondStart answer = AskWhetherToEndTheRunningCopy();
+  if (answer != SecondStart::Goes) return answer;
+  return EndTheRunningCopy(guard);
 }
 
 // The window's key message for a scripted Escape (the live keyboard's keys
@@ -372,11 +369,11 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   ReportSystemInfo();
   bTestPlay = showCommand == SW_TESTPLAY ? 1 : 0;
 
-  std::string refusal;
-  const auto lockFile = platform::InstanceLock::DefaultFile(&refusal);
-  if (!lockFile) ReportLogEc("runtime folder refused (%s): no instance lock, no editor notices", refusal.c_str());
-  platform::InstanceLock lock(lockFile.value_or(std::filesystem::path()));
-  if (const SecondStart start = TakeSingleInstance(lock); start != SecondStart::Goes)
+  // Another start's Yes closes this copy as the desktop's close does: by the
+  // signal, whose way every close by signal goes (saves, place, bounded end).
+  platform::CopyGuard guard(platform::CopyGuard::NameFor(getuid(), platform::Harness().guardApart),
+                            [] { kill(getpid(), SIGTERM); });
+  if (const SecondStart start = TakeSingleInstance(guard); start != SecondStart::Goes)
     return start == SecondStart::Abandoned ? kExitAbandoned : kExitFailed;
 
   CreateGlobalObjects();
@@ -402,7 +399,7 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   platform::display::FrameHandOver::Instance().SetSceneNameHook(nullptr);
   SceneManager.SetSceneFactory(nullptr);
   DestroyGlobalObjects();
-  lock.Release();
+  guard.Release();
   EcLog(ShellText("ReleaseMutex後"));
   if (platform::ThreadsAbandoned()) platform::EndProcess(code);
   return code;

@@ -50,7 +50,7 @@ HarnessSettings ParseHarnessSettings(const std::function<std::string(const char*
   s.failStep = lookup("ZANDREL_FAIL");
   s.dialogDelayMs = std::max(0L, ParseLong(lookup("ZANDREL_DIALOG_DELAY")).value_or(0));
   s.loadBlock = ParseLong(lookup("ZANDREL_LOAD_BLOCK"));
-  s.runtimeDir = lookup("ZANDREL_RUNTIME_DIR");
+  s.runtimeDir = s.guardApart = lookup("ZANDREL_RUNTIME_DIR");
   if (s.runtimeDir.empty()) s.runtimeDir = lookup("XDG_RUNTIME_DIR");
   if (auto show = ParseLong(lookup("ZANDREL_SHOW"))) s.showCommand = static_cast<int>(*show);
   s.soundFont = lookup("ZANDREL_SOUNDFONT");

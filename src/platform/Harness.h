@@ -24,6 +24,7 @@ struct HarnessSettings {
   long dialogDelayMs = 0;          // ZANDREL_DIALOG_DELAY=MS: a dialog as slow to open as on a busy machine
   std::optional<long> loadBlock;   // ZANDREL_LOAD_BLOCK=N: the Nth stage load never ends
   std::string runtimeDir;          // ZANDREL_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else "" (RuntimeFolder)
+  std::string guardApart;          // ZANDREL_RUNTIME_DIR alone: the single-instance guard of a test run
   std::optional<int> showCommand;  // ZANDREL_SHOW=N
   std::string soundFont;           // ZANDREL_SOUNDFONT=FILE (MIDI music)
 };

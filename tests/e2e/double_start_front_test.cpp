@@ -6,15 +6,19 @@
 // is answered as its close is.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "GuardProbe.h"
 #include "library/util/Text.h"
 #include "support/TempDir.h"
 
@@ -80,11 +84,7 @@ class DoubleStartFront : public LiveXRun {
     return status;
   }
   static std::string ReportOf(const AskingCopy& copy) { return copy.folder.Read("Report_Game.txt"); }
-  std::string LockHolder() {
-    std::ifstream lock(runtime.Path() / "zandrel.lock", std::ios::binary);
-    return {std::istreambuf_iterator<char>(lock), std::istreambuf_iterator<char>()};
-  }
-  bool FirstCopyHoldsTheLock() { return LockHolder() == std::to_string(child) + "\n"; }
+  bool FirstCopyHoldsTheGuard() { return GuardHolder(runtime.Path()) == child; }
   static bool QuestionShown(const AskingCopy& copy) {
     return copy.folder.Read("trace.txt").find("Dialog shown: 二重起動") != std::string::npos;
   }
@@ -130,6 +130,47 @@ class DoubleStartFront : public LiveXRun {
     return managed;
   }
 
+  // True once `reached` holds, within the player's deadline, whatever runs:
+  // unlike WaitUntil it never reaps the first copy.
+  template <typename Reached>
+  static bool Eventually(Reached reached) {
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
+    for (; std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(Millis(20)))
+      if (reached()) return true;
+    return false;
+  }
+  // How many of the asking copies run a game (started, and not ended) once
+  // things have settled: the same one for two looks two seconds apart; both
+  // at once as soon as they do. Frames are no sign: a game without the focus
+  // stands still.
+  int CopiesPlayingOnceSettled() {
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
+    const auto plays = [](AskingCopy& copy) {
+      return ExitOf(copy, Millis(0)) == -1 && copy.pid > 0 &&
+             copy.folder.Read("trace.txt").find("\nscene ") != std::string::npos;
+    };
+    int playing = 0;
+    for (int alone = 0; alone < 2 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(Millis(2000));
+      playing = plays(m_second) + plays(m_third);
+      if (playing == 2) break;
+      alone = playing == 1 ? alone + 1 : 0;
+    }
+    return playing;
+  }
+  // A socket of this test bound to the abstract name (as /proc/net/unix
+  // lists it) and listening, that never answers: a stranger of this user.
+  static int HoldSilently(const std::string& listedName) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(listedName.begin() + 1, listedName.end(), address.sun_path + 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + listedName.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+
   AskingCopy m_second, m_third;
   std::string m_systemData;
 };
@@ -145,8 +186,8 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     UseSampleProject();
     HoldFirstCopyAtStartUp();
     Start();
-    // The first copy takes the single-instance lock (its number in the lock file) before it reads its data.
-    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); }, kPlayerDeadline));
+    // The first copy holds the single-instance guard (it answers there) before it reads its data.
+    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheGuard(); }, kPlayerDeadline));
     StartAskingCopy(m_second);
     ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); }, kPlayerDeadline)) << Read("Report_Game.txt");
     ReleaseFirstCopy();
@@ -175,9 +216,9 @@ TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunni
       SCOPED_TRACE(std::string(*windowManager ? windowManager : "no window manager") + ", starts " +
                    std::to_string(apart) + " ms apart");
       Start();
-      // Apart from the first copy's lock: a copy slowed down (a sanitizer) may
+      // Apart from the first copy's guard: a copy slowed down (a sanitizer) may
       // not reach it within 50 ms of its start, and the second would then run.
-      ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
+      ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheGuard(); })) << Read("Report_Game.txt");
       std::this_thread::sleep_for(Millis(apart));
       StartAskingCopy(m_second);
       ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
@@ -234,22 +275,24 @@ TEST_F(DoubleStartFront, AQuestionClosedByTheDesktopEndsTheStartAtItsStep) {
   EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
 }
 
-// The running copy held (as a busy machine holds it) from the moment it
-// holds the lock until the second start's question is up and focused, then
-// let go: its game window comes up under the question, and whatever the
-// window manager does with it, the n typed then answers the question.
+// The running copy held at start-up (as a slow share holds it) from the
+// moment it holds the guard until the second start's question is up and
+// focused, then let go: its game window comes up under the question, and
+// whatever the window manager does with it, the n typed then answers the
+// question.
 TEST_F(DoubleStartFront, ANoTypedAfterTheRunningCopyResumesAnswersTheQuestion) {
   RunUnscripted();
   for (const char* windowManager : {"fluxbox", "openbox"}) {
     SCOPED_TRACE(windowManager);
     ASSERT_TRUE(server.StartWindowManager(windowManager)) << windowManager << " does not start";
+    UseSampleProject();
+    HoldFirstCopyAtStartUp();
     Start();
-    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
-    kill(child, SIGSTOP);
+    ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheGuard(); })) << Read("Report_Game.txt");
     StartAskingCopy(m_second);
     ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionFocused(m_second); }))
         << ReportOf(m_second);
-    kill(child, SIGCONT);
+    ReleaseFirstCopy();
     ASSERT_TRUE(WaitUntil([this] { return GameWindowShown() && GameWindowManaged(); })) << Read("Report_Game.txt");
     // The window manager may focus the game window as it maps it; the question takes the keyboard back.
     ASSERT_TRUE(WaitUntil([this] { return QuestionFocused(m_second); }))
@@ -268,7 +311,7 @@ TEST_F(DoubleStartFront, ANoTypedAfterTheRunningCopyResumesAnswersTheQuestion) {
 TEST_F(DoubleStartFront, ThreeStartsAndTwoNosLeaveTheRunningCopyItsKeyboard) {
   RunUnscripted();
   Start();
-  ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheLock(); })) << Read("Report_Game.txt");
+  ASSERT_TRUE(WaitUntil([this] { return FirstCopyHoldsTheGuard(); })) << Read("Report_Game.txt");
   std::this_thread::sleep_for(Millis(50));
   StartAskingCopy(m_second);
   std::this_thread::sleep_for(Millis(50));
@@ -288,6 +331,55 @@ TEST_F(DoubleStartFront, ThreeStartsAndTwoNosLeaveTheRunningCopyItsKeyboard) {
   EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
   Tap(XK_Escape);
   EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
+}
+
+// Two starts asking about the running copy A, each answered with a typed y,
+// a second apart: the first Yes closes A, and what A leaves behind must not
+// pass for a stranger at the second: A not yet reaped by its parent (this
+// test, which leaves it a zombie), or a stranger of this user that held the
+// guard's first name before A came and lets it go while the questions are
+// up. One copy plays at the end, never two. The runtime folder is missing,
+// as where the builds before had no lock file.
+TEST_F(DoubleStartFront, TwoYesesASecondApartLeaveOneCopyPlaying) {
+  RunUnscripted();
+  env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
+  for (const bool stranger : {false, true}) {
+    SCOPED_TRACE(stranger ? "a stranger lets the first name go" : "the closed copy not reaped");
+    int held = -1;
+    if (stranger) {
+      // The guard's first name, as the first copy that comes takes it.
+      Start();
+      std::string name;
+      ASSERT_TRUE(WaitUntil([&] { return !(name = GuardNameOf(child)).empty(); })) << Read("Report_Game.txt");
+      kill(child, SIGTERM);
+      ASSERT_EQ(WaitExit(), 0);
+      held = HoldSilently(name);
+      ASSERT_GE(held, 0) << name;
+    }
+    Start();
+    ASSERT_TRUE(WaitUntil([this] { return Frames() >= 30; })) << Read("Report_Game.txt");
+    for (AskingCopy* copy : {&m_second, &m_third}) {
+      fs::remove_all(copy->folder.Path());
+      fs::copy(SAMPLE_PROJECT_DIR, copy->folder.Path(), fs::copy_options::recursive);
+      StartAskingCopy(*copy);
+    }
+    ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionShown(m_third); }));
+    if (held >= 0) close(held);
+    const pid_t a = std::exchange(child, 0);  // left unreaped from here on
+    for (AskingCopy* copy : {&m_second, &m_third}) {
+      // As the person clicks the question, then types y.
+      XSetInputFocus(x, FindWindowOfProcess(x, copy->pid), RevertToParent, CurrentTime);
+      ASSERT_TRUE(Eventually([&] { return QuestionFocused(*copy); })) << ReportOf(*copy);
+      Tap(XK_y);
+      std::this_thread::sleep_for(Millis(1000));
+    }
+    const int playing = CopiesPlayingOnceSettled();
+    EXPECT_EQ(playing, 1) << ReportOf(m_second) << "\n----\n" << ReportOf(m_third);
+    kill(a, SIGKILL);
+    waitpid(a, nullptr, 0);
+    EndOutright(m_second);
+    EndOutright(m_third);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// A second start whose single-instance lock cannot be used (a folder or a
-// FIFO where the lock file goes, or no runtime folder at all) beside a copy
-// playing in a real X server (Xvfb): it still finds that copy by its game
-// window on the display and asks whether to end it. The socket that guards
-// in the lock file's place is one for one folder however it is spelled, and
-// other programs holding its names never pass for a running copy.
+// A second start beside a copy playing in a real X server (Xvfb), whatever
+// lies where the builds before kept their lock file (a folder, a FIFO) or
+// however the runtime folder is spelled: the guard, a socket of the user's,
+// finds the running copy and asks whether to end it. Other programs holding
+// its names never pass for a running copy.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,15 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "GuardProbe.h"
 #include "library/util/Text.h"
 #include "support/TempDir.h"
 
@@ -29,29 +25,6 @@
 
 namespace e2e {
 namespace {
-
-// The abstract socket names (as /proc/net/unix writes them, "@" for the
-// leading zero byte) bound by sockets that process `pid` has open.
-std::vector<std::string> AbstractNamesOf(pid_t pid) {
-  std::set<std::string> inodes;
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    const std::string target = fs::read_symlink(fd.path(), ec).string();
-    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
-  }
-  std::vector<std::string> names;
-  std::ifstream table("/proc/net/unix");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, refs, protocol, flags, type, state, inode, path;
-    if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path && path[0] == '@' &&
-        inodes.count(inode))
-      names.push_back(path);
-  }
-  return names;
-}
 
 class DoubleStartWithoutLock : public LiveWindowRun {
  protected:
@@ -141,8 +114,7 @@ class DoubleStartWithoutLock : public LiveWindowRun {
       std::this_thread::sleep_for(Millis(20));
     std::string guard;
     if (status == -1) {
-      for (const std::string& name : AbstractNamesOf(copy))
-        if (name.rfind("@zandrel/", 0) == 0) guard = name;
+      guard = GuardNameOf(copy);
       kill(copy, SIGTERM);
       status = EndOf(copy);
     }
@@ -160,32 +132,28 @@ class DoubleStartWithoutLock : public LiveWindowRun {
     return status;
   }
   static void ExpectAsked(const SecondCopy& second, const std::string& answer) {
-    EXPECT_NE(second.report.find("instance lock cannot be used"), std::string::npos) << second.report;
     EXPECT_NE(second.report.find(Sjis("二重起動")), std::string::npos) << second.report;
     EXPECT_NE(second.report.find(answer + " (script)"), std::string::npos) << second.report;
   }
 };
 
-TEST_F(DoubleStartWithoutLock, ASecondStartFindsTheRunningCopyByItsWindowAndAsks) {
-  // Put there before the running copy starts: neither copy has a lock.
+TEST_F(DoubleStartWithoutLock, ASecondStartFindsTheRunningCopyAndAsks) {
+  // Put there before the running copy starts.
   ASSERT_TRUE(fs::create_directory(runtime / "zandrel.lock"));
   ASSERT_TRUE(StartAndPlay(30));
-  TempDir otherRuntime;
+  TempDir links;
+  fs::create_directory_symlink(runtime.Path(), links / "runtime");
   const struct {
     const char* name;
-    std::function<fs::path()> runtimeFolder;
+    fs::path runtimeFolder;
   } cases[] = {
-      {"a folder in the lock file's place", [&] { return runtime.Path(); }},
-      {"a FIFO in the lock file's place",
-       [&] {
-         mkfifo((otherRuntime / "zandrel.lock").c_str(), 0600);
-         return otherRuntime.Path();
-       }},
-      {"the runtime folder missing", [&] { return otherRuntime / "gone"; }},
+      {"a folder in the lock file's place", runtime.Path()},
+      {"the runtime folder through a symbolic link", links / "runtime"},
+      {"the runtime folder with /./", runtime.Path().parent_path() / "." / runtime.Path().filename()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SecondCopy second = RunASecondCopy(c.runtimeFolder(), "NO");
+    const SecondCopy second = RunASecondCopy(c.runtimeFolder, "NO");
     EXPECT_EQ(second.status, 0);
     ExpectAsked(second, "NO");
     EXPECT_EQ(second.frames, 0) << "the second copy played beside the running one";
@@ -202,8 +170,7 @@ TEST_F(DoubleStartWithoutLock, ASecondStartFindsTheRunningCopyByItsWindowAndAsks
   EXPECT_EQ(WaitForEnd(), 0);
 }
 
-// Two starts with no gap, the lock file a FIFO: neither has a window yet
-// for the other to find, and still only one plays; the other asks (answered
+// Two starts with no gap, a FIFO where the lock file lay: only one plays; the other asks (answered
 // No here) and ends by itself, having drawn nothing. Ten times over for
 // each spelling: the second start names the first's runtime folder as it
 // does, or spelled another way.
@@ -226,7 +193,7 @@ TEST_F(DoubleStartWithoutLock, TwoStartsWithNoGapNeverBothPlay) {
     }
 }
 
-// The lock file a folder: A plays, B's question is up unanswered, and C's is
+// A plays, B's question is up unanswered, and C's is
 // answered Yes. The copy C ends is A, the one that plays, never B, which is
 // only asking; C plays once A has gone, and B's question is still there.
 TEST_F(DoubleStartWithoutLock, AYesEndsThePlayingCopyNotAnotherStartsQuestion) {
@@ -246,12 +213,12 @@ TEST_F(DoubleStartWithoutLock, AYesEndsThePlayingCopyNotAnotherStartsQuestion) {
   EXPECT_EQ(EndOf(b), 0) << asking.Read("Report_Game.txt");
 }
 
-// The player alone on its display (a kiosk's X session), its lock unusable:
-// the connection it looks for a running copy's window through must not be
-// the display's last client to close, as Xvfb (like any X server without
-// -noreset) resets then, and drops the connection SDL opens meanwhile. Each
-// start plays; the reset lost one in some tens. Under a sanitizer fewer
-// starts fit the test's time; the plain build makes the hundred.
+// The player alone on its display (a kiosk's X session), its runtime folder
+// missing: no connection the start makes before SDL's may be the display's
+// last client to close, as Xvfb (like any X server without -noreset) resets
+// then, and drops the connection SDL opens meanwhile. Each start plays; the
+// reset lost one in some tens. Under a sanitizer fewer starts fit the
+// test's time; the plain build makes the hundred.
 TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
   CloseConnection();
   env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
@@ -317,8 +284,8 @@ const NameHolder kStrangers[] = {{"this user, listening", getuid(), true},
                                  {"this user, only bound", getuid(), false},
                                  {"another user, only bound", kOtherUser, false}};
 
-// The lock file a FIFO: another program holding the name of the socket that
-// guards in its place is no running copy. The start plays beside it, under
+// A FIFO where the lock file lay: another program holding the name of the
+// guard's socket is no running copy. The start plays beside it, under
 // another name, and two starts with no gap still meet there: one plays.
 TEST_F(DoubleStartWithoutLock, AnotherProgramHoldingTheGuardsNameDoesNotStopTheStart) {
   ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);

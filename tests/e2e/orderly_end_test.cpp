@@ -3,9 +3,7 @@
 // just after F3 on the clear screen, a closed terminal, a second start
 // answered Yes, a close at a box of the start, and a window without the
 // focus, whose window thread must then wait instead of spinning.
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +13,9 @@
 #include <string>
 
 #include "LiveWindowRun.h"
+#include "GuardProbe.h"
 #include "SecondCopy.h"
 #include "app/ShellRecords.h"
-#include "platform/process/InstanceLock.h"
 #include "records/FlowEnums.h"
 #include "records/StageData.h"
 #include "records/StandaloneContext.h"
@@ -273,32 +271,14 @@ TEST_F(OrderlyEndRun, SecondStartAnsweredYesLetsACopyThatCannotCloseEndItself) {
   ExpectTheSecondClosedTheFirst(second);
 }
 
-// True once `file` is opened, within a minute.
-bool WaitForAnOpenOf(const fs::path& file) {
-  const int watch = inotify_init1(IN_CLOEXEC);
-  pollfd opened{.fd = watch, .events = POLLIN, .revents = 0};
-  const bool seen = watch >= 0 && inotify_add_watch(watch, file.c_str(), IN_OPEN) >= 0 && poll(&opened, 1, 60000) == 1;
-  if (watch >= 0) close(watch);
-  return seen;
-}
-
-// The lock file names no one when a second start answered Yes reads it (as
-// in the moment between the running copy's taking the lock and writing its
-// id; here it is emptied, and the id written back once the second has read
-// it after the answer): the second reads it again until the id comes, and
-// plays only once the running copy has closed.
-TEST_F(OrderlyEndRun, SecondStartWaitsForTheIdOfTheLocksHolder) {
+// A second start answered Yes plays only once the running copy, the one
+// that answers on the guard, has closed: never a frame beside it.
+TEST_F(OrderlyEndRun, SecondStartAnsweredYesPlaysOnlyOnceTheRunningCopyHasClosed) {
   ASSERT_TRUE(StartAndPlay(60));
-  const fs::path lockFile = fs::path(env["ZANDREL_RUNTIME_DIR"]) / "zandrel.lock";
-  ASSERT_EQ(platform::InstanceLock(lockFile).HolderPid(), child);
-  fs::resize_file(lockFile, 0);
+  ASSERT_EQ(GuardHolder(env["ZANDREL_RUNTIME_DIR"]), child);
   const SecondCopy second = RunASecondCopyAnsweringYes([&](const TempDir& folder) {
-    ASSERT_TRUE(WaitUntil([&] { return folder.Read("Report_Game.txt").find("YES (script)") != std::string::npos; }));
-    // It reads the file every millisecond for a second: the id comes as soon as it is seen reading.
-    ASSERT_TRUE(WaitForAnOpenOf(lockFile));
-    std::ofstream(lockFile) << child << "\n";
     // A frame of the second copy while this one still hands frames over: both
-    // play. A copy that has closed and let go of its lock may still be ending
+    // play. A copy that has closed and let go of its guard may still be ending
     // (slowly under ThreadSanitizer), but it plays no more.
     const bool bothPlay = WaitUntil([&] {
       if (Count(folder.Read("frames.log"), "\n") == 0) return false;
@@ -468,14 +448,13 @@ class StuckLoadRun : public OrderlyEndRun {
   }
 
   // Status 0, the moved place kept, the load's thread named as left running
-  // and the single-instance lock let go.
+  // and the single-instance guard let go.
   void ExpectEndedLeavingTheLoadRunning(int status) {
     const std::string report = Read("Report_Game.txt");
     EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("did not end and is left running"), std::string::npos) << report;
     EXPECT_EQ(StoredPlace(), (std::pair{kMovedX, kMovedY}));
-    platform::InstanceLock lock(runtime / "zandrel.lock");
-    EXPECT_TRUE(lock.TryAcquire()) << "the single-instance lock is still held";
+    EXPECT_EQ(GuardHolder(runtime.Path()), 0) << "the single-instance guard is still held";
   }
 };
 

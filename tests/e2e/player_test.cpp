@@ -1,6 +1,10 @@
 // Whole-program runs of the player: start-up, the title, failures, and the
 // free stage under scripted keys.
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +16,7 @@
 #include "PlayerRun.h"
 #include "gamedata/OptionData.h"
 #include "library/util/Text.h"
-#include "platform/process/InstanceLock.h"
+#include "platform/process/CopyGuard.h"
 
 namespace {
 
@@ -149,9 +153,21 @@ TEST_F(PlayerRun, AProjectUnderAFolderNamedOutsideCp932TellsTheReportOnly) {
   EXPECT_NE(report.str().find("path skipped: CP932 cannot hold the name "), std::string::npos) << report.str();
 }
 
+// This test stands for a running copy: it holds the guard of the run's
+// runtime folder and answers there as a copy does.
+class RunningCopyHere {
+ public:
+  explicit RunningCopyHere(const fs::path& runtimeFolder)
+      : m_guard(platform::CopyGuard::NameFor(getuid(), runtimeFolder.string()), nullptr) {}
+  bool Holds() { return m_guard.TryHold() == platform::CopyGuard::Claim::Held; }
+
+ private:
+  platform::CopyGuard m_guard;
+};
+
 TEST_F(PlayerRun, SecondStartFindsTheFirstAndAsks) {
-  platform::InstanceLock first(runtime / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
+  RunningCopyHere first(runtime.Path());
+  ASSERT_TRUE(first.Holds());
   EXPECT_EQ(Run(), 0);
   const std::string report = Read("Report_Game.txt");
   EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
@@ -164,8 +180,8 @@ TEST_F(PlayerRun, SecondStartFindsTheFirstAndAsks) {
 // libraries that were tried in vain.
 TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
   if (std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "SDL_VIDEODRIVER names a driver for every run here";
-  platform::InstanceLock first(runtime / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
+  RunningCopyHere first(runtime.Path());
+  ASSERT_TRUE(first.Holds());
   env.erase("ZANDREL_HEADLESS");
   env.erase("SDL_VIDEODRIVER");
   for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) env[unset] = "";
@@ -175,39 +191,38 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
             "now. Restart?\n");
 }
 
-// Answered Yes: a lock naming a process that is not the player (here this
-// test) is not acted on; nor is a held lock that names no one, which does
-// not make it free: either way the start says it could not end the running
-// copy, plays nothing and ends with 0.
-TEST_F(PlayerRun, SecondStartAnsweredYesEndsOnlyThePlayer) {
-  platform::InstanceLock first(runtime / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
+// Answered Yes beforehand: a holder of the guard's name that does not answer
+// as a copy (a socket of this test, listening, never answering) is no
+// running copy. The start does not ask, plays under the next name, and this
+// test, the holder, is left as it was.
+TEST_F(PlayerRun, AHolderThatDoesNotAnswerIsNoRunningCopy) {
+  const std::string name = platform::CopyGuard::NameFor(getuid(), runtime.Path().string());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const int holder = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+            0);
+  ASSERT_EQ(listen(holder, 4), 0);
   std::ofstream(project / "answers.txt") << "button YES\n";
   env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  env["ZANDREL_FRAMES"] = "3";
   EXPECT_EQ(Run(), 0);
-  std::string report = Read("Report_Game.txt");
-  EXPECT_NE(report.find("is not this program of this user: it is not ended"), std::string::npos) << report;
-  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
-  EXPECT_FALSE(fs::exists(project / "frames.log"));
-
-  fs::resize_file(runtime / "zandrel.lock", 0);  // the running copy cannot be named
-  env["ZANDREL_FRAMES"] = "3";                   // a start that went on would end
-  EXPECT_EQ(Run(), 0);
-  report = Read("Report_Game.txt");
-  EXPECT_NE(report.find("has not named itself within 1000 ms: it is not ended"), std::string::npos) << report;
-  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
-  EXPECT_FALSE(fs::exists(project / "frames.log"));
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_EQ(report.find(Sjis("二重起動")), std::string::npos) << report;
+  EXPECT_EQ(FrameCrcs(Read("frames.log")).size(), 3u);
+  close(holder);
 }
 
-// A symlink planted where the lock file goes is not followed: its target
-// stays as it was, and start-up goes on without the single-instance check.
-TEST_F(PlayerRun, SymlinkInPlaceOfTheLockIsLoggedAndStartUpGoesOn) {
+// Where the lock file of the builds before lay, nothing is looked at: a
+// symlink planted there (as another user could in a shared folder) is not
+// followed, its target stays as it was, and the start plays.
+TEST_F(PlayerRun, ASymlinkWhereTheLockFileLayIsLeftAlone) {
   std::ofstream(project / "victim.txt") << "precious";
   fs::create_symlink(project / "victim.txt", runtime / "zandrel.lock");
   env["ZANDREL_FRAMES"] = "3";
   EXPECT_EQ(Run(), 0);
-  EXPECT_NE(Read("Report_Game.txt").find("instance lock cannot be used"), std::string::npos)
-      << Read("Report_Game.txt");
   EXPECT_EQ(FrameCrcs(Read("frames.log")).size(), 3u);
   EXPECT_EQ(Read("victim.txt"), "precious");
 }

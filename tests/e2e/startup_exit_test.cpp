@@ -1,20 +1,31 @@
 // How a start ends: the exit status of every way a start is abandoned or
 // fails, the second start that cannot ask its question, that cannot end the
-// running copy or is closed while it waits for it, the test play's
+// running copy or is closed while it waits for it, the starts that count as
+// copies of one another, the guard under a descriptor limit, the test play's
 // notices to the editor, the free stage that is not there, and the machine
 // report written at start.
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "EditorListener.h"
+#include "GuardProbe.h"
 #include "PlayerRun.h"
 #include "library/util/Text.h"
 
@@ -118,7 +129,10 @@ class SecondStartRun : public PlayerRun {
   }
 
   // A copy with that runtime folder; `answer` ("YES", "NO") to the double-start question.
-  pid_t StartCopy(const TempDir& folder, const fs::path& runtimeFolder, const std::string& answer = "") {
+  // One started with SIGTERM ignored (as a program may start it) does not
+  // close when another start's Yes asks it to; SIGINT still closes it.
+  pid_t StartCopy(const TempDir& folder, const fs::path& runtimeFolder, const std::string& answer = "",
+                  bool closesWhenAsked = true) {
     WriteProject(folder.Path());
     auto copyEnv = env;
     copyEnv["ZANDREL_RUNTIME_DIR"] = runtimeFolder.string();
@@ -128,7 +142,10 @@ class SecondStartRun : public PlayerRun {
       folder.Write("answers.txt", "button " + answer + "\n");
       copyEnv["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
     }
-    started.push_back(testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv));
+    // Ignored here, it stays ignored in the program started.
+    const auto before = signal(SIGTERM, closesWhenAsked ? SIG_DFL : SIG_IGN);
+    started.push_back(testsupport::StartProgram(program, "", folder.Path(), copyEnv));
+    signal(SIGTERM, before);
     return started.back();
   }
   // True once the copy has made `frames` more frames than `after`.
@@ -148,17 +165,17 @@ class SecondStartRun : public PlayerRun {
   }
 
   std::vector<pid_t> started;
+  std::string program = ZANDREL_PROGRAM;  // the file copies are started from
 };
 
 // A close while the second start waits for the running copy to end (one that
-// cannot answer: stopped) ends the start at once with 0, the log naming that
-// step, rather than at the bound that ends a close which does not end the
-// player (5 s).
+// does not close when asked) ends the start at once with 0, the log naming
+// that step, rather than at the bound that ends a close which does not end
+// the player (5 s).
 TEST_F(SecondStartRun, ACloseEndsTheWaitForTheRunningCopyAtOnce) {
   TempDir first, second;
-  const pid_t running = StartCopy(first, runtime.Path());
+  const pid_t running = StartCopy(first, runtime.Path(), "", false);
   ASSERT_TRUE(Plays(first));
-  kill(running, SIGSTOP);
   const pid_t again = StartCopy(second, runtime.Path(), "YES");
   ASSERT_TRUE(AskedTheRunningCopyToClose(second)) << second.Read("Report_Game.txt");
   const auto closed = Clock::now();
@@ -168,21 +185,21 @@ TEST_F(SecondStartRun, ACloseEndsTheWaitForTheRunningCopyAtOnce) {
   const std::string report = second.Read("Report_Game.txt");
   EXPECT_NE(report.find("a close ended the start at the wait for the running copy"), std::string::npos) << report;
   EXPECT_EQ(report.find("did not end the player in order"), std::string::npos) << report;
-  kill(running, SIGCONT);  // it takes the close it was asked for
+  EXPECT_TRUE(Plays(first, 30, Lines(first.Read("frames.log")))) << "the running copy was ended";
+  kill(running, SIGINT);
   EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0);
 }
 
 // Two second starts answered Yes at once, the running copy slow to go: the
-// one that finds the lock taken by the other, not by the copy it asked to
+// one that finds the guard taken by the other, not by the copy it asked to
 // close, knows it at once, says it could not end the running copy and ends
 // with 0; the other plays.
-TEST_F(SecondStartRun, TheSecondStartThatLosesTheLockToAnotherEndsAtOnceWithTheBox) {
+TEST_F(SecondStartRun, TheSecondStartThatLosesTheGuardToAnotherEndsAtOnceWithTheBox) {
   TempDir first, seconds[2];
-  const pid_t running = StartCopy(first, runtime.Path());
+  const pid_t running = StartCopy(first, runtime.Path(), "", false);
   ASSERT_TRUE(Plays(first));
-  kill(running, SIGSTOP);
   const pid_t again[2] = {StartCopy(seconds[0], runtime.Path(), "YES"), StartCopy(seconds[1], runtime.Path(), "YES")};
-  // Each asks the running copy to close right after its answer, then waits for the lock.
+  // Each asks the running copy to close right after its answer, then waits for the guard.
   ASSERT_TRUE(AskedTheRunningCopyToClose(seconds[0]) && AskedTheRunningCopyToClose(seconds[1]));
   kill(running, SIGKILL);
   waitpid(running, nullptr, 0);
@@ -207,25 +224,163 @@ TEST_F(SecondStartRun, TheSecondStartThatLosesTheLockToAnotherEndsAtOnceWithTheB
   EXPECT_EQ(Close(winner), 0);
 }
 
-// The lock file names a copy that does not hold it (one of another runtime
-// folder, its id written there): a second start answered Yes never asks that
-// copy to close. No copy is named in time, so the start says it could not end
-// the running copy and ends with 0, both copies playing on.
-TEST_F(SecondStartRun, ACopyNamedByALockFileItDoesNotHoldIsLeftAlone) {
+// A copy playing with another runtime folder (a test run apart) is no
+// copy of this one's guard: a second start answered Yes closes the copy it
+// asked about, plays, and leaves the other playing.
+TEST_F(SecondStartRun, ACopyOfAnotherRuntimeFolderIsLeftAloneByAYes) {
   TempDir first, elsewhere, otherRuntime, second;
   const pid_t running = StartCopy(first, runtime.Path());
   const pid_t other = StartCopy(elsewhere, otherRuntime.Path());
   ASSERT_TRUE(Plays(first) && Plays(elsewhere));
-  std::ofstream(runtime / "zandrel.lock", std::ios::trunc) << other << "\n";
   const pid_t again = StartCopy(second, runtime.Path(), "YES");
-  EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
+  EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(Plays(second));
   const std::string report = second.Read("Report_Game.txt");
-  EXPECT_NE(report.find("has not named itself within 1000 ms: it is not ended"), std::string::npos) << report;
-  EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
-  for (const TempDir* playing : {&first, &elsewhere})
-    EXPECT_TRUE(Plays(*playing, 60, Lines(playing->Read("frames.log")))) << "a copy was ended";
+  EXPECT_NE(report.find("the running copy was asked to close and has closed"), std::string::npos) << report;
+  EXPECT_TRUE(Plays(elsewhere, 60, Lines(elsewhere.Read("frames.log")))) << "the other copy was ended";
   EXPECT_EQ(Close(other), 0);
-  EXPECT_EQ(Close(running), 0);
+  EXPECT_EQ(Close(again), 0);
+}
+
+// A start from another file of the player than the running copy's: a `cp`
+// of it, or the player's own file replaced (a new build moved over it) since
+// the running copy started. It is the same player all the same, whatever
+// lies where the builds before kept their lock file (nothing, or a folder):
+// it asks. Yes closes the running copy, which stores its place as at any
+// close, and the new start plays; No leaves the running copy playing.
+TEST_F(SecondStartRun, AStartFromAnotherFileOfThePlayerAsks) {
+  for (const bool replaced : {false, true})
+    for (const bool lockFolder : {false, true})
+      for (const std::string answer : {"NO", "YES"}) {
+        SCOPED_TRACE(std::string(replaced ? "the player's file replaced" : "a copy of the player's file") +
+                     (lockFolder ? ", a folder where the lock file lay" : "") + ", answered " + answer);
+        TempDir bin, runtimeFolder, first, second;
+        if (lockFolder) fs::create_directory(runtimeFolder / "zandrel.lock");
+        const fs::path installed = bin / "zandrel";
+        fs::copy_file(ZANDREL_PROGRAM, installed);
+        program = replaced ? installed.string() : ZANDREL_PROGRAM;
+        const pid_t running = StartCopy(first, runtimeFolder.Path());
+        ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+        if (replaced) {
+          fs::copy_file(ZANDREL_PROGRAM, bin / "zandrel.new");
+          fs::rename(bin / "zandrel.new", installed);
+        }
+        program = installed.string();
+        const pid_t again = StartCopy(second, runtimeFolder.Path(), answer);
+        if (answer == "NO") {
+          EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
+          EXPECT_TRUE(Plays(first, 30, Lines(first.Read("frames.log")))) << "the running copy was ended";
+          EXPECT_EQ(Close(running), 0);
+        } else {
+          EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0) << "the running copy did not close";
+          EXPECT_TRUE(fs::exists(first / "user_data" / "Window.dat")) << "the running copy did not store its place";
+          EXPECT_TRUE(Plays(second)) << second.Read("Report_Game.txt");
+          EXPECT_EQ(Close(again), 0);
+        }
+        const std::string report = second.Read("Report_Game.txt");
+        EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
+        EXPECT_NE(report.find(answer + " (script)"), std::string::npos) << report;
+        if (answer == "NO") {
+          EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "the new start played";
+        }
+      }
+}
+
+// The desktop's runtime folder splits no copies: a start with
+// $XDG_RUNTIME_DIR (from the desktop) and one without it (from cron, or a
+// terminal through ssh -X) on one machine meet on the user's one guard, and
+// the second asks. Run in a network namespace of its own, where the abstract
+// names of the user's guard are this test's alone, and with no runtime
+// folder of the harness, as a user runs the player.
+TEST_F(SecondStartRun, StartsWithAndWithoutTheDesktopsRuntimeFolderMeet) {
+  TempDir first, second;
+  const pid_t scenario = fork();
+  ASSERT_GE(scenario, 0);
+  if (scenario == 0) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(77);
+    env["XDG_RUNTIME_DIR"] = runtime.Path().string();
+    const pid_t running = StartCopy(first, "");
+    if (!Plays(first)) {
+      kill(running, SIGKILL);
+      _exit(1);
+    }
+    env["XDG_RUNTIME_DIR"] = "";
+    WaitWithin(StartCopy(second, "", "NO"), std::chrono::seconds(60));
+    const bool playsOn = Plays(first, 30, Lines(first.Read("frames.log")));
+    kill(running, SIGTERM);
+    _exit(WaitWithin(running, std::chrono::seconds(60)) == 0 && playsOn ? 0 : 2);
+  }
+  const int status = testsupport::WaitProgram(scenario);
+  if (status == 77) GTEST_SKIP() << "no network namespace of its own can be made here";
+  EXPECT_NE(status, 1) << "the first start does not play\n" << first.Read("Report_Game.txt");
+  EXPECT_NE(status, 2) << "the first start was ended or did not close\n" << first.Read("Report_Game.txt");
+  const std::string report = second.Read("Report_Game.txt");
+  EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
+  EXPECT_NE(report.find("NO (script)"), std::string::npos) << report;
+  EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "both copies played";
+}
+
+// The CPU time that process `pid` has used so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 1; fields >> field && index <= 13; ++index)
+    if (index >= 12) ticks += std::stol(field);
+  return ticks;
+}
+
+// The lowest descriptor number the process has free.
+int LowestFreeDescriptor(pid_t pid) {
+  std::set<int> open;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    open.insert(std::stoi(entry.path().filename().string()));
+  int free = 0;
+  while (open.count(free)) ++free;
+  return free;
+}
+
+// A copy with no descriptor left (its limit lowered to what it has open, as
+// `prlimit --nofile` does) and connections waiting on its guard: the thread
+// serving the guard takes them as it can and rests meanwhile, never spinning
+// a core. The copy is held at start-up (its System.dat a FIFO no one
+// writes), where nothing else of it runs.
+TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
+  TempDir first;
+  WriteProject(first.Path());
+  fs::remove(first / "data" / "System.dat");
+  ASSERT_EQ(mkfifo((first / "data" / "System.dat").c_str(), 0600), 0);
+  auto copyEnv = env;
+  copyEnv["ZANDREL_FAIL"] = "hang:data\\System.dat";
+  copyEnv["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();  // a runtime folder missing changes nothing
+  const pid_t copy = testsupport::StartProgram(ZANDREL_PROGRAM, "", first.Path(), copyEnv);
+  started.push_back(copy);
+  std::string guard;
+  ASSERT_TRUE(WaitUntil([&] { return !(guard = GuardNameOf(copy)).empty(); }, std::chrono::seconds(60)))
+      << first.Read("Report_Game.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // on to the FIFO's open
+  rlimit none{};
+  ASSERT_EQ(prlimit(copy, RLIMIT_NOFILE, nullptr, &none), 0) << std::strerror(errno);
+  none.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor(copy));
+  ASSERT_EQ(prlimit(copy, RLIMIT_NOFILE, &none, nullptr), 0) << std::strerror(errno);
+  std::vector<int> waiting;
+  for (int connection = 0; connection < 3; ++connection) {
+    waiting.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(guard.begin() + 1, guard.end(), address.sun_path + 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + guard.size());
+    EXPECT_EQ(connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+  }
+  const long before = CpuTicks(copy);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = CpuTicks(copy) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "the copy used " << used << " ticks in 2 s";
+  for (const int fd : waiting) close(fd);
 }
 
 // 0 when the person ended the start, 1 when it could not be made.

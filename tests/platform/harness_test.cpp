@@ -57,6 +57,9 @@ TEST(HarnessTest, ReadsEveryVariable) {
   EXPECT_EQ(settings.showCommand, 5);
   EXPECT_EQ(settings.soundFont, "gm.sf2");
   EXPECT_EQ(Parse({{"ZANDREL_RUNTIME_DIR", "/r"}, {"XDG_RUNTIME_DIR", "/x"}}).runtimeDir, "/r");
+  // The desktop's runtime folder never sets the guard of one start apart from another's.
+  EXPECT_EQ(Parse({{"ZANDREL_RUNTIME_DIR", "/r"}, {"XDG_RUNTIME_DIR", "/x"}}).guardApart, "/r");
+  EXPECT_EQ(Parse({{"XDG_RUNTIME_DIR", "/x"}}).guardApart, "");
 }
 
 TEST(HarnessTest, MalformedNumbersAreIgnored) {

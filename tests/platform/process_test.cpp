@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,24 +16,27 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Harness.h"
 #include "platform/Thread.h"
 #include "platform/process/EditorLink.h"
-#include "platform/process/GuardSocket.h"
+#include "platform/process/CopyGuard.h"
 #include "platform/process/HeapTuning.h"
-#include "platform/process/InstanceLock.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/ChildProcess.h"
-#include "support/FifoOpen.h"
 #include "support/HarnessScope.h"
 #include "support/TempDir.h"
 
 namespace {
 
-using platform::InstanceLock;
+using platform::CopyEnding;
+using platform::CopyGuard;
+using Claim = platform::CopyGuard::Claim;
 
 // A thread left running may be stuck in a read of a file that never comes
 // (a share that hangs) and hold that stream's lock: ending the process at
@@ -101,54 +106,88 @@ TEST(HeapTuningTest, ASettingGivenEitherWayIsThePersons) {
         << c.tunables << " / " << (c.variable ? c.variable : "(unset)");
 }
 
-TEST(InstanceLockTest, SecondCopySeesTheFirstUntilReleased) {
-  testsupport::TempDir dir;
-  InstanceLock first(dir / "zandrel.lock");
-  InstanceLock second(dir / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
-  EXPECT_FALSE(second.TryAcquire());
-  EXPECT_EQ(second.HolderPid(), getpid());
+// A name the tests' guards never share with a player's.
+std::string GuardName(const std::string& what) {
+  return "zandrel-test/" + std::to_string(getpid()) + "/" + what;
+}
+
+// A socket of this process bound to the abstract name, listening or not,
+// that never answers anything: a stranger of this user, until it lets go.
+class SilentHolder {
+ public:
+  SilentHolder(const std::string& name, bool listens) : m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path + 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    m_held = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+             (!listens || listen(m_fd, 4) == 0);
+  }
+  ~SilentHolder() { LetGo(); }
+  SilentHolder(const SilentHolder&) = delete;
+  SilentHolder& operator=(const SilentHolder&) = delete;
+  bool Held() const { return m_held; }
+  void LetGo() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
+  bool m_held = false;
+};
+
+// A connection to the abstract name, or -1.
+int ConnectTo(const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// The greeting asked on a fresh connection: whether the copy's answer comes within 5 s.
+bool AnswersAsACopy(const std::string& name) {
+  const int fd = ConnectTo(name);
+  if (fd < 0) return false;
+  const std::string_view ask = platform::guard_talk::kAsk, copy = platform::guard_talk::kCopy;
+  std::string heard(copy.size(), '\0');
+  timeval wait{.tv_sec = 5, .tv_usec = 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const bool answered = write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size()) &&
+                        recv(fd, heard.data(), heard.size(), MSG_WAITALL) == static_cast<ssize_t>(heard.size());
+  close(fd);
+  return answered && heard == copy;
+}
+
+TEST(CopyGuardTest, ASecondCopyFindsTheFirstUntilItLetsGo) {
+  const std::string name = GuardName("pair");
+  CopyGuard first(name, nullptr), second(name, nullptr);
+  ASSERT_EQ(first.TryHold(), Claim::Held);
+  EXPECT_EQ(second.TryHold(), Claim::ByCopy);
+  EXPECT_EQ(second.RunningCopy().pid, getpid());
+  EXPECT_FALSE(second.Held());
   first.Release();
-  EXPECT_TRUE(second.TryAcquire());
+  EXPECT_EQ(second.TryHold(), Claim::Held);
+  EXPECT_EQ(second.RunningCopy().pid, 0);
 }
 
-// Where the lock file cannot be used, a socket named for the user and the
-// file guards in its place: the first copy holds it, a second is told who
-// holds it, and takes it once the first lets go. Copies of another runtime
-// folder are kept apart.
-TEST(InstanceLockTest, AnUnusableLockFileIsReplacedByASocketOfItsName) {
-  testsupport::TempDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo.lock").c_str(), 0600), 0);
-  ASSERT_TRUE(std::filesystem::create_directory(dir / "folder.lock"));
-  for (const char* name : {"fifo.lock", "folder.lock", "gone/zandrel.lock"}) {
-    SCOPED_TRACE(name);
-    InstanceLock first(dir / name), second(dir / name), elsewhere(dir / "other" / name);
-    ASSERT_TRUE(first.TryAcquire());
-    EXPECT_FALSE(first.ByFile());
-    EXPECT_FALSE(second.TryAcquire());
-    EXPECT_TRUE(second.Usable());
-    EXPECT_EQ(second.HolderPid(), getpid());
-    EXPECT_TRUE(elsewhere.TryAcquire());
-    first.Release();
-    EXPECT_TRUE(second.TryAcquire());
-  }
-}
-
-// One runtime folder spelled through a link or with "." is one folder: the
-// socket that guards in place of an unusable lock file is the same for both.
-TEST(InstanceLockTest, TheSocketGuardsOneFolderHoweverItIsSpelled) {
+// The guard's name is the user's alone; only the test harness's runtime
+// folder sets runs apart, and one folder however it is spelled is one name.
+TEST(CopyGuardTest, TheNameIsTheUsersAndTheHarnessFoldersRealPlace) {
+  EXPECT_EQ(CopyGuard::NameFor(1000, ""), "zandrel/1000");
+  EXPECT_NE(CopyGuard::NameFor(1000, ""), CopyGuard::NameFor(1001, ""));
   testsupport::TempDir dir, links;
-  ASSERT_EQ(mkfifo((dir / "zandrel.lock").c_str(), 0600), 0);
   std::filesystem::create_directory_symlink(dir.Path(), links / "runtime");
-  InstanceLock first(dir / "zandrel.lock");
-  ASSERT_TRUE(first.TryAcquire());
+  const std::string name = CopyGuard::NameFor(1000, dir.Path().string());
+  EXPECT_EQ(name.rfind("zandrel/1000/", 0), 0u) << name;
   for (const std::filesystem::path& folder : {links / "runtime", dir.Path().parent_path() / "." / dir.Path().filename(),
-                                              dir / "." / ".." / dir.Path().filename()}) {
-    SCOPED_TRACE(folder.string());
-    InstanceLock second(folder / "zandrel.lock");
-    EXPECT_FALSE(second.TryAcquire());
-    EXPECT_EQ(second.HolderPid(), getpid());
-  }
+                                              dir / "." / ".." / dir.Path().filename()})
+    EXPECT_EQ(CopyGuard::NameFor(1000, folder.string()), name) << folder;
+  EXPECT_NE(CopyGuard::NameFor(1000, (dir / "other").string()), name);
 }
 
 // A process of another user holding an abstract socket name until ended.
@@ -159,15 +198,9 @@ class StrangerHolding {
     if (pipe(ready) != 0) return;
     m_pid = fork();
     if (m_pid == 0) {
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::copy(name.begin(), name.end(), address.sun_path + 1);
-      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      const bool held = setresuid(65534, 65534, 65534) == 0 &&
-                        bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                        (!listens || listen(fd, 4) == 0);
-      [[maybe_unused]] ssize_t written = write(ready[1], held ? "1" : "0", 1);
+      const bool dropped = setresuid(65534, 65534, 65534) == 0;
+      const SilentHolder holder(name, listens);
+      [[maybe_unused]] ssize_t written = write(ready[1], dropped && holder.Held() ? "1" : "0", 1);
       for (;;) pause();
     }
     char held = 0;
@@ -189,58 +222,68 @@ class StrangerHolding {
   bool m_held = false;
 };
 
-// A name held by another user's process (listening, or only bound) is passed
-// over, and copies still meet on the next one: a second finds the first, and
-// takes the guard once the first lets go. A copy that comes once the
-// stranger has gone does not take the freed first name beside the copy
-// holding a later one. Only root can run a process as another user.
-TEST(GuardSocketTest, ANameHeldByAStrangerIsPassedOverAndCopiesStillMeet) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
-  for (const bool listens : {true, false}) {
-    SCOPED_TRACE(listens ? "listening" : "only bound");
-    const std::string name = "zandrel-test/" + std::to_string(getpid()) + (listens ? "/listening" : "/bound");
-    platform::GuardSocket first(name), second(name), third(name);
-    {
-      StrangerHolding stranger(name, listens);
-      ASSERT_TRUE(stranger.Held());
-      ASSERT_TRUE(first.TryBind());
-      EXPECT_FALSE(second.TryBind());
-      EXPECT_TRUE(second.HeldElsewhere());
-      EXPECT_EQ(second.HolderPid(), getpid());
-    }
-    EXPECT_FALSE(third.TryBind());
-    EXPECT_TRUE(third.HeldElsewhere());
+// A name held by anything that does not answer as a copy (this user's
+// socket that never answers, listening or only bound; another user's) is
+// passed over, and copies still meet on the next one. Once the stranger
+// lets its name go, a copy that takes that name still finds the copy on the
+// later one and backs off; so does a start that looked before the stranger
+// went and looks again now.
+TEST(CopyGuardTest, ANameHeldByAStrangerIsPassedOverAndCopiesStillMeet) {
+  struct Stranger {
+    const char* kind;
+    bool otherUser;
+    bool listens;
+  };
+  for (const Stranger& stranger : {Stranger{"this user, listening", false, true},
+                                   Stranger{"this user, only bound", false, false},
+                                   Stranger{"another user, listening", true, true},
+                                   Stranger{"another user, only bound", true, false}}) {
+    SCOPED_TRACE(stranger.kind);
+    if (stranger.otherUser && getuid() != 0) continue;  // only root can run a process as another user
+    const std::string name = GuardName(stranger.kind);
+    CopyGuard first(name, nullptr), second(name, nullptr), third(name, nullptr);
+    std::optional<SilentHolder> mine;
+    std::optional<StrangerHolding> others;
+    if (stranger.otherUser)
+      ASSERT_TRUE(others.emplace(name, stranger.listens).Held());
+    else
+      ASSERT_TRUE(mine.emplace(name, stranger.listens).Held());
+    ASSERT_EQ(first.TryHold(), Claim::Held);
+    EXPECT_TRUE(AnswersAsACopy(name + "/1"));
+    EXPECT_EQ(second.TryHold(), Claim::ByCopy);
+    mine.reset();
+    others.reset();
+    EXPECT_EQ(third.TryHold(), Claim::ByCopy) << "the freed first name was taken beside the copy";
+    EXPECT_EQ(second.TryHold(), Claim::ByCopy);
     first.Release();
-    EXPECT_TRUE(second.TryBind());
-    EXPECT_FALSE(third.TryBind());
+    EXPECT_EQ(second.TryHold(), Claim::Held);
+    EXPECT_EQ(third.TryHold(), Claim::ByCopy);
   }
 }
 
 // Another program connecting to the running copy's name time and again,
-// never to be answered, more times than a listening socket's queue holds:
-// a later copy still learns who holds the name, and does not take another.
-TEST(GuardSocketTest, ConnectionsLeftWaitingDoNotHideTheCopyHoldingTheName) {
-  const std::string name = "zandrel-test/" + std::to_string(getpid()) + "/flood";
-  platform::GuardSocket first(name), second(name);
-  ASSERT_TRUE(first.TryBind());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::copy(name.begin(), name.end(), address.sun_path + 1);
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+// never to say a word, some connections left open and more than a listening
+// socket's queue holds: a later copy is still answered, and takes no other name.
+TEST(CopyGuardTest, ConnectionsLeftSilentDoNotHideTheCopyHoldingTheName) {
+  const std::string name = GuardName("flood");
+  CopyGuard first(name, nullptr), second(name, nullptr);
+  ASSERT_EQ(first.TryHold(), Claim::Held);
+  std::vector<int> leftOpen;
   for (int attempt = 0; attempt < 2 * SOMAXCONN; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(fd, 0);
-    connect(fd, reinterpret_cast<sockaddr*>(&address), length);
-    close(fd);
+    const int fd = ConnectTo(name);
+    if (fd >= 0 && attempt % 8 == 0)
+      leftOpen.push_back(fd);
+    else if (fd >= 0)
+      close(fd);
   }
-  EXPECT_FALSE(second.TryBind());
-  EXPECT_TRUE(second.HeldElsewhere());
-  EXPECT_EQ(second.HolderPid(), getpid());
+  EXPECT_EQ(second.TryHold(), Claim::ByCopy);
+  EXPECT_EQ(second.RunningCopy().pid, getpid());
+  for (const int fd : leftOpen) close(fd);
 }
 
-// A copy of this program in a child process: one that holds the lock (and
-// has written its id), or one that only has the lock file open. Asked to
-// close (SIGTERM), it closes, or ignores the request and tells `asked`.
+// A copy of this program in a child process, holding the guard. Asked to
+// close through it, it closes (ends by SIGTERM, as the player's own close by
+// signal does), or ignores the request and tells `asked`.
 struct Copy {
   pid_t pid = 0;
   int asked = -1;  // reads a byte for each close request ignored
@@ -251,7 +294,8 @@ struct Copy {
     char byte = 0;
     return poll(&told, 1, timeoutMs) == 1 && read(asked, &byte, 1) == 1;
   }
-  // Ends it, unless it has ended; how it ended.
+  // Ends it, unless it has ended; how it ended. Not reaped before: an ended
+  // copy is a zombie meanwhile.
   int EndStatus() const {
     kill(pid, SIGKILL);
     int status = 0;
@@ -259,21 +303,20 @@ struct Copy {
     return status;
   }
 };
-enum class Holds { Lock, FileOnly };
 enum class OnClose { Closes, Ignores };
 
-int toldFd = -1;
-
-Copy StartCopy(const std::filesystem::path& file, Holds holds, OnClose onClose) {
+Copy StartCopy(const std::string& name, OnClose onClose) {
   int ready[2], told[2];
   if (pipe(ready) != 0 || pipe(told) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    toldFd = told[1];
-    if (onClose == OnClose::Ignores)
-      signal(SIGTERM, [](int) { [[maybe_unused]] ssize_t written = write(toldFd, "t", 1); });
-    InstanceLock held(file);
-    const bool ok = holds == Holds::Lock ? held.TryAcquire() : open(file.c_str(), O_RDONLY) >= 0;
+    const int toldFd = told[1];
+    const auto closeAsked = [onClose, toldFd] {
+      [[maybe_unused]] ssize_t written = write(toldFd, "t", 1);
+      if (onClose == OnClose::Closes) kill(getpid(), SIGTERM);
+    };
+    CopyGuard held(name, closeAsked);
+    const bool ok = held.TryHold() == Claim::Held;
     [[maybe_unused]] ssize_t written = write(ready[1], ok ? "1" : "0", 1);
     for (;;) pause();
   }
@@ -285,242 +328,147 @@ Copy StartCopy(const std::filesystem::path& file, Holds holds, OnClose onClose) 
   return {started ? child : 0, told[0]};
 }
 
-// The running copy is asked to close (SIGTERM) and given time to let the
-// lock go; one that does not (here it ignores the request) is then ended
-// outright. Either way the lock is taken.
-TEST(InstanceLockTest, EndHolderAsksTheRunningCopyToCloseBeforeEndingIt) {
+// The running copy is asked to close through the guard and given time to
+// let its name go (its parent not reaping it meanwhile); one that does not
+// (here it ignores the request) is then ended outright. Either way the
+// guard is then taken.
+TEST(CopyGuardTest, TheRunningCopyIsAskedToCloseBeforeItIsEndedOutright) {
   for (const OnClose onClose : {OnClose::Closes, OnClose::Ignores}) {
     const bool closes = onClose == OnClose::Closes;
     SCOPED_TRACE(closes ? "closes when asked" : "ignores the request");
-    testsupport::TempDir dir;
-    const Copy copy = StartCopy(dir / "zandrel.lock", Holds::Lock, onClose);
+    const std::string name = GuardName(closes ? "closes" : "ignores");
+    const Copy copy = StartCopy(name, onClose);
     ASSERT_GT(copy.pid, 0);
-    InstanceLock second(dir / "zandrel.lock");
-    EXPECT_FALSE(second.TryAcquire());
-    EXPECT_EQ(second.HolderPid(), copy.pid);
-    std::string refusal;
-    EXPECT_EQ(second.EndHolder({.closeMs = closes ? 30000 : 300, .killMs = 30000}, nullptr, &refusal),
-              closes ? InstanceLock::Ending::Closed : InstanceLock::Ending::EndedOutright)
-        << refusal;
-    EXPECT_TRUE(second.Held());
+    CopyGuard second(name, nullptr);
+    ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+    EXPECT_EQ(second.RunningCopy().pid, copy.pid);
+    EXPECT_EQ(second.EndRunningCopy({.closeMs = closes ? 30000 : 300, .killMs = 30000}, nullptr),
+              closes ? CopyEnding::Closed : CopyEnding::EndedOutright);
+    EXPECT_TRUE(copy.AskedToClose());
+    EXPECT_EQ(second.TryHold(), Claim::Held);
     const int status = copy.EndStatus();
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
   }
 }
 
-// A lock whose file names no process that has it open (none at all, as in
-// the moment between a copy's taking it and writing its id, or one that
-// does not have it open: a copy of another runtime folder, the last holder
-// still ending) is read again: an id that comes within the wait is the copy
-// to close; a lock that names none all along is not taken for a free one.
-// The process wrongly named is never asked to close, and neither is the holder
-// left unnamed.
-TEST(InstanceLockTest, OnlyAProcessThatHasTheLockFileOpenIsTakenForItsHolder) {
-  for (const bool namesAnother : {false, true}) {
-    for (const bool idComes : {true, false}) {
-      SCOPED_TRACE(std::string(namesAnother ? "names a copy without the file open" : "names none") +
-                   (idComes ? ", the id comes 0.3 s later" : ", the id never comes"));
-      testsupport::TempDir dir;
-      const auto file = dir / "zandrel.lock";
-      const Copy holder = StartCopy(file, Holds::Lock, OnClose::Closes);
-      ASSERT_GT(holder.pid, 0);
-      testsupport::TempDir elsewhere;
-      const Copy other = StartCopy(elsewhere / "zandrel.lock", Holds::Lock, OnClose::Ignores);
-      ASSERT_GT(other.pid, 0);
-      std::ofstream(file, std::ios::trunc) << (namesAnother ? std::to_string(other.pid) + "\n" : "");
-      InstanceLock second(file);
-      std::string refusal;
-      auto ending = std::async(std::launch::async, [&] {
-        return second.EndHolder({.namedMs = idComes ? 30000 : 1000, .closeMs = 30000, .killMs = 30000}, nullptr,
-                                &refusal);
-      });
-      if (idComes) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::ofstream(file, std::ios::trunc) << holder.pid << "\n";
-      }
-      EXPECT_EQ(ending.get(), idComes ? InstanceLock::Ending::Closed : InstanceLock::Ending::Refused) << refusal;
-      EXPECT_EQ(second.Held(), idComes);
-      const int status = holder.EndStatus();
-      EXPECT_EQ(WTERMSIG(status), idComes ? SIGTERM : SIGKILL) << "the unnamed holder was asked to close";
-      EXPECT_FALSE(other.AskedToClose(0)) << "the copy named wrongly was asked to close";
-      other.EndStatus();
-    }
-  }
-}
-
-// Another copy that takes the lock the holder lets go (the winner of two
-// second starts answered Yes at once) ends the wait at once: the loser
-// neither waits out the holder's time to close nor ends anyone outright.
-TEST(InstanceLockTest, ALockTakenByAnotherCopyEndsTheWaitAtOnce) {
-  testsupport::TempDir dir;
-  const auto file = dir / "zandrel.lock";
-  const Copy holder = StartCopy(file, Holds::Lock, OnClose::Ignores);
-  ASSERT_GT(holder.pid, 0);
-  const Copy winner = StartCopy(file, Holds::FileOnly, OnClose::Closes);
-  ASSERT_GT(winner.pid, 0);
-  InstanceLock loser(file);
-  std::string refusal;
-  auto ending = std::async(std::launch::async,
-                           [&] { return loser.EndHolder({.closeMs = 600000, .killMs = 30000}, nullptr, &refusal); });
-  ASSERT_TRUE(holder.AskedToClose());
-  std::ofstream(file, std::ios::trunc) << winner.pid << "\n";
+// A close of this program ends the wait for the running copy at once; the
+// copy is not ended outright.
+TEST(CopyGuardTest, AStopEndsTheWaitAtOnce) {
+  const std::string name = GuardName("stop");
+  const Copy copy = StartCopy(name, OnClose::Ignores);
+  ASSERT_GT(copy.pid, 0);
+  CopyGuard second(name, nullptr);
+  ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+  std::atomic<bool> stop{false};
+  auto ending = std::async(std::launch::async, [&] {
+    return second.EndRunningCopy({.closeMs = 600000, .killMs = 600000}, [&] { return stop.load(); });
+  });
+  ASSERT_TRUE(copy.AskedToClose());
+  stop = true;
   const bool ended = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  if (!ended) kill(holder.pid, SIGKILL);  // lets the wait out
-  EXPECT_TRUE(ended) << "the loser waited out the holder's time to close";
-  EXPECT_EQ(ending.get(), InstanceLock::Ending::TakenByAnother) << refusal;
-  EXPECT_NE(refusal.find(std::to_string(winner.pid)), std::string::npos) << refusal;
-  EXPECT_FALSE(loser.Held());
-  EXPECT_EQ(WTERMSIG(holder.EndStatus()), SIGKILL) << "the holder was ended by the loser";
-  winner.EndStatus();
-}
-
-// A close of this program ends the wait for the holder at once, whichever
-// wait it comes in; the holder is not ended outright.
-TEST(InstanceLockTest, AStopEndsTheWaitAtOnce) {
-  for (const bool named : {true, false}) {
-    SCOPED_TRACE(named ? "while the holder closes" : "while the holder is not yet named");
-    testsupport::TempDir dir;
-    const auto file = dir / "zandrel.lock";
-    const Copy holder = StartCopy(file, Holds::Lock, OnClose::Ignores);
-    ASSERT_GT(holder.pid, 0);
-    if (!named) std::filesystem::resize_file(file, 0);
-    InstanceLock second(file);
-    std::atomic<bool> stop{false};
-    std::string refusal;
-    auto ending = std::async(std::launch::async, [&] {
-      return second.EndHolder(
-          {.namedMs = 600000, .closeMs = 600000, .killMs = 600000}, [&] { return stop.load(); }, &refusal);
-    });
-    if (named) {
-      ASSERT_TRUE(holder.AskedToClose());
-    }
-    stop = true;
-    const bool ended = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    if (!ended) kill(holder.pid, SIGKILL);
-    EXPECT_TRUE(ended) << "the wait went on after the stop";
-    EXPECT_EQ(ending.get(), InstanceLock::Ending::Stopped) << refusal;
-    EXPECT_EQ(WTERMSIG(holder.EndStatus()), SIGKILL) << "the holder was ended by the second";
-  }
+  if (!ended) kill(copy.pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the wait went on after the stop";
+  EXPECT_EQ(ending.get(), CopyEnding::Stopped);
+  EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGKILL) << "the copy was ended by the second";
 }
 
 // The wait for the running copy to close is the real world's: on a virtual
 // clock that stands still (a run with ZANDREL_FAST) it still ends in time.
-TEST(InstanceLockTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
+TEST(CopyGuardTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
   platform::InjectedClock still(platform::kFastClockStart);
-  testsupport::TempDir dir;
-  const Copy copy = StartCopy(dir / "zandrel.lock", Holds::Lock, OnClose::Ignores);
+  const std::string name = GuardName("clock");
+  const Copy copy = StartCopy(name, OnClose::Ignores);
   ASSERT_GT(copy.pid, 0);
-  InstanceLock second(dir / "zandrel.lock");
-  std::string refusal;
-  auto ending = std::async(std::launch::async,
-                           [&] { return second.EndHolder({.closeMs = 300, .killMs = 30000}, nullptr, &refusal); });
+  CopyGuard second(name, nullptr);
+  ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+  auto ending =
+      std::async(std::launch::async, [&] { return second.EndRunningCopy({.closeMs = 300, .killMs = 30000}, nullptr); });
   const bool endedInTime = ending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   // A wait that never ends is let out by the copy's end.
   if (!endedInTime) kill(copy.pid, SIGKILL);
   EXPECT_TRUE(endedInTime) << "the wait ran on the clock that stands still";
-  EXPECT_EQ(ending.get(), InstanceLock::Ending::EndedOutright) << refusal;
+  EXPECT_EQ(ending.get(), CopyEnding::EndedOutright);
   copy.EndStatus();
 }
 
-// A symlink where the lock file should be, as another user could plant in a
-// shared folder: it is not followed, its target is neither truncated nor
-// locked, and the socket guards in the file's place.
-TEST(InstanceLockTest, SymlinkInPlaceOfTheLockFileIsNotFollowed) {
-  testsupport::TempDir dir;
-  std::ofstream(dir / "victim") << "precious";
-  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "zandrel.lock").c_str()), 0);
-  InstanceLock lock(dir / "zandrel.lock");
-  EXPECT_TRUE(lock.TryAcquire());
-  EXPECT_FALSE(lock.ByFile());
-  std::ifstream in(dir / "victim");
-  std::string content;
-  in >> content;
-  EXPECT_EQ(content, "precious");
-}
-
-// A FIFO where the lock file should be holds no copy in its open, whether it
-// takes the lock or reads who holds it: it is no lock file, and is left as it
-// is; the socket in its place is taken.
-TEST(InstanceLockTest, AFifoInPlaceOfTheLockFileHoldsNothing) {
-  testsupport::TempDir dir;
-  const auto fifo = dir / "zandrel.lock";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const auto asking = testsupport::OpenBesideFifo(fifo, [&] {
-    InstanceLock lock(fifo);
-    const bool taken = lock.TryAcquire();
-    return std::make_pair(taken, lock.HolderPid());
-  });
-  ASSERT_TRUE(asking.answered) << "held in the lock file's open";
-  EXPECT_EQ(asking.result, std::make_pair(true, getpid()));
-  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-}
-
-// A lock whose file names a process that is not the player (here a sleep of
-// the system's, with the lock file open) is held, yet that process is left running.
-TEST(InstanceLockTest, HolderThatIsNotThePlayerIsNotEnded) {
-  testsupport::TempDir dir;
-  const std::string file = (dir / "zandrel.lock").string();
-  std::ofstream(file).flush();
-  // Forked before the lock is opened here: the child, still this program
-  // until its exec, must not have it open through this process's descriptor.
-  pid_t stranger = fork();
+// A holder that has not answered as a copy is never acted on: with a
+// stranger of this user on the first name, the start holds the next one,
+// knows no running copy, and ending one touches no process.
+TEST(CopyGuardTest, AHolderThatDoesNotAnswerIsNeverEnded) {
+  const std::string name = GuardName("silent");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t stranger = fork();
   ASSERT_GE(stranger, 0);
   if (stranger == 0) {
-    execl("/bin/sh", "sh", "-c", "exec sleep 30 <\"$0\"", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    const SilentHolder holder(name, true);
+    [[maybe_unused]] ssize_t written = write(ready[1], holder.Held() ? "1" : "0", 1);
+    for (;;) pause();
   }
-  InstanceLock first(file);
-  ASSERT_TRUE(first.TryAcquire());
-  std::ofstream(dir / "zandrel.lock", std::ios::trunc) << stranger << "\n";
-  InstanceLock second(dir / "zandrel.lock");
-  EXPECT_FALSE(second.TryAcquire());
-  std::string refusal;
-  EXPECT_EQ(second.EndHolder({.namedMs = 30000, .closeMs = 500, .killMs = 500}, nullptr, &refusal),
-            InstanceLock::Ending::Refused);
-  EXPECT_NE(refusal.find(std::to_string(stranger) + " is not this program"), std::string::npos) << refusal;
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(held, '1');
+  CopyGuard second(name, nullptr);
+  EXPECT_EQ(second.TryHold(), Claim::Held);
+  EXPECT_EQ(second.RunningCopy().pid, 0);
+  EXPECT_EQ(second.EndRunningCopy({.closeMs = 300, .killMs = 300}, nullptr), CopyEnding::NoneRunning);
   EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was ended";
   kill(stranger, SIGKILL);
   waitpid(stranger, nullptr, 0);
 }
 
-// The holder's id is read before the wait for it to close; a process that is
-// no longer this program by the end of the wait (here the copy, asked to
-// close, turns into a sleep of the system's, the lock file still open) is
-// not ended outright.
-TEST(InstanceLockTest, HolderThatStopsBeingThePlayerDuringTheWaitIsNotEnded) {
-  testsupport::TempDir dir;
-  const std::string file = (dir / "zandrel.lock").string();
-  InstanceLock first(file);
-  ASSERT_TRUE(first.TryAcquire());
+// A copy with no descriptor left (its limit lowered to what it has open)
+// still answers a start, and its serving thread does not spin on the
+// connections it cannot take at once: it rests, and its CPU time stays low.
+TEST(CopyGuardTest, WithNoDescriptorLeftTheCopyStillAnswersAndDoesNotSpin) {
+  const std::string name = GuardName("limit");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t copy = fork();
   ASSERT_GE(copy, 0);
   if (copy == 0) {
-    signal(SIGTERM, [](int) {
-      static char sleep[] = "sleep", seconds[] = "30";
-      static char* const argv[] = {sleep, seconds, nullptr};
-      execve("/bin/sleep", argv, environ);
-    });
-    const bool opened = open(file.c_str(), O_RDONLY) >= 0;
-    [[maybe_unused]] ssize_t written = write(ready[1], opened ? "1" : "0", 1);
+    CopyGuard held(name, nullptr);
+    bool ok = held.TryHold() == Claim::Held;
+    // Every descriptor the limit allows is used up.
+    rlimit limit{};
+    ok = ok && getrlimit(RLIMIT_NOFILE, &limit) == 0;
+    limit.rlim_cur = 64;
+    ok = ok && setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }
+    ok = ok && errno == EMFILE;
+    [[maybe_unused]] ssize_t written = write(ready[1], ok ? "1" : "0", 1);
     for (;;) pause();
   }
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, '1');
-  std::ofstream(dir / "zandrel.lock", std::ios::trunc) << copy << "\n";
-  InstanceLock second(dir / "zandrel.lock");
-  std::string refusal;
-  EXPECT_EQ(second.EndHolder({.closeMs = 5000, .killMs = 500}, nullptr, &refusal), InstanceLock::Ending::Refused);
-  EXPECT_NE(refusal.find(std::to_string(copy)), std::string::npos) << refusal;
-  EXPECT_FALSE(platform::IsThisProgramOfThisUser(copy)) << "the copy did not become a sleep in time";
-  EXPECT_EQ(waitpid(copy, nullptr, WNOHANG), 0) << "the process was ended";
-  kill(copy, SIGKILL);
-  waitpid(copy, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
+  const auto cpuTicks = [copy] {
+    std::ifstream stat("/proc/" + std::to_string(copy) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int index = 1; stat >> field && index <= 15; ++index)
+      if (index == 14 || index == 15) ticks += std::stol(field);  // utime, stime
+    return ticks;
+  };
+  if (ok == '1') {
+    EXPECT_TRUE(AnswersAsACopy(name)) << "no answer with no descriptor left";
+    std::vector<int> silent;
+    for (int connection = 0; connection < 4; ++connection) silent.push_back(ConnectTo(name));
+    const long before = cpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long used = cpuTicks() - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "the serving thread used " << used << " ticks in 2 s";
+    EXPECT_TRUE(AnswersAsACopy(name)) << "no answer after the silent connections";
+    for (const int fd : silent) close(fd);
+  }
+  kill(copy, SIGKILL);
+  waitpid(copy, nullptr, 0);
+  EXPECT_EQ(ok, '1') << "the copy could not use its descriptors up";
 }
 
 // The fallback runtime folder: made private when missing, refused when it is

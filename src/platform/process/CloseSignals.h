@@ -15,7 +15,7 @@ void OwnCloseSignals();
 
 // Started once the process may have threads: a close asked by a signal that
 // has not ended the process within kCloseBySignalBoundMs is logged, and the
-// process ends with status 0 as it stands (its single-instance lock goes with
+// process ends with status 0 as it stands (its single-instance guard goes with
 // it), whatever the player was waiting in.
 constexpr int kCloseBySignalBoundMs = 5000;
 void WatchCloseSignals();

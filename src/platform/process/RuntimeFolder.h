@@ -1,5 +1,5 @@
 #pragma once
-// The folder of the single-instance lock and the editor socket.
+// The folder of the editor socket.
 #include <filesystem>
 #include <optional>
 #include <string>

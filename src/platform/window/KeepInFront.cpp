@@ -1,20 +1,15 @@
 #include "platform/window/KeepInFront.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
-#include "platform/window/CopyOnDisplay.h"
+#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/XErrors.h"
 
 // Last: Xlib defines macros that other headers must not see.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace platform::window {
 namespace {
-
-// Marks a window as a question's: another copy's question never takes the keyboard from it.
-constexpr const char* kQuestionMark = "_ZANDREL_QUESTION";
 
 bool Viewable(Display* display, Window window) {
   XWindowAttributes attributes{};
@@ -33,23 +28,6 @@ Window FocusNow(Display* display) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   return focus;
-}
-
-bool IsQuestion(Display* display, Window window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  XGetWindowProperty(display, window, XInternAtom(display, kQuestionMark, False), 0, 1, False, AnyPropertyType, &type,
-                     &format, &items, &after, &data);
-  if (data) XFree(data);
-  return type != None;
-}
-
-void MarkAsQuestion(Display* display, Window window) {
-  const long pid = getpid();
-  XChangeProperty(display, window, XInternAtom(display, kQuestionMark, False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 // The activation request of the window-manager conventions, as a pager sends
@@ -71,7 +49,6 @@ void AskWindowManagerToActivate(Display* display, Window window) {
 KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(window)) {
   if (!m_x) return;
   SDL_SetWindowAlwaysOnTop(m_window, SDL_TRUE);
-  MarkAsQuestion(m_x->display, m_x->window);
   m_reportedXEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const Window root = DefaultRootWindow(m_x->display);
@@ -79,7 +56,7 @@ KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(w
   XGetWindowAttributes(m_x->display, root, &attributes);
   m_rootEvents = attributes.your_event_mask;
   XSelectInput(m_x->display, root, m_rootEvents | SubstructureNotifyMask);
-  WatchWindowsOfThisProgram(root);
+  WatchTheRunningCopysWindows(root);
   if (const Window focus = FocusNow(m_x->display); focus > PointerRoot && !HoldsFocus(focus)) m_focusBefore = focus;
   if (Viewable(m_x->display, m_x->window)) TakeFocus();
   XFlush(m_x->display);
@@ -92,11 +69,8 @@ KeepInFront::~KeepInFront() {
   for (const unsigned long window : m_watched) XSelectInput(m_x->display, window, NoEventMask);
   XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents);
   SDL_EventState(SDL_SYSWMEVENT, m_reportedXEvents);
-  if (!IsXWindowLost(m_window)) {
-    SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
-    // The window may yet become this copy's game window.
-    XDeleteProperty(m_x->display, m_x->window, XInternAtom(m_x->display, kQuestionMark, False));
-  }
+  // The window may yet become this copy's game window.
+  if (!IsXWindowLost(m_window)) SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
   GiveFocusBack();
   // Handled before the program goes on to its end: a server that sees the
   // connection close may drop the requests still unread on it.
@@ -114,32 +88,31 @@ void KeepInFront::Note(const SDL_Event& event) {
     // window: they are not raised over. Fluxbox's frames are such windows too.
     // Raised only: SDL's raise would ask for the focus too, and the window may be another program's.
     if (!x.xmap.override_redirect) XRaiseWindow(m_x->display, m_x->window);
-    WatchWindowsOfThisProgram(x.xmap.window);
-    TakeFocusBackFromThisProgram();
+    WatchTheRunningCopysWindows(x.xmap.window);
+    TakeFocusBackFromTheRunningCopy();
   } else if (x.type == FocusOut && x.xfocus.window == m_x->window && x.xfocus.mode == NotifyNormal) {
-    TakeFocusBackFromThisProgram();
+    TakeFocusBackFromTheRunningCopy();
   } else if (x.type == FocusIn && m_watched.contains(x.xfocus.window) && x.xfocus.detail != NotifyPointer) {
-    TakeFocusBackFromThisProgram();
+    TakeFocusBackFromTheRunningCopy();
   }
 }
 
-// Every window of this program at or below `top` but this one is heard of
-// when it takes the focus.
-void KeepInFront::WatchWindowsOfThisProgram(unsigned long top) {
+// Every window of the running copy at or below `top` is heard of when it takes the focus.
+void KeepInFront::WatchTheRunningCopysWindows(unsigned long top) {
   WalkWindows(m_x->display, top, [this](unsigned long window) {
-    if (window != m_x->window && ProcessOfThisProgram(m_x->display, window) != 0 && m_watched.insert(window).second)
+    if (OfTheRunningCopy(m_x->display, window) && m_watched.insert(window).second)
       XSelectInput(m_x->display, window, FocusChangeMask);
     return false;
   });
 }
 
-void KeepInFront::TakeFocusBackFromThisProgram() {
+void KeepInFront::TakeFocusBackFromTheRunningCopy() {
   const Window focus = FocusNow(m_x->display);
   if (focus <= PointerRoot || HoldsFocus(focus)) return;
   const Window focusTop = TopLevelOf(m_x->display, focus);
   for (const unsigned long window : m_watched) {
     if (TopLevelOf(m_x->display, window) != focusTop) continue;
-    if (!IsQuestion(m_x->display, window)) TakeFocus();
+    TakeFocus();
     return;
   }
 }
@@ -164,7 +137,7 @@ void KeepInFront::GiveFocusBack() {
   const bool heldHere = focus == None || focus == DefaultRootWindow(m_x->display) || HoldsFocus(focus);
   if (!heldHere || WindowManagerRuns(m_x->display)) return;
   Window next = m_focusBefore;
-  if (!Viewable(m_x->display, next)) next = FindCopysGameWindow(m_x->display).window;
+  if (!Viewable(m_x->display, next)) next = RunningCopysGameWindow(m_x->display);
   if (Viewable(m_x->display, next))
     XSetInputFocus(m_x->display, next, RevertToPointerRoot, CurrentTime);
   else

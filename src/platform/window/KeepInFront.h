@@ -16,11 +16,11 @@ namespace platform::window {
 // While it lives, the window stands above the windows mapped after it (a
 // window manager keeps it so, and each such window is answered by raising it
 // again) and has the keyboard: it takes it once it is shown, and takes it
-// back whenever a window of this program, of any copy, takes it (the game
-// window of a copy that comes up under it), but never from another program,
-// nor from another copy's question. At its end, where no window manager hands
-// the focus on, the focus it holds goes back to the window that had it
-// before, or, that one gone, to the running copy's game window.
+// back whenever a window of the running copy takes it (its game window
+// coming up under it), but never from another program, nor from another
+// start's question. At its end, where no window manager hands the focus on,
+// the focus it holds goes back to the window that had it before, or, that
+// one gone, to the running copy's game window.
 class KeepInFront {
  public:
   explicit KeepInFront(SDL_Window* window);
@@ -30,8 +30,8 @@ class KeepInFront {
 
  private:
   void Note(const SDL_Event& event);
-  void WatchWindowsOfThisProgram(unsigned long top);
-  void TakeFocusBackFromThisProgram();
+  void WatchTheRunningCopysWindows(unsigned long top);
+  void TakeFocusBackFromTheRunningCopy();
   void TakeFocus();
   void GiveFocusBack();
   bool HoldsFocus(unsigned long focus) const;
@@ -40,7 +40,7 @@ class KeepInFront {
   std::optional<XWindowHandles> m_x;
   long m_rootEvents = 0;  // what this client asked of the root window before
   int m_reportedXEvents = 0;
-  std::set<unsigned long> m_watched;  // other windows of this program, whose focus is heard of
+  std::set<unsigned long> m_watched;  // the running copy's windows, whose focus is heard of
   unsigned long m_focusBefore = 0;    // the window that had the focus before this one took it
   TurnRegistration m_events;
 };

@@ -12,7 +12,7 @@
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/process/CloseSignals.h"
-#include "platform/window/CopyOnDisplay.h"
+#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/PointerFocus.h"
 #include "platform/window/SdlWindow.h"

@@ -1,15 +1,12 @@
-#include "platform/window/CopyOnDisplay.h"
+#include "platform/window/RunningCopyWindows.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/process/Process.h"
 #include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -22,9 +19,7 @@ namespace {
 
 constexpr const char* kGameWindowMark = "_ZANDREL_GAME_WINDOW";
 
-// Windows come and go while the tree is walked: a request about one gone
-// finds nothing, and ends no one.
-int PassOver(Display*, XErrorEvent*) { return 0; }
+pid_t runningCopy = 0;
 
 // The one number a CARDINAL property holds, or 0.
 unsigned long CardinalOf(Display* x, Window window, const char* property) {
@@ -64,10 +59,11 @@ void Mark(SDL_Window* window) {
 
 }  // namespace
 
-pid_t ProcessOfThisProgram(Display* x, unsigned long window) {
+void SetRunningCopy(pid_t pid) { runningCopy = pid; }
+
+bool OfTheRunningCopy(Display* x, unsigned long window) {
   const auto pid = static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID"));
-  if (pid <= 0 || !OfThisMachine(x, window)) return 0;
-  return pid == getpid() || IsThisProgramOfThisUser(pid) ? pid : 0;
+  return runningCopy > 0 && pid == runningCopy && OfThisMachine(x, window);
 }
 
 void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigned long)>& visit) {
@@ -84,30 +80,13 @@ void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigne
   }
 }
 
-CopysWindow FindCopysGameWindow(Display* x) {
-  CopysWindow found;
+unsigned long RunningCopysGameWindow(Display* x) {
+  unsigned long found = 0;
   WalkWindows(x, DefaultRootWindow(x), [&](unsigned long window) {
-    if (CardinalOf(x, window, kGameWindowMark) == 0) return false;
-    const pid_t pid = ProcessOfThisProgram(x, window);
-    if (pid > 0 && pid != getpid()) found = {pid, window};
-    return found.pid != 0;
+    if (CardinalOf(x, window, kGameWindowMark) != 0 && OfTheRunningCopy(x, window)) found = window;
+    return found != 0;
   });
   return found;
-}
-
-pid_t CopyOnDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return 0;
-  // Left open for the program's life: closed as the display's only client,
-  // it would have the server reset under the connection SDL opens next.
-  static Display* const x = XOpenDisplay(display);
-  if (!x) return 0;
-  // Start-up asks before SDL or any other thread talks to X: the handler is the walk's alone.
-  const auto previous = XSetErrorHandler(&PassOver);
-  const pid_t pid = FindCopysGameWindow(x).pid;
-  XSync(x, False);
-  XSetErrorHandler(previous);
-  return pid;
 }
 
 GameWindowMark::GameWindowMark(SDL_Window* window) {

@@ -1,0 +1,147 @@
+#include "platform/process/GuardServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connection that says nothing for this long is closed: a stranger's
+// silent ones never keep a start's greeting from its answer.
+constexpr auto kLineWait = std::chrono::milliseconds(1000);
+// The connections heard at once; the oldest goes when one more comes.
+constexpr size_t kMostConnections = 32;
+// How long the thread rests when no connection could be taken.
+constexpr int kBackOffMs = 100;
+constexpr size_t kLongestTalk = 256;
+
+struct Connection {
+  int fd;
+  Clock::time_point due;
+  std::string heard;
+};
+
+int OpenReserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+void Say(int fd, std::string_view line) {
+  [[maybe_unused]] const ssize_t sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+}
+
+int MillisecondsUntil(Clock::time_point due) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+// Answers every whole line the connection has sent; false once it is to be closed.
+bool Hear(Connection& connection, const std::function<void()>& closeAsked) {
+  char buffer[kLongestTalk];
+  const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
+  if (got < 0) return errno == EAGAIN || errno == EINTR;
+  if (got == 0) return false;
+  connection.heard.append(buffer, static_cast<size_t>(got));
+  for (size_t end; (end = connection.heard.find('\n')) != std::string::npos;) {
+    const std::string line = connection.heard.substr(0, end + 1);
+    connection.heard.erase(0, end + 1);
+    if (line == guard_talk::kAsk) {
+      Say(connection.fd, guard_talk::kCopy);
+    } else if (line == guard_talk::kClose) {
+      Say(connection.fd, guard_talk::kClosing);
+      if (closeAsked) closeAsked();
+    } else {
+      return false;
+    }
+  }
+  connection.due = Clock::now() + kLineWait;
+  return connection.heard.size() < kLongestTalk;
+}
+
+// Takes the next connection waiting. With no descriptor left in the
+// process, room is made first: the reserve kept for this, else the oldest
+// connection heard. False when none could be taken: the thread is then to
+// rest rather than be woken at once by the same connection.
+bool TakeConnection(int listening, int& reserve, std::vector<Connection>& connections) {
+  int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE) && (reserve >= 0 || !connections.empty())) {
+    if (reserve >= 0) {
+      close(reserve);
+      reserve = -1;
+    } else {
+      close(connections.front().fd);
+      connections.erase(connections.begin());
+    }
+    fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  }
+  if (fd < 0) return errno == EAGAIN || errno == EINTR || errno == ECONNABORTED;
+  if (connections.size() == kMostConnections) {
+    close(connections.front().fd);
+    connections.erase(connections.begin());
+  }
+  connections.push_back({fd, Clock::now() + kLineWait, {}});
+  return true;
+}
+
+}  // namespace
+
+GuardServer::GuardServer(int listening, std::function<void()> closeAsked)
+    : m_listening(listening), m_closeAsked(std::move(closeAsked)), m_reserve(OpenReserve()) {
+  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
+  // The thread takes no signal of the process: they are the window thread's.
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &kept);
+  m_thread = std::thread(&GuardServer::Serve, this);
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+}
+
+GuardServer::~GuardServer() {
+  if (m_thread.joinable()) {
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], "", 1);
+    m_thread.join();
+  }
+  for (const int fd : {m_wake[0], m_wake[1], m_reserve})
+    if (fd >= 0) close(fd);
+}
+
+void GuardServer::Serve() {
+  std::vector<Connection> connections;
+  bool resting = false;
+  for (;;) {
+    if (m_reserve < 0) m_reserve = OpenReserve();
+    std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0}};
+    auto due = Clock::now() + std::chrono::milliseconds(resting ? kBackOffMs : 60000);
+    for (const Connection& connection : connections) {
+      watched.push_back({connection.fd, POLLIN, 0});
+      due = std::min(due, connection.due);
+    }
+    if (poll(watched.data(), watched.size(), MillisecondsUntil(due)) < 0 && errno != EINTR) {
+      resting = true;
+      continue;
+    }
+    if (watched[0].revents != 0) break;
+    resting = false;
+    // From the last, so that a closed connection's place does not move the ones still to be looked at.
+    for (size_t index = connections.size(); index-- > 0;) {
+      Connection& connection = connections[index];
+      const bool heard = watched[index + 2].revents == 0 || Hear(connection, m_closeAsked);
+      if (heard && Clock::now() < connection.due) continue;
+      close(connection.fd);
+      connections.erase(connections.begin() + static_cast<long>(index));
+    }
+    if (watched[1].revents != 0) resting = !TakeConnection(m_listening, m_reserve, connections);
+  }
+  for (const Connection& connection : connections) close(connection.fd);
+}
+
+}  // namespace platform
