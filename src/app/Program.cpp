@@ -383,11 +383,14 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   int code = kExitFailed;
   {
     platform::WindowSession window;
-    if (!StartStep("the wait for the display's X server", [&window] { return window.Open(); })) {
+    // No turn of the main thread is served around the window's opening, as
+    // around the steps after it: the window's first events wait for the
+    // program's window to take them.
+    if (!window.Open()) {
       // A close that came while the start waited for the display ends the
       // start there, as at any step: no failure to tell.
       if (platform::CloseHasCome()) {
-        EndStartAtClose();
+        EndStartAtClose("the wait for the display's X server");
         code = kExitAbandoned;
       } else {
         ErrMesBox(ShellText("ウインドウが生成出来ません！"));

@@ -525,7 +525,8 @@ bool InitGame(std::string_view commandLine, int showCommand) {
 
 bool StartStep(const char* name, const std::function<bool()>& run) { return Step(name, run); }
 
-void EndStartAtClose() {
+void EndStartAtClose(const char* step) {
+  if (step) startStep = step;
   ReportLog("a close ended the start at %s", startStep);
   startAbandoned = true;
 }

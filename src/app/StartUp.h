@@ -12,8 +12,9 @@ void UnInitGame();
 // log then tells, naming the step.
 bool StartStep(const char* name, const std::function<bool()>& run);
 // A close the program's window never heard of (the desktop closing a box's own
-// window) ends the start at the step it has reached, as StartStep tells.
-void EndStartAtClose();
+// window) ends the start at the step it has reached, as StartStep tells, or
+// at `step` when one is named (a step before the program's window exists).
+void EndStartAtClose(const char* step = nullptr);
 // The last InitGame ended because the person cancelled the start-up dialog.
 bool StartAbandoned();
 

@@ -40,8 +40,7 @@ bool HasFlag(HWND window, Uint32 flag) {
 // A window of fixed size has nothing to grow to: maximised, it would only
 // stand where the window manager puts a maximised window.
 void Maximise(SDL_Window* sdl) {
-  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) && platform::window::WindowManagerMaximises(sdl))
-    SDL_MaximizeWindow(sdl);
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) SDL_MaximizeWindow(sdl);
 }
 
 void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
@@ -89,6 +88,7 @@ void ForgetOwedShow() {
 struct GrowthWhileMaximised {
   int width = 0, height = 0;
   bool grown = false;
+  bool managerAsked = false;  // whether a window manager will maximise it, once it shows
   std::chrono::steady_clock::time_point restoredSince;
 };
 // A window manager may clear the maximised state a moment as it maps the
@@ -117,11 +117,25 @@ bool PlaceAtRest() {
   return corner && corner->x == x && corner->y == y;
 }
 
+// The window at its own size, and of fixed size again.
+void FixAgain() {
+  SDL_SetWindowSize(gameWindow, growth->width, growth->height);
+  SDL_SetWindowResizable(gameWindow, SDL_FALSE);
+  ForgetGrowth();
+}
+
 // Back from maximised, the window is fixed at its own size again: once it
-// has grown maximised, and the un-maximise lasts.
+// has grown maximised, and the un-maximise lasts. Where no window manager
+// maximises windows (none, twm) it would stay sizeable for good: it is fixed
+// again as soon as it shows, when a window manager held at its start has
+// told what it does.
 void EndGrowthOnceRestored() {
   if (!gameWindow) return;
   const Uint32 flags = SDL_GetWindowFlags(gameWindow);
+  if (!growth->managerAsked && (flags & SDL_WINDOW_SHOWN)) {
+    growth->managerAsked = true;
+    if (!platform::window::WindowManagerMaximises(gameWindow)) return FixAgain();
+  }
   int width = 0, height = 0;
   SDL_GetWindowSize(gameWindow, &width, &height);
   const auto now = std::chrono::steady_clock::now();
@@ -132,9 +146,7 @@ void EndGrowthOnceRestored() {
   }
   if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
   if (now - growth->restoredSince < kRestingFor && !PlaceAtRest()) return;
-  SDL_SetWindowSize(gameWindow, growth->width, growth->height);
-  SDL_SetWindowResizable(gameWindow, SDL_FALSE);
-  ForgetGrowth();
+  FixAgain();
 }
 
 }  // namespace
@@ -263,8 +275,7 @@ BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
 BOOL SetWindowSizeableWhileMaximised(HWND window) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
-  // With no window manager to maximise it, it would stay sizeable for good.
-  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) || !platform::window::WindowManagerMaximises(sdl)) return TRUE;
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) return TRUE;
   growth.emplace();
   SDL_GetWindowSize(sdl, &growth->width, &growth->height);
   growthWatch = platform::RegisterTurnTask(&EndGrowthOnceRestored);
