@@ -55,7 +55,7 @@ bool Presenter::WaitsForVerticalBlank() const {
 Presenter::~Presenter() {
   // OpenGL's set-up for a destruction reads the window too: one that is gone
   // leaves its renderer to the process's end.
-  if (WindowLost() || !window::XWindowStands(m_window)) return;
+  if (!window::WindowStands(m_window)) return;
   SDL_DestroyTexture(m_texture);
   SDL_DestroyRenderer(m_renderer);
 }

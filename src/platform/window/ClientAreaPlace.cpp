@@ -17,8 +17,11 @@ ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
       m_events(RegisterSdlEventHandler([this](const SDL_Event& event) { Note(event); })),
       m_turns(RegisterTurnTask([this] { Turn(); })) {
   SDL_GetWindowSize(window, &m_state.ownSize.width, &m_state.ownSize.height);
+  const auto x = XWindowOf(window);
+  if (!x) return;
+  m_state.sizing = SizingOf(*x);
   // The frame's coming and the moves' answers are X events of the window.
-  if (XWindowOf(window)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 ClientAreaPlace::~ClientAreaPlace() = default;
@@ -64,6 +67,24 @@ void ClientAreaPlace::SizeTo(ClientSize size) {
   m_state.ownSize = size;
   SDL_SetWindowSize(m_window, size.width, size.height);
 }
+
+void ClientAreaPlace::SetSizeable(bool sizeable) {
+  SDL_SetWindowResizable(m_window, sizeable ? SDL_TRUE : SDL_FALSE);
+  // SDL's size hints fix it at the size it has; the window's events tell the record anew.
+  m_state.sizing.fixed = sizeable ? std::nullopt : std::optional(m_state.sizing.size);
+}
+
+// SDL moves the window to its own idea of the place as it fixes it, and that
+// idea lags behind a frame moved with no event to the window: SDL is told the
+// place first.
+void ClientAreaPlace::FixAt(ClientSize size) {
+  if (const auto place = State().place) SDL_SetWindowPosition(m_window, place->x, place->y);
+  SizeTo(size);
+  SDL_SetWindowResizable(m_window, SDL_FALSE);
+  m_state.sizing.fixed = size;
+}
+
+WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_state.sizing : StateOffX().sizing; }
 
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();

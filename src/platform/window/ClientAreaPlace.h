@@ -49,6 +49,12 @@ class ClientAreaPlace {
   std::optional<ScreenPoint> Coming() const;
   // Sizes the client area as the player asks: the size it has of its own.
   void SizeTo(ClientSize size);
+  // Lets the user size the window by its frame, or fixes it at the size it has.
+  void SetSizeable(bool sizeable);
+  // Fixes a sizeable window again at `size`, its own, where it stands.
+  void FixAt(ClientSize size);
+  // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
+  WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
   // at while it is. Off X, SDL's idea of it.
   WindowState State() const;

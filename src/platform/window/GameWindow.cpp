@@ -37,10 +37,12 @@ bool HasFlag(HWND window, Uint32 flag) {
   return sdl && (SDL_GetWindowFlags(sdl) & flag) != 0;
 }
 
+bool Fixed() { return clientArea->Sizing().fixed.has_value(); }
+
 // A window of fixed size has nothing to grow to: maximised, it would only
 // stand where the window manager puts a maximised window.
 void Maximise(SDL_Window* sdl) {
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) SDL_MaximizeWindow(sdl);
+  if (!Fixed()) SDL_MaximizeWindow(sdl);
 }
 
 void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
@@ -86,7 +88,7 @@ void ForgetOwedShow() {
 // whether it has been seen maximised and grown since, and since when it is
 // not maximised.
 struct GrowthWhileMaximised {
-  int width = 0, height = 0;
+  platform::window::ClientSize ownSize;
   bool grown = false;
   bool managerAsked = false;  // whether a window manager will maximise it, once it shows
   std::chrono::steady_clock::time_point restoredSince;
@@ -94,10 +96,6 @@ struct GrowthWhileMaximised {
 // A window manager may clear the maximised state a moment as it maps the
 // window or changes its frame: an un-maximise is one that lasts this long.
 constexpr std::chrono::milliseconds kRestoredFor{500};
-// The wait for the window's place to rest before it is fixed, at most: a
-// window manager that tells no moves of the frame leaves SDL's idea of the
-// place behind, and the window is fixed all the same.
-constexpr std::chrono::milliseconds kRestingFor{2000};
 std::optional<GrowthWhileMaximised> growth;
 platform::TurnRegistration growthWatch;
 
@@ -106,46 +104,34 @@ void ForgetGrowth() {
   growthWatch = {};
 }
 
-// SDL moves the window as it fixes its size, to its own idea of the place:
-// the window is fixed once no placement is going on and that idea is the
-// window's real place, so that the move changes nothing.
-bool PlaceAtRest() {
-  if (clientArea->Coming()) return false;
-  const auto corner = platform::window::ClientCornerOnScreen(gameWindow);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(gameWindow, &x, &y);
-  return corner && corner->x == x && corner->y == y;
-}
-
 // The window at its own size, and of fixed size again.
 void FixAgain() {
-  SDL_SetWindowSize(gameWindow, growth->width, growth->height);
-  SDL_SetWindowResizable(gameWindow, SDL_FALSE);
+  clientArea->FixAt(growth->ownSize);
   ForgetGrowth();
 }
 
 // Back from maximised, the window is fixed at its own size again: once it
-// has grown maximised, and the un-maximise lasts. Where no window manager
-// maximises windows (none, twm) it would stay sizeable for good: it is fixed
-// again as soon as it shows, when a window manager held at its start has
-// told what it does.
+// has grown maximised, the un-maximise lasts, and the player is not putting
+// the window back at its place meanwhile. Where no window manager maximises
+// windows (none, twm) it would stay sizeable for good: it is fixed again as
+// soon as it shows, when a window manager held at its start has told what
+// it does.
 void EndGrowthOnceRestored() {
   if (!gameWindow) return;
-  const Uint32 flags = SDL_GetWindowFlags(gameWindow);
-  if (!growth->managerAsked && (flags & SDL_WINDOW_SHOWN)) {
+  if (!growth->managerAsked && (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_SHOWN)) {
     growth->managerAsked = true;
     if (!platform::window::WindowManagerMaximises(gameWindow)) return FixAgain();
   }
-  int width = 0, height = 0;
-  SDL_GetWindowSize(gameWindow, &width, &height);
+  const platform::window::WindowSizing sizing = clientArea->Sizing();
   const auto now = std::chrono::steady_clock::now();
-  if (flags & SDL_WINDOW_MAXIMIZED) growth->grown = growth->grown || width > growth->width || height > growth->height;
-  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) {
+  if (sizing.maximised)
+    growth->grown = growth->grown || sizing.size.width > growth->ownSize.width ||
+                    sizing.size.height > growth->ownSize.height;
+  if (sizing.maximised || (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_MINIMIZED)) {
     growth->restoredSince = now;
     return;
   }
-  if (!growth->grown || now - growth->restoredSince < kRestoredFor) return;
-  if (now - growth->restoredSince < kRestingFor && !PlaceAtRest()) return;
+  if (!growth->grown || now - growth->restoredSince < kRestoredFor || clientArea->Coming()) return;
   FixAgain();
 }
 
@@ -221,9 +207,8 @@ void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
 BOOL GetGameWindowRect(HWND window, RECT* rect) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl || !rect) return FALSE;
-  SDL_Rect r{};
-  SDL_GetWindowPosition(sdl, &r.x, &r.y);
-  if (const auto place = clientArea->State().place) r.x = place->x, r.y = place->y;
+  const window::ScreenPoint place = clientArea->State().place.value_or(window::ScreenPoint{});
+  SDL_Rect r{place.x, place.y, 0, 0};
   SDL_GetWindowSize(sdl, &r.w, &r.h);
   *rect = RectOf(r);
   return TRUE;
@@ -268,22 +253,22 @@ BOOL SetWindowSizeable(HWND window, BOOL sizeable) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
   ForgetGrowth();
-  SDL_SetWindowResizable(sdl, sizeable ? SDL_TRUE : SDL_FALSE);
+  clientArea->SetSizeable(sizeable != FALSE);
   return TRUE;
 }
 
 BOOL SetWindowSizeableWhileMaximised(HWND window) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);
   if (!sdl) return FALSE;
-  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE) return TRUE;
+  if (!Fixed()) return TRUE;
   growth.emplace();
-  SDL_GetWindowSize(sdl, &growth->width, &growth->height);
+  growth->ownSize = clientArea->State().ownSize;
   growthWatch = platform::RegisterTurnTask(&EndGrowthOnceRestored);
-  SDL_SetWindowResizable(sdl, SDL_TRUE);
+  clientArea->SetSizeable(true);
   return TRUE;
 }
 
-BOOL IsWindowSizeable(HWND window) { return HasFlag(window, SDL_WINDOW_RESIZABLE) ? TRUE : FALSE; }
+BOOL IsWindowSizeable(HWND window) { return platform::window::SdlWindowOf(window) && !Fixed() ? TRUE : FALSE; }
 
 BOOL SetWindowSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
   SDL_Window* sdl = platform::window::SdlWindowOf(window);

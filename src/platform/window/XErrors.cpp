@@ -184,6 +184,15 @@ bool TakeWindowLost() { return windowLost.load() && !lossTaken.exchange(true); }
 
 bool IsXWindowLost(SDL_Window* window) { return window && window == watchedSdl && windowLost.load(); }
 
+bool WindowStands(SDL_Window* window) {
+  if (IsXWindowLost(window)) return false;
+  const auto x = XWindowOf(window);
+  Window root = 0;
+  int left = 0, top = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  return !x || XGetGeometry(x->display, x->window, &root, &left, &top, &width, &height, &border, &depth) != 0;
+}
+
 void DestroySdlWindow(SDL_Window* window) {
   if (!window) return;
   const bool lost = IsXWindowLost(window);

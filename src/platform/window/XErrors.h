@@ -41,6 +41,11 @@ void NoteXEvent(const SDL_Event& event);
 bool TakeWindowLost();
 // Whether the window is the watched one and another client destroyed it.
 bool IsXWindowLost(SDL_Window* window);
+// Whether the window stands: false once its loss is known, else asked of the
+// X server, whose error marks the watched window lost. A round trip, for what
+// crashes on a window that is gone (SDL's OpenGL making and unmaking of a
+// renderer), never for a frame.
+bool WindowStands(SDL_Window* window);
 
 // SDL_DestroyWindow that never waits on a window another client destroyed:
 // the window is marked as the player's to destroy before SDL destroys it.

@@ -112,14 +112,6 @@ void WithdrawHeldMap(SDL_Window* window) {
   heldMap = 0;
 }
 
-bool XWindowStands(SDL_Window* window) {
-  const auto x = XWindowOf(window);
-  Window root = 0;
-  int left = 0, top = 0;
-  unsigned width = 0, height = 0, border = 0, depth = 0;
-  return !x || XGetGeometry(x->display, x->window, &root, &left, &top, &width, &height, &border, &depth) != 0;
-}
-
 void CatchUpWithServer(SDL_Window* window) {
   if (const auto x = XWindowOf(window)) XSync(x->display, False);
 }
@@ -150,7 +142,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   const auto before = XWindowOf(window);
   // SDL's OpenGL set-up reads the attributes of the window it draws into and
   // uses them unchecked: a window another client destroyed would crash it.
-  if (!XWindowStands(window)) {
+  if (!WindowStands(window)) {
     SDL_SetError("another program destroyed the window");
     return nullptr;
   }

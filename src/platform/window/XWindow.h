@@ -43,10 +43,6 @@ bool Mapped(const XWindowHandles& x);
 // window destroyed while twm still holds its map stalls twm (tests/README.md).
 void WithdrawHeldMap(SDL_Window* window);
 
-// Whether the window still stands, asked of the X server: false for one
-// another client destroyed (which the error of the asking marks lost, XErrors.h).
-bool XWindowStands(SDL_Window* window);
-
 // Waits until the X server has handled every request of the window's
 // connection: what it sent before (a close from the desktop) is then in the
 // queue for SDL's next pump.
