@@ -58,7 +58,7 @@ void KeyboardGrabWatch::NoteFocus(const XEvent& event) {
 void KeyboardGrabWatch::GrabTaken() {
   m_grabbed = true;
   if (m_rawOpcode && m_heard.any())
-    m_rawReleases = std::make_unique<window::RawEventSelection>(m_display, std::initializer_list{XI_RawKeyRelease});
+    m_rawReleases = std::make_unique<window::RawEventSelection>(m_display, std::initializer_list<int>{XI_RawKeyRelease});
 }
 
 // With the keys back at the window, those it still holds that the keyboard

@@ -89,7 +89,7 @@ PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(Regis
     HearFocusOnRoot(handles->display);
     m_rawOpcode = RawEventsOpcode(handles->display);
     if (m_rawOpcode)
-      m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list{XI_RawMotion});
+      m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list<int>{XI_RawMotion});
   }
   SDL_AddEventWatch(&PointerFocus::Watch, this);
 }
