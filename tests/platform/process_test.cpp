@@ -431,7 +431,9 @@ TEST(CopyGuardTest, WithNoDescriptorLeftTheCopyStillAnswersAndDoesNotSpin) {
   ASSERT_GE(copy, 0);
   if (copy == 0) {
     CopyGuard held(name, nullptr);
-    bool ok = held.TryHold() == Claim::Held;
+    // Answered once before the limit, so that the serving thread has started
+    // (a sanitizer's first look at it needs descriptors of its own).
+    bool ok = held.TryHold() == Claim::Held && AnswersAsACopy(name);
     // Every descriptor the limit allows is used up.
     rlimit limit{};
     ok = ok && getrlimit(RLIMIT_NOFILE, &limit) == 0;
