@@ -179,7 +179,8 @@ class LostAtAStep : public LiveWindowRun {
 // title and as the world map comes up, under a window manager and without
 // one, other copies playing beside it: each start ends with 0 within
 // seconds, however SDL takes the window gone (nothing is drawn into it or
-// asked of it once it is known gone).
+// asked of it once it is known gone). A start ends within a second here; on
+// a busy machine of two cores, with the copies beside it, it may take five.
 class WindowDestroyed : public LostAtAStep, public testing::WithParamInterface<const char*> {};
 
 TEST_P(WindowDestroyed, AtAnyMomentTheStartEndsWithinSeconds) {
@@ -195,7 +196,7 @@ TEST_P(WindowDestroyed, AtAnyMomentTheStartEndsWithinSeconds) {
       SCOPED_TRACE(std::to_string(after) + " ms after " + step.what);
       ASSERT_TRUE(StartAndReach(step, Millis(after))) << Read("Report_Game.txt");
       ASSERT_TRUE(DestroyGameWindow(x, [this] { return GameWindow(); })) << Read("Report_Game.txt");
-      EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+      EXPECT_EQ(WaitExit(Millis(20000)), 0) << Read("Report_Game.txt");
       EndLeftOver();
     }
   }

@@ -197,27 +197,59 @@ INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing
 // putting it at its stored place: the user's move ends the start's, and the
 // place it comes to is kept and stored. Where the window manager puts the
 // frame moved is its own (twm's differs by the frame's thickness), so the
-// place is read off the screen once it is near.
+// place is read off the screen once it is near. On a busy machine the player
+// may look at its shown window only after the move: it is held (stopped)
+// from its window's map until the move is done.
 struct MoveAsItMaps {
   const char* windowManager;
   void (*move)(UserPlace& test, ScreenPlace place);
+  bool playerHeld;
 };
 
-void PrintTo(const MoveAsItMaps& move, std::ostream* out) { *out << move.windowManager; }
+void PrintTo(const MoveAsItMaps& move, std::ostream* out) {
+  *out << move.windowManager << (move.playerHeld ? ", the player held" : "");
+}
 
-class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {};
+class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {
+ protected:
+  // Stops the player as soon as its window is mapped, before a window
+  // manager has shown it; false when the map did not come.
+  bool HoldThePlayerAtItsMap() {
+    Window game = 0;
+    if (!WaitUntil([&] { return (game = GameWindow()) != 0; })) return false;
+    XSelectInput(x, game, StructureNotifyMask);
+    XSync(x, False);
+    return WaitUntil([&] {
+      XEvent event;
+      XWindowAttributes attributes{};
+      if (!XCheckTypedWindowEvent(x, game, MapNotify, &event) &&
+          !(XGetWindowAttributes(x, game, &attributes) && attributes.map_state != IsUnmapped))
+        return false;
+      kill(child, SIGSTOP);
+      return true;
+    });
+  }
+};
+
+// twm lets a user's tool move its frame; metacity moves its frames itself
+// only: the user's move comes through a pager.
+void MoveTheFrame(UserPlace& test, ScreenPlace place) { test.MoveClientTo(place); }
+void MoveThroughAPager(UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }
 
 const MoveAsItMaps kMovesAsItMaps[] = {
-    // twm lets a user's tool move its frame.
-    {"twm", [](UserPlace& test, ScreenPlace place) { test.MoveClientTo(place); }},
-    // metacity moves its frames itself only: the user's move comes through a pager.
-    {"metacity", [](UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }},
+    {"twm", &MoveTheFrame, false},
+    {"metacity", &MoveThroughAPager, false},
+    {"twm", &MoveTheFrame, true},
+    {"metacity", &MoveThroughAPager, true},
 };
 
 TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
   StorePlace({200, 150});
   Start();
+  if (GetParam().playerHeld) {
+    ASSERT_TRUE(HoldThePlayerAtItsMap()) << Read("Report_Game.txt");
+  }
   ASSERT_TRUE(WaitUntil([&] {
     XWindowAttributes attributes{};
     const Window game = GameWindow();
@@ -229,6 +261,7 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   GetParam().move(*this, kAsked);
   ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
   const ScreenPlace moved = ClientPlace();
+  if (GetParam().playerHeld) kill(child, SIGCONT);
   ASSERT_TRUE(FramesGoOn());
   EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
   kill(child, SIGHUP);
@@ -237,7 +270,9 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
-                         [](const auto& info) { return std::string(info.param.windowManager); });
+                         [](const auto& info) {
+                           return std::string(info.param.windowManager) + (info.param.playerHeld ? "_PlayerHeld" : "");
+                         });
 
 // A drag: the window moved in many small steps, each as the last is looked
 // at, with no window manager and under one. Each step is the user's, and
@@ -245,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::Val
 class UserDrag : public UserPlace, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UserDrag, EndsWhereItLetsGo) {
-  if (*GetParam()) ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  if (*GetParam()) {
+    ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  }
   StorePlace({100, 100});
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   ASSERT_TRUE(StandsAt({100, 100})) << "now at " << ClientPlace();
@@ -570,8 +607,9 @@ class SizingWhereWindowManagersDiffer : public UserPlace, public ::testing::With
 
 TEST_P(SizingWhereWindowManagersDiffer, StoresThePlayersOwnSizing) {
   const SizingDifference& difference = GetParam();
-  if (*difference.windowManager)
+  if (*difference.windowManager) {
     ASSERT_TRUE(server.StartWindowManager(difference.windowManager)) << difference.windowManager << " does not start";
+  }
   SetIni("WindowMode", difference.windowMode);
   StorePlace({100, 80}, difference.storedMaximised);
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
@@ -581,8 +619,9 @@ TEST_P(SizingWhereWindowManagersDiffer, StoresThePlayersOwnSizing) {
   difference.size(x, GameWindow());
   ASSERT_TRUE(WaitUntil([&] { return SizedOtherwise(); }, Millis(5000))) << "the window was not sized";
   // A fixed window takes its size back; a sizeable one keeps what it was given.
-  if (*difference.windowMode == '1')
+  if (*difference.windowMode == '1') {
     EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; }, Millis(10000))) << "now " << ClientSize();
+  }
   ASSERT_TRUE(FramesGoOn());
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");

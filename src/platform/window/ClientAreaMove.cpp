@@ -1,7 +1,6 @@
 #include "platform/window/ClientAreaMove.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 // Last: Xlib defines macros that other headers must not see.
 #include <X11/Xlib.h>
@@ -42,10 +41,7 @@ bool ClientAreaMove::Over() {
 // from the place, further than any frame's thickness puts the client area
 // from where the frame was asked, is moved by the user.
 bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const {
-  const auto off = [this](ScreenPoint point) {
-    return std::max(std::abs(point.x - m_place.x), std::abs(point.y - m_place.y));
-  };
-  return m_answered && off(corner) > kFrameReach && off(corner) > off(m_last);
+  return m_answered && BeyondAnyFrame(corner, m_place) && DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
 }
 
 bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }

@@ -40,7 +40,6 @@ class ClientAreaMove {
   using Clock = std::chrono::steady_clock;
   static constexpr int kAsks = 3;
   static constexpr std::chrono::milliseconds kStill{150};
-  static constexpr int kFrameReach = 100;  // dots, more than any frame's side
 
   void Ask(ScreenPoint corner);
   void Answered();

@@ -43,6 +43,7 @@ ScreenPoint ClientAreaPlace::Held(const std::optional<FrameBorders>& borders) co
 // again once it shows, when the frame around it is known.
 void ClientAreaPlace::Apply() {
   m_move.reset();
+  m_movedSinceMap.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
   const auto borders = ShownFrameBorders(m_window);
@@ -141,8 +142,34 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   if (!ofTheWindow) return;
   Follow(*x);
   if (m_move) m_move->Note(*xevent);
-  if (xevent->type == ReparentNotify) m_framed = xevent->xreparent.parent != DefaultRootWindow(x->display);
-  if (xevent->type == UnmapNotify && !m_framed) m_frameToLookFor = true;
+  NoteFrameAndMap(*x, *xevent);
+}
+
+// A move told after the window's map while its frame is still looked for
+// came once the window manager had placed it: the player may look only
+// later (a busy machine), after a user moved the window on.
+void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& event) {
+  switch (event.type) {
+    case ReparentNotify:
+      m_framed = event.xreparent.parent != DefaultRootWindow(x.display);
+      break;
+    case MapNotify:
+      m_mapSeen = true;
+      m_movedSinceMap.reset();
+      break;
+    case UnmapNotify:
+      m_mapSeen = false;
+      m_movedSinceMap.reset();
+      if (!m_framed) m_frameToLookFor = true;
+      break;
+    case ConfigureNotify:
+      // A framed window's own configuration tells its place in the frame; the window manager's tells the screen's.
+      if (m_frameToLookFor && m_mapSeen && (event.xconfigure.send_event || !m_framed))
+        m_movedSinceMap = ScreenPoint{event.xconfigure.x, event.xconfigure.y};
+      break;
+    default:
+      break;
+  }
 }
 
 // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
@@ -246,14 +273,18 @@ bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional
 void ClientAreaPlace::LookForFrame() {
   const auto x = XWindowOf(m_window);
   if (!x || MapState(*x) != IsViewable) return;
+  // A move since the map, told before the server's answer, is noted first.
+  if (StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = TopLevelOf(x->display, x->window) != x->window;
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   m_sized = SizedByOthers();
   m_watchDue = m_sized;
+  const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (m_sized) return;
-  if (m_state.place)
+  // Moved far from the place since it showed, the window stands where the user put it.
+  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, Held(ShownFrameBorders(m_window)))))
     Apply();
   else
     Settle();

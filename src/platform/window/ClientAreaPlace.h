@@ -11,6 +11,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+union _XEvent;
 
 namespace platform::window {
 
@@ -64,6 +65,7 @@ class ClientAreaPlace {
   // stands, which moves the client area by the frame's thickness: the
   // client area goes back to its place once the framed window shows.
   void Note(const SDL_Event& event);
+  void NoteFrameAndMap(const XWindowHandles& x, const _XEvent& event);
   void Turn();
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
@@ -87,8 +89,10 @@ class ClientAreaPlace {
   Hold m_hold;
   unsigned long m_xWindow = 0;  // the X window the frame's state below is of
   bool m_framed = false;
-  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
-  bool m_sized = false;           // maximised, full screen or sized otherwise by the window manager
+  bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
+  bool m_mapSeen = false;                      // the window's map came, and no unmap since
+  std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
+  bool m_sized = false;                        // maximised, full screen or sized otherwise by the window manager
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 // Last: Xlib defines macros that other headers must not see.
@@ -10,6 +12,15 @@
 #include <X11/Xutil.h>
 
 namespace platform::window {
+
+int DistanceOff(ScreenPoint corner, ScreenPoint place) {
+  return std::max(std::abs(corner.x - place.x), std::abs(corner.y - place.y));
+}
+
+bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place) {
+  constexpr int kFrameReach = 100;  // dots, more than any frame's side
+  return DistanceOff(corner, place) > kFrameReach;
+}
 
 std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   Window child = 0;
@@ -45,6 +56,22 @@ std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
 int MapState(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(x.display, x.window, &attributes) ? attributes.map_state : IsUnmapped;
+}
+
+bool StructureEventsQueued(const XWindowHandles& x) {
+  std::pair<Window, bool> seen{x.window, false};
+  // Xlib's queue is read through a test that takes nothing out of it.
+  const auto note = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    auto& [window, queued] = *reinterpret_cast<std::pair<Window, bool>*>(arg);
+    const int type = event->type;
+    const bool structure =
+        type == ConfigureNotify || type == MapNotify || type == UnmapNotify || type == ReparentNotify;
+    queued = queued || (structure && event->xany.window == window);
+    return False;
+  };
+  XEvent unused;
+  XCheckIfEvent(x.display, &unused, note, reinterpret_cast<XPointer>(&seen));
+  return seen.second;
 }
 
 namespace {

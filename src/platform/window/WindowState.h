@@ -14,6 +14,12 @@ struct ScreenPoint {
   int x = 0, y = 0;
   bool operator==(const ScreenPoint&) const = default;
 };
+// How far the client area stands from `place`, along the axis it is further on.
+int DistanceOff(ScreenPoint corner, ScreenPoint place);
+// Further from `place` than any frame's thickness puts the client area from
+// where a window manager was asked to put it: not the window manager's doing.
+bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place);
+
 // A frame's thickness on each side.
 struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -71,6 +77,9 @@ WindowSizing SizingOf(const XWindowHandles& x);
 // IsViewable: mapped, and so is every window it stands in (a window
 // manager's frame); IsUnviewable: mapped in a window not shown; IsUnmapped.
 int MapState(const XWindowHandles& x);
+// Whether events of the window's map, frame or place wait in the queue, not
+// yet handed on: its record lags behind what the server answers now.
+bool StructureEventsQueued(const XWindowHandles& x);
 // Whether a window manager runs that tells it maximises windows
 // (_NET_SUPPORTED): without one (none, or twm) a maximise asked never
 // comes. Off X, SDL's own maximise stands in for one.
