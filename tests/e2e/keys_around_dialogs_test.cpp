@@ -6,6 +6,7 @@
 // what comes after the key that ends it reaches whatever is in front next.
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,19 +30,22 @@ class KeysAroundDialogs : public LiveXRun {
   bool WaitShown(const std::string& caption, long times) {
     return WaitUntil([&] { return Shown(caption) >= times; });
   }
-  // The name of the next replay written whole, taken away so that the next
-  // save is told apart; empty when none is written within the deadline.
+  // The name of the next replay written whole (the oldest of those not
+  // taken yet: a slow test may find two), taken away so that the next save
+  // is told apart; empty when none is written within the deadline.
   std::string TakeSavedReplay() {
     std::string saved;
     WaitUntil([&] {
       std::error_code none;
+      std::optional<fs::directory_entry> oldest;
       for (const auto& entry : fs::directory_iterator(project / "user_data/rpl4", none)) {
         if (entry.path().extension() != ".rpl4_696") continue;
-        saved = entry.path().stem().string();
-        fs::remove(entry.path());
-        return true;
+        if (!oldest || entry.last_write_time(none) < oldest->last_write_time(none)) oldest = entry;
       }
-      return false;
+      if (!oldest) return false;
+      saved = oldest->path().stem().string();
+      fs::remove(oldest->path());
+      return true;
     });
     return saved;
   }

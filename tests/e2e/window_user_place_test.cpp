@@ -440,6 +440,36 @@ TEST_F(UserPlace, AWindowMinimisedAndBroughtBackComesBackToItsPlace) {
   EXPECT_EQ(StoredPlace(), (ScreenPlace{200, 150}));
 }
 
+// A close while the window is minimised stores nothing: the minimised
+// window's place is no place of the user's, and the place stored before
+// stays. twm tells the minimise only in WM_STATE; openbox also in
+// _NET_WM_STATE.
+class ClosedMinimised : public UserPlace, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosedMinimised, StoresNothing) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  StorePlace({200, 150});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
+  MoveClientTo({400, 300});
+  ASSERT_TRUE(WaitUntil([&] { return ClientPlace() != ScreenPlace{200, 150}; }, Millis(10000))) << "not moved";
+  ASSERT_TRUE(FramesGoOn());
+  XIconifyWindow(x, GameWindow(), DefaultScreen(x));
+  XFlush(x);
+  ASSERT_TRUE(WaitUntil([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x, GameWindow(), &attributes) && attributes.map_state == IsUnmapped;
+  })) << "not minimised";
+  // The game stands still without the focus: nothing tells when the player has heard of the minimise.
+  std::this_thread::sleep_for(Millis(500));
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{200, 150}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ClosedMinimised, ::testing::Values("twm", "openbox"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // A window manager that sizes the window of fixed size all the same
 // (fluxbox maximising it or making it full screen), or another program
 // resizing it under twm: the window takes its own 640 x 480 again, back at

@@ -17,16 +17,16 @@ KeyboardGrabWatch::KeyboardGrabWatch(SDL_Window* window) : m_window(window) {
   m_display = handles->display;
   m_xWindow = handles->window;
   m_rawOpcode = window::RawEventsOpcode(m_display);
-  SDL_AddEventWatch(&KeyboardGrabWatch::Watch, this);
+  SDL_AddEventWatch(&KeyboardGrabWatch::OnSdlEvent, this);
 }
 
 KeyboardGrabWatch::~KeyboardGrabWatch() {
-  if (m_display) SDL_DelEventWatch(&KeyboardGrabWatch::Watch, this);
+  if (m_display) SDL_DelEventWatch(&KeyboardGrabWatch::OnSdlEvent, this);
 }
 
 // Only SDL's pump, on the main thread, queues X events; what other threads
 // queue is passed over at once.
-int KeyboardGrabWatch::Watch(void* self, SDL_Event* event) {
+int KeyboardGrabWatch::OnSdlEvent(void* self, SDL_Event* event) {
   if (const XEvent* x = window::XEventOf(*event)) static_cast<KeyboardGrabWatch*>(self)->Note(*x);
   return 1;
 }
@@ -58,7 +58,8 @@ void KeyboardGrabWatch::NoteFocus(const XEvent& event) {
 void KeyboardGrabWatch::GrabTaken() {
   m_grabbed = true;
   if (m_rawOpcode && m_heard.any())
-    m_rawReleases = std::make_unique<window::RawEventSelection>(m_display, std::initializer_list<int>{XI_RawKeyRelease});
+    m_rawReleases =
+        std::make_unique<window::RawEventSelection>(m_display, std::initializer_list<int>{XI_RawKeyRelease});
 }
 
 // With the keys back at the window, those it still holds that the keyboard

@@ -32,7 +32,7 @@ class KeyboardGrabWatch {
 
  private:
   // Sees every X event as SDL's pump queues it, while XInput's data is held.
-  static int Watch(void* self, SDL_Event* event);
+  static int OnSdlEvent(void* self, SDL_Event* event);
   void Note(const _XEvent& event);
   void NoteFocus(const _XEvent& event);
   void GrabTaken();

@@ -35,7 +35,7 @@ void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::millisecon
   Apply();
 }
 
-ScreenPoint ClientAreaPlace::Held(const std::optional<FrameBorders>& borders) const {
+ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders) const {
   return m_hold ? m_hold(*m_state.place, borders.value_or(FrameBorders{})) : *m_state.place;
 }
 
@@ -47,7 +47,7 @@ void ClientAreaPlace::Apply() {
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
   const auto borders = ShownFrameBorders(m_window);
-  const ScreenPoint place = Held(borders);
+  const ScreenPoint place = PlaceFor(borders);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
   if (!borders || !corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
@@ -60,7 +60,7 @@ void ClientAreaPlace::Apply() {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return Held(ShownFrameBorders(m_window));
+  if (m_frameToLookFor && m_state.place) return PlaceFor(ShownFrameBorders(m_window));
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
@@ -85,7 +85,31 @@ void ClientAreaPlace::FixAt(ClientSize size) {
   m_state.sizing.fixed = size;
 }
 
+void ClientAreaPlace::ReadMapState() {
+  m_mapStateDue = true;
+  ReadMapStateOnceCaughtUp();
+}
+
+// SDL takes the window as shown or not from its events, and acts on it (a
+// maximise asked of a window it takes as hidden is one the window manager
+// never hears of): the record is read anew once SDL has what the server
+// tells before its answer.
+void ClientAreaPlace::ReadMapStateOnceCaughtUp() {
+  const auto x = XWindowOf(m_window);
+  if (!m_mapStateDue || !x) return;
+  Follow(*x);
+  const bool mapped = MapState(*x) != IsUnmapped;
+  if (StructureEventsQueued(*x)) return;
+  m_mapStateDue = false;
+  m_state.mapped = mapped;
+  m_state.minimised = Iconic(*x);
+}
+
 WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_state.sizing : StateOffX().sizing; }
+
+bool ClientAreaPlace::Mapped() const { return XWindowOf(m_window) ? m_state.mapped : StateOffX().mapped; }
+
+bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_state.minimised : StateOffX().minimised; }
 
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
@@ -105,6 +129,8 @@ WindowState ClientAreaPlace::StateOffX() const {
   const Uint32 flags = SDL_GetWindowFlags(m_window);
   state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
   state.sizing.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+  state.mapped = (flags & SDL_WINDOW_SHOWN) != 0;
+  state.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
   if ((flags & SDL_WINDOW_RESIZABLE) == 0) state.sizing.fixed = state.sizing.size;
   return state;
 }
@@ -126,6 +152,13 @@ bool MayMoveOrSize(const XEvent& event) {
   }
 }
 
+// The events by which a window is mapped, unmapped or minimised: the
+// window manager tells a minimise in WM_STATE.
+bool MayMapOrMinimise(const XEvent& event) {
+  if (event.type == PropertyNotify) return event.xproperty.atom == XInternAtom(event.xany.display, "WM_STATE", False);
+  return event.type == MapNotify || event.type == UnmapNotify || event.type == ReparentNotify;
+}
+
 }  // namespace
 
 // SDL passes over the reparent and the map that follow an unmap (a window
@@ -138,9 +171,10 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   // The frame's moves and the window's own are looked at on the next turn;
   // keys and the pointer's motion ask the server nothing.
   const bool ofTheWindow = xevent->xany.window == x->window;
-  if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_watchDue = true;
+  if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_changed = true;
   if (!ofTheWindow) return;
   Follow(*x);
+  if (MayMapOrMinimise(*xevent)) m_mapStateDue = true;
   if (m_move) m_move->Note(*xevent);
   NoteFrameAndMap(*x, *xevent);
 }
@@ -176,22 +210,25 @@ void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& eve
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
-  m_framed = m_frameToLookFor = m_sized = false;
+  m_framed = m_frameToLookFor = m_sized = m_mapSeen = false;
+  m_state.mapped = m_state.minimised = false;
+  m_mapStateDue = true;
   m_settledFrame = 0;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
 }
 
 // A window the window manager maximises or makes full screen during a move
-// stands where it puts it: the move ends there, and the watch puts the
+// stands where it puts it: the move ends there, and what follows puts the
 // window back once it has its own size again.
 void ClientAreaPlace::Turn() {
+  ReadMapStateOnceCaughtUp();
   if (m_frameToLookFor) LookForFrame();
-  if (m_move && ((m_watchDue && SizedByOthers()) || m_move->Over())) {
+  if (m_move && ((m_changed && SizedByOthers()) || m_move->Over())) {
     m_move.reset();
     Settle();
   }
-  if (!m_move && !m_frameToLookFor && std::exchange(m_watchDue, false)) Watch();
+  if (!m_move && !m_frameToLookFor && std::exchange(m_changed, false)) FollowChanges();
 }
 
 bool ClientAreaPlace::SizedByOthers() {
@@ -225,7 +262,7 @@ void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
 // window the window manager sized stands where it puts it, one of fixed
 // size asks for its own size back, and each goes back to the place kept
 // once it has its own size again.
-void ClientAreaPlace::Watch() {
+void ClientAreaPlace::FollowChanges() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
   // Framed anew, its frame not shown yet: SDL passes over the map that
@@ -280,11 +317,11 @@ void ClientAreaPlace::LookForFrame() {
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   m_sized = SizedByOthers();
-  m_watchDue = m_sized;
+  m_changed = m_sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (m_sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, Held(ShownFrameBorders(m_window)))))
+  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(ShownFrameBorders(m_window)))))
     Apply();
   else
     Settle();

@@ -19,7 +19,7 @@ class ClientAreaMove;
 
 // The client area's place on the screen, as the player puts it and keeps it
 // through what window managers do with the window's frame, and the window's
-// record (WindowState) that its watch keeps from the window's X events.
+// record (WindowState) that it keeps from the window's X events.
 // Moves are asked and their answers watched on the main thread's turns:
 // neither the caller nor the game's frames wait for a window manager. Main
 // thread only.
@@ -54,6 +54,12 @@ class ClientAreaPlace {
   void SetSizeable(bool sizeable);
   // Fixes a sizeable window again at `size`, its own, where it stands.
   void FixAt(ClientSize size);
+  // Reads anew whether the window is mapped and minimised: for a show or a
+  // hide of SDL's, which takes the window's map or unmap out of the queue.
+  void ReadMapState();
+  // Whether the window is mapped, and minimised, as last read: never a round trip.
+  bool Mapped() const;
+  bool Minimised() const;
   // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
   WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
@@ -67,12 +73,13 @@ class ClientAreaPlace {
   void Note(const SDL_Event& event);
   void NoteFrameAndMap(const XWindowHandles& x, const _XEvent& event);
   void Turn();
+  void ReadMapStateOnceCaughtUp();
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
-  ScreenPoint Held(const std::optional<FrameBorders>& borders) const;
+  ScreenPoint PlaceFor(const std::optional<FrameBorders>& borders) const;
   void Apply();
   void Follow(const XWindowHandles& x);
-  void Watch();
+  void FollowChanges();
   bool SizedByOthers();
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
@@ -98,7 +105,8 @@ class ClientAreaPlace {
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
   unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
   std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
-  bool m_watchDue = false;                       // an event of the window or its frame came since it was last looked at
+  bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
+  bool m_changed = false;     // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
   TurnRegistration m_events;
   TurnRegistration m_turns;

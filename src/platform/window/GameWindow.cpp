@@ -32,11 +32,6 @@ int DisplayOf(SDL_Window* window) { return std::max(0, SDL_GetWindowDisplayIndex
 
 RECT RectOf(const SDL_Rect& r) { return RECT{r.x, r.y, r.x + r.w, r.y + r.h}; }
 
-bool HasFlag(HWND window, Uint32 flag) {
-  SDL_Window* sdl = platform::window::SdlWindowOf(window);
-  return sdl && (SDL_GetWindowFlags(sdl) & flag) != 0;
-}
-
 bool Fixed() { return clientArea->Sizing().fixed.has_value(); }
 
 // A window of fixed size has nothing to grow to: maximised, it would only
@@ -52,6 +47,8 @@ void ApplyShowCommand(SDL_Window* sdl, int showCommand) {
     SDL_MinimizeWindow(sdl);
   else if (showCommand == SW_RESTORE)
     SDL_RestoreWindow(sdl);
+  // SDL's restore waits for the window's map, and takes it out of the queue.
+  clientArea->ReadMapState();
 }
 
 // The show command a window manager's held map still owes the game window.
@@ -64,7 +61,7 @@ platform::TurnRegistration owedShowPayment;
 
 void PayOwedShow() {
   if (!gameWindow) return;
-  if ((SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_SHOWN) == 0) {
+  if (!clientArea->Mapped()) {
     platform::window::RemindOfHeldMap(gameWindow, std::chrono::milliseconds(platform::window::kMapBoundMs));
     return;
   }
@@ -118,16 +115,16 @@ void FixAgain() {
 // it does.
 void EndGrowthOnceRestored() {
   if (!gameWindow) return;
-  if (!growth->managerAsked && (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_SHOWN)) {
+  if (!growth->managerAsked && clientArea->Mapped()) {
     growth->managerAsked = true;
     if (!platform::window::WindowManagerMaximises(gameWindow)) return FixAgain();
   }
   const platform::window::WindowSizing sizing = clientArea->Sizing();
   const auto now = std::chrono::steady_clock::now();
   if (sizing.maximised)
-    growth->grown = growth->grown || sizing.size.width > growth->ownSize.width ||
-                    sizing.size.height > growth->ownSize.height;
-  if (sizing.maximised || (SDL_GetWindowFlags(gameWindow) & SDL_WINDOW_MINIMIZED)) {
+    growth->grown =
+        growth->grown || sizing.size.width > growth->ownSize.width || sizing.size.height > growth->ownSize.height;
+  if (sizing.maximised || clientArea->Minimised()) {
     growth->restoredSince = now;
     return;
   }
@@ -181,6 +178,7 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
   if (showCommand == SW_HIDE) {
     ForgetOwedShow();
     window::HideSdlWindow(sdl);
+    clientArea->ReadMapState();  // SDL's hide takes the window's unmap out of the queue
     return TRUE;
   }
   if (owedShow || !window::ShowSdlWindow(sdl)) {
@@ -234,7 +232,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   return TRUE;
 }
 
-BOOL IsIconic(HWND window) { return HasFlag(window, SDL_WINDOW_MINIMIZED) ? TRUE : FALSE; }
+BOOL IsIconic(HWND window) { return platform::window::SdlWindowOf(window) && clientArea->Minimised() ? TRUE : FALSE; }
 
 BOOL IsZoomed(HWND window) {
   return platform::window::SdlWindowOf(window) && clientArea->State().sizing.maximised ? TRUE : FALSE;

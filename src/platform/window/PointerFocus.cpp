@@ -91,14 +91,14 @@ PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(Regis
     if (m_rawOpcode)
       m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list<int>{XI_RawMotion});
   }
-  SDL_AddEventWatch(&PointerFocus::Watch, this);
+  SDL_AddEventWatch(&PointerFocus::OnSdlEvent, this);
 }
 
-PointerFocus::~PointerFocus() { SDL_DelEventWatch(&PointerFocus::Watch, this); }
+PointerFocus::~PointerFocus() { SDL_DelEventWatch(&PointerFocus::OnSdlEvent, this); }
 
 // Only SDL's pump and this watch's own focus events, on the main thread,
 // queue X and window events; what other threads queue is passed over at once.
-int PointerFocus::Watch(void* self, SDL_Event* event) {
+int PointerFocus::OnSdlEvent(void* self, SDL_Event* event) {
   auto* focus = static_cast<PointerFocus*>(self);
   if (const XEvent* x = XEventOf(*event)) focus->Note(*x);
   if (event->type == SDL_WINDOWEVENT) focus->NoteSdlFocus(*event);

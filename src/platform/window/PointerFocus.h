@@ -29,7 +29,7 @@ class PointerFocus {
 
  private:
   // Sees every event as SDL queues it, before SDL has acted on what it tells.
-  static int Watch(void* self, SDL_Event* event);
+  static int OnSdlEvent(void* self, SDL_Event* event);
   void Note(const _XEvent& event);
   void NoteSdlFocus(const SDL_Event& event);
   bool MayMissThePointer() const;

@@ -126,6 +126,12 @@ std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window) {
                       side(told[3], measured->bottom)};
 }
 
+bool Iconic(const XWindowHandles& x) {
+  const Atom wmState = XInternAtom(x.display, "WM_STATE", False);
+  const std::vector<unsigned long> state = PropertyItems(x.display, x.window, "WM_STATE", wmState, 1);
+  return !state.empty() && state[0] == IconicState;
+}
+
 WindowSizing SizingOf(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(x.display, x.window, &attributes);

@@ -57,6 +57,10 @@ struct WindowState {
   // or full screen sized it from.
   ClientSize ownSize;
   WindowSizing sizing;  // as last read
+  // Mapped (shown, though perhaps in a frame not shown yet), and held
+  // minimised by the window manager, as last read.
+  bool mapped = false;
+  bool minimised = false;
 };
 
 std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
@@ -80,6 +84,9 @@ int MapState(const XWindowHandles& x);
 // Whether events of the window's map, frame or place wait in the queue, not
 // yet handed on: its record lags behind what the server answers now.
 bool StructureEventsQueued(const XWindowHandles& x);
+// Whether the window manager holds the window minimised: iconic in its
+// WM_STATE, which every window manager keeps.
+bool Iconic(const XWindowHandles& x);
 // Whether a window manager runs that tells it maximises windows
 // (_NET_SUPPORTED): without one (none, or twm) a maximise asked never
 // comes. Off X, SDL's own maximise stands in for one.
