@@ -198,16 +198,21 @@ INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing
 // place it comes to is kept and stored. Where the window manager puts the
 // frame moved is its own (twm's differs by the frame's thickness), so the
 // place is read off the screen once it is near. On a busy machine the player
-// may look at its shown window only after the move: it is held (stopped)
-// from its window's map until the move is done.
+// may look at its shown window only after the move, or ask its own move
+// after the user's, having looked before: it is held (stopped) from its
+// window's map until the user's move is done, or its own move is (a library
+// of the test's preloaded into it).
+enum class Held { No, AtItsMap, AtItsMove };
+
 struct MoveAsItMaps {
   const char* windowManager;
   void (*move)(UserPlace& test, ScreenPlace place);
-  bool playerHeld;
+  Held held;
 };
 
 void PrintTo(const MoveAsItMaps& move, std::ostream* out) {
-  *out << move.windowManager << (move.playerHeld ? ", the player held" : "");
+  *out << move.windowManager;
+  if (move.held != Held::No) *out << (move.held == Held::AtItsMap ? ", held at its map" : ", its move held");
 }
 
 class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {
@@ -229,6 +234,18 @@ class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInt
       return true;
     });
   }
+
+  // The player's first move of its shown window waits until LetTheMoveGoOn.
+  void HoldThePlayersMove() {
+    env["LD_PRELOAD"] = CRASH_PRELOAD;
+    env["CRASH_PRELOAD_HOW"] = "held-move";
+    env["CRASH_PRELOAD_WHEN"] = (project / "hold").string();
+    std::ofstream(project / "hold") << "now\n";
+  }
+  bool MoveHeld() {
+    return WaitUntil([&] { return fs::exists(project / "hold.held"); });
+  }
+  void LetTheMoveGoOn() { std::ofstream(project / "hold.go") << "go\n"; }
 };
 
 // twm lets a user's tool move its frame; metacity moves its frames itself
@@ -237,18 +254,21 @@ void MoveTheFrame(UserPlace& test, ScreenPlace place) { test.MoveClientTo(place)
 void MoveThroughAPager(UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }
 
 const MoveAsItMaps kMovesAsItMaps[] = {
-    {"twm", &MoveTheFrame, false},
-    {"metacity", &MoveThroughAPager, false},
-    {"twm", &MoveTheFrame, true},
-    {"metacity", &MoveThroughAPager, true},
+    {"twm", &MoveTheFrame, Held::No},        {"metacity", &MoveThroughAPager, Held::No},
+    {"twm", &MoveTheFrame, Held::AtItsMap},  {"metacity", &MoveThroughAPager, Held::AtItsMap},
+    {"twm", &MoveTheFrame, Held::AtItsMove}, {"metacity", &MoveThroughAPager, Held::AtItsMove},
 };
 
 TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
   StorePlace({200, 150});
+  if (GetParam().held == Held::AtItsMove) HoldThePlayersMove();
   Start();
-  if (GetParam().playerHeld) {
+  if (GetParam().held == Held::AtItsMap) {
     ASSERT_TRUE(HoldThePlayerAtItsMap()) << Read("Report_Game.txt");
+  }
+  if (GetParam().held == Held::AtItsMove) {
+    ASSERT_TRUE(MoveHeld()) << "the player asked no move\n" << Read("Report_Game.txt");
   }
   ASSERT_TRUE(WaitUntil([&] {
     XWindowAttributes attributes{};
@@ -261,9 +281,10 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   GetParam().move(*this, kAsked);
   ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
   const ScreenPlace moved = ClientPlace();
-  if (GetParam().playerHeld) kill(child, SIGCONT);
+  if (GetParam().held == Held::AtItsMap) kill(child, SIGCONT);
+  if (GetParam().held == Held::AtItsMove) LetTheMoveGoOn();
   ASSERT_TRUE(FramesGoOn());
-  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace() << Read("stderr.txt");
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   EXPECT_EQ(StoredPlace(), moved);
@@ -271,7 +292,10 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
                          [](const auto& info) {
-                           return std::string(info.param.windowManager) + (info.param.playerHeld ? "_PlayerHeld" : "");
+                           const Held held = info.param.held;
+                           return std::string(info.param.windowManager) + (held == Held::No         ? ""
+                                                                           : held == Held::AtItsMap ? "_HeldAtItsMap"
+                                                                                                    : "_ItsMoveHeld");
                          });
 
 // A drag: the window moved in many small steps, each as the last is looked
@@ -363,7 +387,7 @@ TEST_P(UserMoveThenANewFrame, KeepsTheUsersPlace) {
     SCOPED_TRACE("moved to " + testing::PrintToString(moved));
     ASSERT_TRUE(GetParam().frameAnew(*this, nth)) << "the window was not framed anew";
     EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
-    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace() << Read("stderr.txt");
   }
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
@@ -547,7 +571,7 @@ class PlaceWhereWindowManagersDiffer : public UserPlace, public ::testing::WithP
     MoveFrameThroughAPager({300, 200});
     const ScreenPlace moved{300 + inFrame.x, 200 + inFrame.y};
     EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
-    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace() << Read("stderr.txt");
     EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
     return moved;
   }
@@ -562,7 +586,7 @@ class PlaceWhereWindowManagersDiffer : public UserPlace, public ::testing::WithP
     EXPECT_TRUE(WaitUntil([&] { return ClientPlace() != stored; }, Millis(10000))) << "the frame did not move";
     EXPECT_TRUE(FramesGoOn());
     const ScreenPlace moved = ClientPlace();
-    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace() << Read("stderr.txt");
     EXPECT_TRUE(server.EndWindowManager()) << "the window manager does not end";
     EXPECT_TRUE(WaitUntil([&] { return TopLevelOf(x, GameWindow()) == GameWindow(); })) << "still framed";
     EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();

@@ -8,16 +8,25 @@
 namespace platform::window {
 
 ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders,
-                               ScreenPoint corner, std::chrono::milliseconds bound)
-    : m_x(x), m_place(place), m_frame{place.x - borders.left, place.y - borders.top}, m_bound(bound) {
+                               ScreenPoint corner, unsigned long cornerRead, std::chrono::milliseconds bound)
+    : m_x(x),
+      m_place(place),
+      m_frame{place.x - borders.left, place.y - borders.top},
+      m_bound(bound),
+      m_cornerRead(cornerRead) {
   if (corner != place) Ask(corner);
 }
 
 void ClientAreaMove::Note(const XEvent& event) {
   const XConfigureEvent& configure = event.xconfigure;
-  if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_askedSerial) return;
+  if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_cornerRead) return;
+  const ScreenPoint told{configure.x, configure.y};
+  if (event.xany.serial < m_askedSerial) {
+    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told);
+    return;
+  }
   Answered();
-  if (configure.send_event && ScreenPoint{configure.x, configure.y} == m_place) m_reached = true;
+  if (configure.send_event && told == m_place) m_reached = true;
 }
 
 bool ClientAreaMove::Over() {
@@ -25,8 +34,11 @@ bool ClientAreaMove::Over() {
   if (!corner || *corner == m_place || m_reached) return true;
   if (*corner != m_last) {
     if (MovedByTheUser(*corner)) return true;
-    m_last = *corner;
-    Answered();
+    // Moved away before any answer is the user's move, which the window manager tells next.
+    if (!FurtherAway(*corner)) {
+      m_last = *corner;
+      Answered();
+    }
   }
   if (Clock::now() < m_still) return false;
   if (m_asks == kAsks || (!m_answered && Framed())) return true;
@@ -40,8 +52,22 @@ bool ClientAreaMove::Over() {
 // Once the window manager has answered the ask, a window moved on away
 // from the place, further than any frame's thickness puts the client area
 // from where the frame was asked, is moved by the user.
-bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const {
-  return m_answered && BeyondAnyFrame(corner, m_place) && DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
+bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const { return m_answered && FurtherAway(corner); }
+
+// A window manager moves the window towards the place, never further from it.
+bool ClientAreaMove::FurtherAway(ScreenPoint corner) const {
+  return BeyondAnyFrame(corner, m_place) && DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
+}
+
+// The window manager carries the ask out after the user's move: the user's
+// place is asked for after it, with the offset the window manager keeps.
+// Only what is told after this ask tells of it.
+void ClientAreaMove::TakeUsersPlace(ScreenPoint place) {
+  m_frame = {m_frame.x + place.x - m_place.x, m_frame.y + place.y - m_place.y};
+  m_place = place;
+  m_asks = 0;
+  m_cornerRead = NextRequest(m_x.display);
+  Ask(place);
 }
 
 bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }

@@ -16,15 +16,18 @@ namespace platform::window {
 class ClientAreaMove {
  public:
   // A client area already at the place asks nothing: the move is over.
+  // `corner` is where the request numbered `cornerRead` read it.
   ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
-                 std::chrono::milliseconds bound);
+                 unsigned long cornerRead, std::chrono::milliseconds bound);
 
   ScreenPoint Place() const { return m_place; }
 
   // A ConfigureNotify that answers the last ask: the window manager's
   // (synthetic, which tells the client area's place on the screen) or the
   // server's. One that puts the client area at the place ends the move,
-  // however soon the user moves the window on.
+  // however soon the user moves the window on. One that tells the user's
+  // move, made before the window manager carried out the ask, which puts the
+  // window back, has the user's place asked for after it.
   void Note(const _XEvent& event);
 
   // True once the move is over: the client area stands at its place, the
@@ -44,6 +47,8 @@ class ClientAreaMove {
   void Ask(ScreenPoint corner);
   void Answered();
   bool MovedByTheUser(ScreenPoint corner) const;
+  bool FurtherAway(ScreenPoint corner) const;
+  void TakeUsersPlace(ScreenPoint place);
   bool Framed() const;
 
   XWindowHandles m_x;
@@ -51,6 +56,7 @@ class ClientAreaMove {
   ScreenPoint m_frame;  // the frame's corner last asked for
   std::chrono::milliseconds m_bound;
   int m_asks = 0;
+  unsigned long m_cornerRead;       // the request that read the corner the last ask started from
   unsigned long m_askedSerial = 0;  // the last ask's request
   ScreenPoint m_last;               // the client area's corner last seen
   bool m_answered = false;          // the window manager has answered the last ask, or moved the window

@@ -48,6 +48,7 @@ void ClientAreaPlace::Apply() {
   const auto x = XWindowOf(m_window);
   const auto borders = ShownFrameBorders(m_window);
   const ScreenPoint place = PlaceFor(borders);
+  const unsigned long cornerRead = x ? NextRequest(x->display) : 0;
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
   if (!borders || !corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
@@ -55,7 +56,7 @@ void ClientAreaPlace::Apply() {
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, m_bound);
+  m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, cornerRead, m_bound);
 }
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {

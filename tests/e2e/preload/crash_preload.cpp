@@ -21,7 +21,11 @@
 //   after-destroy  the player's next SDL_DestroyWindow crashes once it returns;
 //   slow-present   the player's next present takes 1.5 s;
 //   held-present   the player's next present makes the file WHEN.held, waits
-//                  for the file WHEN.go, and crashes.
+//                  for the file WHEN.go, and crashes;
+//   held-move      the player's first move of a window that shows
+//                  (XMoveWindow) makes the file WHEN.held, waits for the file
+//                  WHEN.go, and goes on.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -232,6 +236,20 @@ void SDL_RenderPresent(void* renderer) {
   if (Is("held-present") && armed.load()) HoldThenCrash();
   if (Is("overflow-present") && armed.load()) OverflowOnceFollowed();
   next(renderer);
+}
+
+int XMoveWindow(Display* display, Window window, int x, int y) {
+  static const auto next = Next<int (*)(Display*, Window, int, int)>("XMoveWindow");
+  static std::atomic<bool> held{false};
+  // Asked on a connection of its own: the player's requests keep their numbers.
+  static Display* own = Is("held-move") ? XOpenDisplay(nullptr) : nullptr;
+  XWindowAttributes attributes{};
+  if (own && armed.load() && XGetWindowAttributes(own, window, &attributes) && attributes.map_state == IsViewable &&
+      !held.exchange(true)) {
+    MakeFileBeside(".held");
+    WaitForFile(Beside(".go").c_str());
+  }
+  return next(display, window, x, y);
 }
 
 }  // extern "C"
