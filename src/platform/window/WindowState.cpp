@@ -17,10 +17,7 @@ int DistanceOff(ScreenPoint corner, ScreenPoint place) {
   return std::max(std::abs(corner.x - place.x), std::abs(corner.y - place.y));
 }
 
-bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place) {
-  constexpr int kFrameReach = 100;  // dots, more than any frame's side
-  return DistanceOff(corner, place) > kFrameReach;
-}
+bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place) { return DistanceOff(corner, place) > kFrameReach; }
 
 std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   Window child = 0;

@@ -3,6 +3,7 @@
 // the record of them that the place's watch keeps from the window's events:
 // each fact about the window read one way. Main thread only; on any other
 // video driver there is nothing to read.
+#include <algorithm>
 #include <optional>
 
 #include "platform/window/XWindow.h"
@@ -14,6 +15,9 @@ struct ScreenPoint {
   int x = 0, y = 0;
   bool operator==(const ScreenPoint&) const = default;
 };
+// Dots, more than any frame's side.
+inline constexpr int kFrameReach = 100;
+
 // How far the client area stands from `place`, along the axis it is further on.
 int DistanceOff(ScreenPoint corner, ScreenPoint place);
 // Further from `place` than any frame's thickness puts the client area from
@@ -24,7 +28,12 @@ bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place);
 struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const FrameBorders&) const = default;
-  bool HoldTheClientArea() const { return left >= 0 && top >= 0 && right >= 0 && bottom >= 0; }
+  // No side wider than any frame's, nor one the client area stands out of: a
+  // frame that does is shown in passing (an animation's, or one the window
+  // manager has not yet sized back around the client area).
+  bool HoldTheClientArea() const {
+    return std::min({left, top, right, bottom}) >= 0 && std::max({left, top, right, bottom}) <= kFrameReach;
+  }
   // The client area stands at the same place in both: a frame that only
   // grows or shrinks past it (sized with it) moves it nowhere.
   bool PlaceTheClientAlike(const FrameBorders& other) const { return left == other.left && top == other.top; }
