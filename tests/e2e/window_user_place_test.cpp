@@ -280,11 +280,14 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
   GetParam().move(*this, kAsked);
   ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
-  const ScreenPlace moved = ClientPlace();
   if (GetParam().held == Held::AtItsMap) kill(child, SIGCONT);
   if (GetParam().held == Held::AtItsMove) LetTheMoveGoOn();
   ASSERT_TRUE(FramesGoOn());
-  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace() << Read("stderr.txt");
+  // Read once the player's own move, if any, is done: one the user's move
+  // overtook is made again to where the window manager told the window is.
+  const ScreenPlace moved = ClientPlace();
+  EXPECT_TRUE(near(moved)) << "put back at " << moved;
+  EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   EXPECT_EQ(StoredPlace(), moved);
