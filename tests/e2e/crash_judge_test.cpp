@@ -70,7 +70,7 @@ class CrashJudge : public LiveWindowRun {
     MakeCrash("held-present");
     return StartAndPlay(60) && (Trigger(), WaitUntil([&] { return fs::exists(project / "crash-now.held"); }));
   }
-  void LetThePresentCrash() { std::ofstream(project / "crash-now.go") << "go\n"; }
+  void LetTheHeldCallCrash() { std::ofstream(project / "crash-now.go") << "go\n"; }
   void DestroyTheWindow() {
     XDestroyWindow(x, GameWindow());
     XSync(x, False);
@@ -367,7 +367,7 @@ TEST_F(CrashJudge, ALossOfAWindowThatWasTheQuestionsIsToldAsTheGameWindows) {
 TEST_F(CrashJudge, ACrashAfterAnotherProgramDestroyedTheWindowEndsAsItsCloseSayingWhy) {
   ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
   DestroyTheWindow();
-  LetThePresentCrash();
+  LetTheHeldCallCrash();
   EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the window's loss: the X server says it is gone",
                              "the game window was destroyed by another program: the player closes"))
@@ -380,9 +380,32 @@ TEST_F(CrashJudge, ACrashAfterTheServerEndedEndsAsTheDisplaysLossSayingWhy) {
   ShowOnXServer(env, own.Name());
   ASSERT_TRUE(HoldAPresent()) << Read("Report_Game.txt");
   own.Stop();
-  LetThePresentCrash();
+  LetTheHeldCallCrash();
   EXPECT_EQ(EndAfterCrash(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the display's loss: its connection is cut",
+                             "the connection to the X display is lost: the player ends"))
+      << Read("Report_Game.txt");
+}
+
+// The server gone, another takes its display's number (the next server
+// started takes the lowest free one) before the player, which had not yet
+// made its window, crashes: the display is still lost, though a server
+// listens where the player's did.
+TEST_F(CrashJudge, ACrashAfterAnotherServerTookTheDisplayEndsAsTheDisplaysLossSayingWhy) {
+  CloseConnection();
+  XServer own;
+  const std::string display = own.Name();
+  ShowOnXServer(env, display);
+  MakeCrash("held-create");
+  Trigger();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project / "crash-now.held"); })) << Read("Report_Game.txt");
+  own.Stop();
+  const XServer successor(kScreenWidth, kScreenHeight, {display});
+  ASSERT_EQ(successor.Name(), display);
+  LetTheHeldCallCrash();
+  EXPECT_EQ(EndAfterCrash(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the display's loss: another X server has taken its place",
                              "the connection to the X display is lost: the player ends"))
       << Read("Report_Game.txt");
 }

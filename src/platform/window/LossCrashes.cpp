@@ -65,6 +65,7 @@ struct ServerSocket {
 std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
 std::atomic<bool> displayOpened{false};          // by SDL's X11 video, or being opened
 std::atomic<int> connection{-1};                 // the display's socket, once known
+std::atomic<pid_t> serverProcess{0};             // the server it was opened on; 0: not known
 std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
 std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
 
@@ -87,19 +88,55 @@ void FindServerSockets(const char* display) {
   }
 }
 
+// How a socket of the display's answers a connection now: refused (no
+// server behind it), or taken by the process the kernel tells (0 where it
+// tells none: a server held or full, one in another namespace).
+struct SocketAnswer {
+  bool refused = false;
+  pid_t listener = 0;
+};
+
+SocketAnswer Probe(const ServerSocket& socket) {
+  SocketAnswer answer;
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (probe < 0) return answer;
+  if (connect(probe, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) == 0) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0) answer.listener = peer.pid;
+  } else {
+    answer.refused = errno == ECONNREFUSED || errno == ENOENT;
+  }
+  close(probe);
+  return answer;
+}
+
+// The server the display's sockets lead to now; 0 where none tells.
+pid_t ServerProcessNow() {
+  for (const ServerSocket& socket : serverSockets)
+    if (socket.length != 0)
+      if (const pid_t listener = Probe(socket).listener) return listener;
+  return 0;
+}
+
+enum class Listener { kNone, kAnother, kTheServer };
+
 // Only a socket with no server behind it refuses: a server that is held or
 // full (its backlog, its clients) still takes connections, and is not gone.
-bool ServerTakesConnections() {
+// One that answers as another process than the server the display was
+// opened on has taken the display's number after it (sessions and tests
+// that start servers of their own take the lowest free one).
+Listener ListenerNow() {
+  bool another = false;
   for (const ServerSocket& socket : serverSockets) {
-    if (socket.length == 0) return true;  // a server elsewhere: not known gone
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0) return true;
-    const bool refused = connect(probe, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) != 0 &&
-                         (errno == ECONNREFUSED || errno == ENOENT);
-    close(probe);
-    if (!refused) return true;
+    if (socket.length == 0) return Listener::kTheServer;  // a server elsewhere: not known gone
+    const SocketAnswer answer = Probe(socket);
+    if (answer.refused) continue;
+    const pid_t opened = serverProcess.load();
+    if (answer.listener == 0 || opened == 0 || answer.listener == opened) return Listener::kTheServer;
+    another = true;
   }
-  return false;
+  return another ? Listener::kAnother : Listener::kNone;
 }
 
 bool ConnectionGone() {
@@ -117,8 +154,14 @@ struct Loss {
 
 std::optional<Loss> DisplayLoss() {
   if (ConnectionGone()) return Loss{kExitDisplayLost, "the display's loss", "its connection is cut", kDisplayLostLine};
-  if (!ServerTakesConnections())
-    return Loss{kExitDisplayLost, "the display's loss", "its server takes no connections", kDisplayLostLine};
+  switch (ListenerNow()) {
+    case Listener::kNone:
+      return Loss{kExitDisplayLost, "the display's loss", "its server takes no connections", kDisplayLostLine};
+    case Listener::kAnother:
+      return Loss{kExitDisplayLost, "the display's loss", "another X server has taken its place", kDisplayLostLine};
+    case Listener::kTheServer:
+      return std::nullopt;
+  }
   return std::nullopt;
 }
 
@@ -257,7 +300,10 @@ void JudgeCrashes() {
   (void)judged;
 }
 
-void NoteDisplayOpening(bool opening) { displayOpened = opening; }
+void NoteDisplayOpening(bool opening) {
+  if (opening) serverProcess = ServerProcessNow();
+  displayOpened = opening;
+}
 
 void NoteDisplayConnection(SDL_Window* window) {
   const auto x = XWindowOf(window);

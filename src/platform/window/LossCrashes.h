@@ -25,7 +25,8 @@ namespace platform::window {
 // From now on every crash (SIGSEGV, SIGBUS) of any thread but the judge's is
 // judged, once a loss can be at all (an X display opened or being opened, as noted below; a
 // window watched for its loss that stood): while its connection is cut, or
-// the X server DISPLAY names takes no connections, it ends the player as
+// the X server DISPLAY names takes no connections or is another than the
+// one the display was opened on, it ends the player as
 // EndForLostDisplay does; while the window watched (XErrors.h) is known gone,
 // or the server says so, it ends the player with 0 as a close does. Each such
 // end writes first which signal was judged and why. Any other crash ends the
@@ -36,7 +37,8 @@ void JudgeCrashes();
 // SDL's X11 video sets about opening its display (true), or has failed to
 // (false). From its try on, the display's loss can be behind a crash: a
 // server that goes as SDL sets up on it leaves SDL's set-up reading answers
-// that never come.
+// that never come. The server it tries is noted (its process), to be told
+// apart from one that takes the display's place after it.
 void NoteDisplayOpening(bool opening);
 // The connection of the window's display, whose loss a server still there
 // (the connection cut) tells; the judge's own connection is opened on the

@@ -22,6 +22,8 @@
 //   slow-present   the player's next present takes 1.5 s;
 //   held-present   the player's next present makes the file WHEN.held, waits
 //                  for the file WHEN.go, and crashes;
+//   held-create    the player's next SDL_CreateWindow makes the file
+//                  WHEN.held, waits for the file WHEN.go, and crashes;
 //   held-move      the player's first move of a window that shows
 //                  (XMoveWindow) makes the file WHEN.held, waits for the file
 //                  WHEN.go, and goes on.
@@ -227,6 +229,12 @@ void SDL_DestroyWindow(void* window) {
   static const auto next = Next<void (*)(void*)>("SDL_DestroyWindow");
   next(window);
   if (Is("after-destroy") && armed.load()) Crash();
+}
+
+void* SDL_CreateWindow(const char* title, int x, int y, int width, int height, unsigned flags) {
+  static const auto next = Next<void* (*)(const char*, int, int, int, int, unsigned)>("SDL_CreateWindow");
+  if (Is("held-create") && armed.load()) HoldThenCrash();
+  return next(title, x, y, width, height, flags);
 }
 
 void SDL_RenderPresent(void* renderer) {
