@@ -54,9 +54,14 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
       XSync(x, False);
       return taken;
     }
+    // A window manager busy setting up may take its keys' passive grabs
+    // only after a first Tab: Tab again until the switcher holds the keyboard.
     KeyDown(XK_Alt_L, true);
-    Tap(XK_Tab);
-    return WaitUntil([&] { return KeyboardGrabbedElsewhere(); }, Millis(10000));
+    for (int tab = 0; tab < 5; ++tab) {
+      Tap(XK_Tab);
+      if (WaitUntil([&] { return KeyboardGrabbedElsewhere(); }, Millis(2000))) return true;
+    }
+    return false;
   }
   // The grab ends: the test's own let go, or the switch cancelled with Escape and Alt let go.
   void GiveKeyboardBack() {
@@ -74,8 +79,9 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
   // manager it focuses the window; with none, the focus is at PointerRoot
   // and the pointer over the window.
   void StartPlaying() {
-    if (!WithoutWindowManager())
+    if (!WithoutWindowManager()) {
       ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+    }
     RunUnscripted();
     ASSERT_TRUE(StartRecordingStage()) << Read("Report_Game.txt");
     if (WithoutWindowManager()) {
