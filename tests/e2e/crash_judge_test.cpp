@@ -457,5 +457,20 @@ TEST_F(CrashJudge, APresentHeldAfterAnotherProgramDestroyedTheWindowEndsAsItsClo
       << Read("Report_Game.txt");
 }
 
+// Nor does the renderer's making, which another program may overtake:
+// one into a window destroyed just before, held for good, is judged after a second.
+TEST_F(CrashJudge, ARendererMadeAfterAnotherProgramDestroyedTheWindowEndsAsItsCloseSayingWhy) {
+  MakeCrash("held-renderer");
+  Trigger();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project / "crash-now.held"); })) << Read("Report_Game.txt");
+  DestroyTheWindow();
+  EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith(
+      "the renderer's making under way for over a second is judged the window's loss: the X server says it is gone",
+      "the game window was destroyed by another program: the player closes"))
+      << Read("Report_Game.txt");
+}
+
 }  // namespace
 }  // namespace e2e

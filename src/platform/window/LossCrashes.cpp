@@ -67,7 +67,9 @@ std::atomic<bool> displayOpened{false};          // by SDL's X11 video, or being
 std::atomic<int> connection{-1};                 // the display's socket, once known
 std::atomic<pid_t> serverProcess{0};             // the server it was opened on; 0: not known
 std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
-std::atomic<std::int64_t> presentingSinceMs{0};  // 0: no present under way
+// A call into OpenGL's driver with the window under way: since when, and what.
+std::atomic<std::int64_t> driverCallSinceMs{0};  // 0: none under way
+std::atomic<const char*> driverCallTold{""};
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -216,13 +218,13 @@ void JudgeCrash(int signal) {
   }
 }
 
-// Between crashes, a present under way for longer than the bound is judged.
-bool PresentTooLong() {
-  std::int64_t since = presentingSinceMs.load();
+// Between crashes, a driver's call under way for longer than the bound is judged.
+bool DriverCallTooLong() {
+  std::int64_t since = driverCallSinceMs.load();
   const std::int64_t now = NowMs();
-  if (since == 0 || now - since < kPresentBoundMs) return false;
-  // The same present is judged again a bound later; one that has ended is not.
-  return presentingSinceMs.compare_exchange_strong(since, now);
+  if (since == 0 || now - since < kDriverCallBoundMs) return false;
+  // The same call is judged again a bound later; one that has ended is not.
+  return driverCallSinceMs.compare_exchange_strong(since, now);
 }
 
 void JudgeEachCrash() {
@@ -232,8 +234,8 @@ void JudgeEachCrash() {
     char signal = 0;
     if (poll(&crash, 1, 250) == 1 && read(crashes[0], &signal, 1) == 1)
       JudgeCrash(signal);
-    else if (PresentTooLong())
-      if (const auto loss = FindLoss()) EndFor(*loss, "a present under way for over a second");
+    else if (DriverCallTooLong())
+      if (const auto loss = FindLoss()) EndFor(*loss, driverCallTold.load());
   }
 }
 
@@ -315,10 +317,25 @@ void NoteDisplayConnection(SDL_Window* window) {
   if (!ownQuery.load() && query->Open(DisplayString(x->display))) ownQuery = query;
 }
 
+template <typename Call>
+auto DriverCallJudged(const char* told, Call call) {
+  driverCallTold.store(told);
+  driverCallSinceMs.store(NowMs());
+  const auto result = call();
+  driverCallSinceMs.store(0);
+  return result;
+}
+
+SDL_Renderer* CreateRendererJudged(SDL_Window* window, std::uint32_t flags) {
+  return DriverCallJudged("the renderer's making under way for over a second",
+                          [&] { return SDL_CreateRenderer(window, -1, flags); });
+}
+
 void PresentJudged(SDL_Renderer* renderer) {
-  presentingSinceMs.store(NowMs());
-  SDL_RenderPresent(renderer);
-  presentingSinceMs.store(0);
+  DriverCallJudged("a present under way for over a second", [&] {
+    SDL_RenderPresent(renderer);
+    return true;
+  });
 }
 
 }  // namespace platform::window

@@ -11,6 +11,8 @@
 // memory, and waits for the server only a bounded time, on a connection of
 // its own opened beforehand.
 
+#include <cstdint>
+
 struct SDL_Renderer;
 struct SDL_Window;
 
@@ -45,13 +47,16 @@ void NoteDisplayOpening(bool opening);
 // same display at the first call. Main thread.
 void NoteDisplayConnection(SDL_Window* window);
 
-// Presents the renderer's frame. OpenGL's software driver sizes its buffers
-// from the window as it presents, and fills garbage sizes for seconds or for
-// good when another client destroyed the window just before: a present that
-// takes longer than kPresentBoundMs is judged as a crash is, each time it
-// takes that much longer, until it ends. The caller presents nothing into a
-// window already known lost.
-constexpr int kPresentBoundMs = 1000;
+// OpenGL's software driver sizes its buffers from the window as it makes a
+// renderer for it and as it presents, and fills garbage sizes for seconds or
+// for good when another client destroyed the window just before: a making or
+// a present that takes longer than kDriverCallBoundMs is judged as a crash
+// is, each time it takes that much longer, until it ends. The caller makes
+// and presents nothing into a window already known lost.
+constexpr int kDriverCallBoundMs = 1000;
+// SDL_CreateRenderer(window, -1, flags), bounded so.
+SDL_Renderer* CreateRendererJudged(SDL_Window* window, std::uint32_t flags);
+// Presents the renderer's frame, bounded so.
 void PresentJudged(SDL_Renderer* renderer);
 
 }  // namespace platform::window

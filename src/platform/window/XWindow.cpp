@@ -148,8 +148,8 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, std::uint32_t flags) {
   }
   const bool mapHeld = before && heldMap == before->window;
   WithdrawHeldMap(window);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = CreateRendererJudged(window, flags);
+  if (!renderer) renderer = CreateRendererJudged(window, SDL_RENDERER_SOFTWARE);
   // A window made anew has SDL's own title and no map asked for.
   WriteWindowName(window);
   if (const auto after = XWindowOf(window); mapHeld && after) AskForMap(*after);

@@ -24,6 +24,8 @@
 //                  for the file WHEN.go, and crashes;
 //   held-create    the player's next SDL_CreateWindow makes the file
 //                  WHEN.held, waits for the file WHEN.go, and crashes;
+//   held-renderer  the player's first SDL_CreateRenderer makes the file
+//                  WHEN.held, waits for the file WHEN.go, and goes on;
 //   held-move      the player's first move of a window that shows
 //                  (XMoveWindow) makes the file WHEN.held, waits for the file
 //                  WHEN.go, and goes on.
@@ -235,6 +237,16 @@ void* SDL_CreateWindow(const char* title, int x, int y, int width, int height, u
   static const auto next = Next<void* (*)(const char*, int, int, int, int, unsigned)>("SDL_CreateWindow");
   if (Is("held-create") && armed.load()) HoldThenCrash();
   return next(title, x, y, width, height, flags);
+}
+
+void* SDL_CreateRenderer(void* window, int index, unsigned flags) {
+  static const auto next = Next<void* (*)(void*, int, unsigned)>("SDL_CreateRenderer");
+  static std::atomic<bool> held{false};
+  if (Is("held-renderer") && armed.load() && !held.exchange(true)) {
+    MakeFileBeside(".held");
+    WaitForFile(Beside(".go").c_str());
+  }
+  return next(window, index, flags);
 }
 
 void SDL_RenderPresent(void* renderer) {
