@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/SignalStack.h"
 #include "platform/ThreadState.h"
@@ -80,6 +81,9 @@ ThreadState& Current() { return *CurrentShared(); }
 std::shared_ptr<ThreadState> Find(DWORD threadId) { return Threads().Find(threadId); }
 std::shared_ptr<ThreadState> Reserve() { return Threads().Make(); }
 void Adopt(std::shared_ptr<ThreadState> state) { current.state = std::move(state); }
+void RetireCurrent() {
+  if (const auto state = std::exchange(current.state, nullptr)) Retire(*state);
+}
 
 }  // namespace detail
 
@@ -142,6 +146,8 @@ Thread::Thread(std::function<void()> body) : m_impl(std::make_unique<Impl>()) {
       } catch (const ThreadCancelled&) {
         // The thread was asked to quit and has unwound: a normal end.
       }
+      // Retired before its end is told: a post after Ended() is refused, never lost.
+      detail::RetireCurrent();
       ended->Tell();
     });
   } catch (...) {

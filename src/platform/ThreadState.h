@@ -57,5 +57,7 @@ std::shared_ptr<ThreadState> Find(DWORD threadId);
 // adopts it with Adopt before it runs anything else.
 std::shared_ptr<ThreadState> Reserve();
 void Adopt(std::shared_ptr<ThreadState> state);
+// The calling thread takes no more posts or sends from here on: those waiting are answered.
+void RetireCurrent();
 
 }  // namespace platform::detail
