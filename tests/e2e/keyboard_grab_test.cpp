@@ -118,7 +118,8 @@ TEST_P(KeyboardGrab, AKeyLetGoDuringTheGrabIsUpAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabbers, KeyboardGrab,
-                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"}),
+                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"},
+                                           Grabber{"metacity"}),
                          [](const auto& info) { return std::string(info.param.windowManager); });
 
 }  // namespace
