@@ -41,22 +41,31 @@ ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders
 
 // A window not shown yet is put at the place as it stands, and put there
 // again once it shows, when the frame around it is known.
-void ClientAreaPlace::Apply() {
+void ClientAreaPlace::Apply() { ApplyFrom(LookNow()); }
+
+void ClientAreaPlace::ApplyFrom(const Look& look) {
   m_move.reset();
   m_movedSinceMap.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
-  const auto borders = ShownFrameBorders(m_window);
-  const ScreenPoint place = PlaceFor(borders);
-  const unsigned long cornerRead = x ? NextRequest(x->display) : 0;
-  const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
-  if (!borders || !corner) {
+  const ScreenPoint place = PlaceFor(look.borders);
+  if (!x || !look.borders || !look.corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
     if (x) Follow(*x);
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, *borders, *corner, cornerRead, m_bound);
+  m_move = std::make_unique<ClientAreaMove>(*x, place, *look.borders, *look.corner, look.cornerRead, m_bound);
+}
+
+ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
+  Look look;
+  look.borders = ShownFrameBorders(m_window);
+  const auto x = XWindowOf(m_window);
+  if (!x) return look;
+  look.cornerRead = NextRequest(x->display);
+  look.corner = CornerOnScreen(*x);
+  return look;
 }
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
@@ -311,19 +320,22 @@ bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional
 void ClientAreaPlace::LookForFrame() {
   const auto x = XWindowOf(m_window);
   if (!x || MapState(*x) != IsViewable) return;
-  // A move since the map, told before the server's answer, is noted first.
-  if (StructureEventsQueued(*x)) return;
-  m_frameToLookFor = false;
-  m_framed = TopLevelOf(x->display, x->window) != x->window;
+  const bool framed = TopLevelOf(x->display, x->window) != x->window;
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
-  m_sized = SizedByOthers();
-  m_changed = m_sized;
+  const bool sized = SizedByOthers();
+  const Look look = LookNow();
+  // A move since the map, told before the corner's read, is noted first;
+  // the move from here hears of any told after it.
+  if (!look.corner || StructureEventsQueued(*x)) return;
+  m_frameToLookFor = false;
+  m_framed = framed;
+  m_sized = m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (m_sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(ShownFrameBorders(m_window)))))
-    Apply();
+  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(look.borders))))
+    ApplyFrom(look);
   else
     Settle();
 }

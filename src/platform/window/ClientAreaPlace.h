@@ -77,7 +77,17 @@ class ClientAreaPlace {
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
   ScreenPoint PlaceFor(const std::optional<FrameBorders>& borders) const;
+  // The frame's borders and the client area's corner, read last, and the
+  // number of the request that read it: what was told before that is in
+  // the event queue once it is read.
+  struct Look {
+    std::optional<FrameBorders> borders;
+    std::optional<ScreenPoint> corner;
+    unsigned long cornerRead = 0;
+  };
+  Look LookNow() const;
   void Apply();
+  void ApplyFrom(const Look& look);
   void Follow(const XWindowHandles& x);
   void FollowChanges();
   bool SizedByOthers();
