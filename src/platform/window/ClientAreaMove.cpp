@@ -36,9 +36,8 @@ void ClientAreaMove::Note(const XEvent& event) {
 bool ClientAreaMove::Over() {
   const auto corner = CornerOnScreen(m_x);
   if (!corner || m_reached) return true;
-  // What the window manager told before the corner was read is noted first
-  // (though a window dragged on without end is not waited for past the bound).
-  if (StructureEventsQueued(m_x) && Clock::now() < m_giveUp) return false;
+  // What the window manager told before the corner was read is noted first.
+  if (StructureEventsQueued(m_x)) return false;
   if (*corner == m_place) {
     Reached();
     return m_reached;
