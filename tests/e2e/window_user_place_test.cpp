@@ -201,10 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing
 // may look at its shown window only after the move, or ask its own move
 // after the user's, having looked before: it is held (stopped) from its
 // window's map until the user's move is done, or its own move is (a library
-// of the test's preloaded into it). A busy window manager may carry out the
-// user's move and the player's after it, and tell of the user's only once
-// the player's has reached the server: it is held while both are asked.
-enum class Held { No, AtItsMap, AtItsMove, BehindTheUsersMove };
+// of the test's preloaded into it).
+enum class Held { No, AtItsMap, AtItsMove };
 
 struct MoveAsItMaps {
   const char* windowManager;
@@ -214,9 +212,7 @@ struct MoveAsItMaps {
 
 void PrintTo(const MoveAsItMaps& move, std::ostream* out) {
   *out << move.windowManager;
-  if (move.held == Held::AtItsMap) *out << ", held at its map";
-  if (move.held == Held::AtItsMove) *out << ", its move held";
-  if (move.held == Held::BehindTheUsersMove) *out << ", its move behind the user's";
+  if (move.held != Held::No) *out << (move.held == Held::AtItsMap ? ", held at its map" : ", its move held");
 }
 
 class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {
@@ -250,19 +246,6 @@ class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInt
     return WaitUntil([&] { return fs::exists(project / "hold.held"); });
   }
   void LetTheMoveGoOn() { std::ofstream(project / "hold.go") << "go\n"; }
-
-  // The user's move, and the player's held one after it, wait for the
-  // window manager in that order; it goes on once the server has both.
-  bool MoveWhileTheWindowManagerIsBusy(ScreenPlace place) {
-    server.HoldWindowManager();
-    GetParam().move(*this, place);
-    XSync(x, False);
-    LetTheMoveGoOn();
-    const bool sent = WaitUntil([&] { return fs::exists(project / "hold.sent"); });
-    std::this_thread::sleep_for(Millis(200));
-    server.GoOnWindowManager();
-    return sent;
-  }
 };
 
 // twm lets a user's tool move its frame; metacity moves its frames itself
@@ -274,19 +257,17 @@ const MoveAsItMaps kMovesAsItMaps[] = {
     {"twm", &MoveTheFrame, Held::No},        {"metacity", &MoveThroughAPager, Held::No},
     {"twm", &MoveTheFrame, Held::AtItsMap},  {"metacity", &MoveThroughAPager, Held::AtItsMap},
     {"twm", &MoveTheFrame, Held::AtItsMove}, {"metacity", &MoveThroughAPager, Held::AtItsMove},
-    {"metacity", &MoveThroughAPager, Held::BehindTheUsersMove},
 };
 
 TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
   StorePlace({200, 150});
-  const Held held = GetParam().held;
-  if (held == Held::AtItsMove || held == Held::BehindTheUsersMove) HoldThePlayersMove();
+  if (GetParam().held == Held::AtItsMove) HoldThePlayersMove();
   Start();
-  if (held == Held::AtItsMap) {
+  if (GetParam().held == Held::AtItsMap) {
     ASSERT_TRUE(HoldThePlayerAtItsMap()) << Read("Report_Game.txt");
   }
-  if (held == Held::AtItsMove || held == Held::BehindTheUsersMove) {
+  if (GetParam().held == Held::AtItsMove) {
     ASSERT_TRUE(MoveHeld()) << "the player asked no move\n" << Read("Report_Game.txt");
   }
   ASSERT_TRUE(WaitUntil([&] {
@@ -297,14 +278,10 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   std::this_thread::sleep_for(Millis(100));
   constexpr ScreenPlace kAsked{500, 400};
   const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
-  if (held == Held::BehindTheUsersMove) {
-    ASSERT_TRUE(MoveWhileTheWindowManagerIsBusy(kAsked)) << "the player's move was not sent";
-  } else {
-    GetParam().move(*this, kAsked);
-  }
+  GetParam().move(*this, kAsked);
   ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
-  if (held == Held::AtItsMap) kill(child, SIGCONT);
-  if (held == Held::AtItsMove) LetTheMoveGoOn();
+  if (GetParam().held == Held::AtItsMap) kill(child, SIGCONT);
+  if (GetParam().held == Held::AtItsMove) LetTheMoveGoOn();
   ASSERT_TRUE(FramesGoOn());
   // Read once the player's own move, if any, is done: one the user's move
   // overtook is made again to where the window manager told the window is.
@@ -316,13 +293,13 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   EXPECT_EQ(StoredPlace(), moved);
 }
 
-std::string NameOf(const MoveAsItMaps& move) {
-  const char* const suffixes[] = {"", "_HeldAtItsMap", "_ItsMoveHeld", "_ItsMoveBehindTheUsers"};
-  return move.windowManager + std::string(suffixes[static_cast<int>(move.held)]);
-}
-
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
-                         [](const auto& info) { return NameOf(info.param); });
+                         [](const auto& info) {
+                           const Held held = info.param.held;
+                           return std::string(info.param.windowManager) + (held == Held::No         ? ""
+                                                                           : held == Held::AtItsMap ? "_HeldAtItsMap"
+                                                                                                    : "_ItsMoveHeld");
+                         });
 
 // A drag: the window moved in many small steps, each as the last is looked
 // at, with no window manager and under one. Each step is the user's, and

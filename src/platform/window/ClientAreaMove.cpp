@@ -22,28 +22,16 @@ void ClientAreaMove::Note(const XEvent& event) {
   if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_cornerRead) return;
   const ScreenPoint told{configure.x, configure.y};
   if (event.xany.serial < m_askedSerial) {
-    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told, told);
+    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told);
     return;
   }
   Answered();
-  if (!configure.send_event) return;
-  if (told == m_place)
-    Reached();
-  else if (FurtherAway(told))
-    m_overtaken = told;
+  if (configure.send_event && told == m_place) m_reached = true;
 }
 
 bool ClientAreaMove::Over() {
   const auto corner = CornerOnScreen(m_x);
-  if (!corner || m_reached) return true;
-  // What the window manager told before the corner was read is noted first.
-  if (StructureEventsQueued(m_x)) return false;
-  if (*corner == m_place) {
-    Reached();
-    return m_reached;
-  }
-  // A user's move told since the ask: its answer may still follow.
-  if (m_overtaken) return Clock::now() >= m_giveUp;
+  if (!corner || *corner == m_place || m_reached) return true;
   if (*corner != m_last) {
     if (MovedByTheUser(*corner)) return true;
     // Moved away before any answer is the user's move, which the window manager tells next.
@@ -71,25 +59,15 @@ bool ClientAreaMove::FurtherAway(ScreenPoint corner) const {
   return BeyondAnyFrame(corner, m_place) && DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
 }
 
-// The client area at the place: once a user's move was told since the ask,
-// the window manager carried the ask out after that move.
-void ClientAreaMove::Reached() {
-  if (m_overtaken)
-    TakeUsersPlace(*m_overtaken, m_place);
-  else
-    m_reached = true;
-}
-
 // The window manager carries the ask out after the user's move: the user's
 // place is asked for after it, with the offset the window manager keeps.
 // Only what is told after this ask tells of it.
-void ClientAreaMove::TakeUsersPlace(ScreenPoint place, ScreenPoint corner) {
+void ClientAreaMove::TakeUsersPlace(ScreenPoint place) {
   m_frame = {m_frame.x + place.x - m_place.x, m_frame.y + place.y - m_place.y};
   m_place = place;
-  m_overtaken.reset();
   m_asks = 0;
   m_cornerRead = NextRequest(m_x.display);
-  Ask(corner);
+  Ask(place);
 }
 
 bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }

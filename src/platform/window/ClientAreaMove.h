@@ -2,7 +2,6 @@
 // One move of the game window's client area to a place, asked of the window
 // manager and watched over the main thread's turns. Main thread only.
 #include <chrono>
-#include <optional>
 
 #include "platform/window/WindowState.h"
 
@@ -21,18 +20,14 @@ class ClientAreaMove {
   ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
                  unsigned long cornerRead, std::chrono::milliseconds bound);
 
-  // Where the client area is coming to: a user's move told since the last
-  // ask is where it ends, whether the ask's answer is still to come or not.
-  ScreenPoint Place() const { return m_overtaken.value_or(m_place); }
+  ScreenPoint Place() const { return m_place; }
 
   // A ConfigureNotify that answers the last ask: the window manager's
   // (synthetic, which tells the client area's place on the screen) or the
   // server's. One that puts the client area at the place ends the move,
   // however soon the user moves the window on. One that tells the user's
   // move, made before the window manager carried out the ask, which puts the
-  // window back, has the user's place asked for after it: told before the
-  // ask reached the server, or since, while the ask's own answer is still
-  // to come (a window manager busy with both tells of the user's move last).
+  // window back, has the user's place asked for after it.
   void Note(const _XEvent& event);
 
   // True once the move is over: the client area stands at its place, the
@@ -53,8 +48,7 @@ class ClientAreaMove {
   void Answered();
   bool MovedByTheUser(ScreenPoint corner) const;
   bool FurtherAway(ScreenPoint corner) const;
-  void Reached();
-  void TakeUsersPlace(ScreenPoint place, ScreenPoint corner);
+  void TakeUsersPlace(ScreenPoint place);
   bool Framed() const;
 
   XWindowHandles m_x;
@@ -67,7 +61,6 @@ class ClientAreaMove {
   ScreenPoint m_last;               // the client area's corner last seen
   bool m_answered = false;          // the window manager has answered the last ask, or moved the window
   bool m_reached = false;           // the window manager told the client area at the place
-  std::optional<ScreenPoint> m_overtaken;  // a user's place told since the last ask, before its answer
   Clock::time_point m_giveUp, m_still;
 };
 

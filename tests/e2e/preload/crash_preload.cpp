@@ -28,8 +28,7 @@
 //                  WHEN.held, waits for the file WHEN.go, and goes on;
 //   held-move      the player's first move of a window that shows
 //                  (XMoveWindow) makes the file WHEN.held, waits for the file
-//                  WHEN.go, and goes on: once the move is sent to the server
-//                  it makes the file WHEN.sent.
+//                  WHEN.go, and goes on.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -269,10 +268,6 @@ int XMoveWindow(Display* display, Window window, int x, int y) {
       !held.exchange(true)) {
     MakeFileBeside(".held");
     WaitForFile(Beside(".go").c_str());
-    const int result = next(display, window, x, y);
-    XFlush(display);
-    MakeFileBeside(".sent");
-    return result;
   }
   return next(display, window, x, y);
 }
