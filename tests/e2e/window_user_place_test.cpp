@@ -201,8 +201,12 @@ INSTANTIATE_TEST_SUITE_P(Closings, UserMoveAtTheStart, ::testing::Values(Closing
 // may look at its shown window only after the move, or ask its own move
 // after the user's, having looked before: it is held (stopped) from its
 // window's map until the user's move is done, or its own move is (a library
-// of the test's preloaded into it).
-enum class Held { No, AtItsMap, AtItsMove };
+// of the test's preloaded into it). A busy window manager may carry out the
+// user's move and the player's after it, and tell of the user's only once
+// the player's has reached the server, or answer the player's held move only
+// once the player has asked for the user's place again: it is held while
+// those are asked.
+enum class Held { No, AtItsMap, AtItsMove, BehindTheUsersMove, AtItsMoveAnsweredLate };
 
 struct MoveAsItMaps {
   const char* windowManager;
@@ -212,7 +216,10 @@ struct MoveAsItMaps {
 
 void PrintTo(const MoveAsItMaps& move, std::ostream* out) {
   *out << move.windowManager;
-  if (move.held != Held::No) *out << (move.held == Held::AtItsMap ? ", held at its map" : ", its move held");
+  if (move.held == Held::AtItsMap) *out << ", held at its map";
+  if (move.held == Held::AtItsMove) *out << ", its move held";
+  if (move.held == Held::BehindTheUsersMove) *out << ", its move behind the user's";
+  if (move.held == Held::AtItsMoveAnsweredLate) *out << ", its move held and answered late";
 }
 
 class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInterface<MoveAsItMaps> {
@@ -235,10 +242,12 @@ class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInt
     });
   }
 
-  // The player's first move of its shown window waits until LetTheMoveGoOn.
-  void HoldThePlayersMove() {
+  // The player's first move of its shown window waits until LetTheMoveGoOn
+  // (and with "held-moves", its next one, once sent, until AnswerTheMoveLate
+  // lets it go on).
+  void HoldThePlayersMove(const char* how = "held-move") {
     env["LD_PRELOAD"] = CRASH_PRELOAD;
-    env["CRASH_PRELOAD_HOW"] = "held-move";
+    env["CRASH_PRELOAD_HOW"] = how;
     env["CRASH_PRELOAD_WHEN"] = (project / "hold").string();
     std::ofstream(project / "hold") << "now\n";
   }
@@ -246,6 +255,51 @@ class UserMoveAsTheWindowMaps : public UserPlace, public ::testing::WithParamInt
     return WaitUntil([&] { return fs::exists(project / "hold.held"); });
   }
   void LetTheMoveGoOn() { std::ofstream(project / "hold.go") << "go\n"; }
+
+  // Listens for what the window manager tells the game window of its place.
+  void ListenForPlaces() {
+    XSelectInput(x, GameWindow(), StructureNotifyMask);
+    XSync(x, True);
+  }
+  // True once the window manager has told the game window that its client
+  // area is at a place `near` has it (a synthetic ConfigureNotify, sent to
+  // the player as well): told before anything the player asks from here on.
+  template <typename Near>
+  bool ToldOfThePlace(Near near) {
+    return WaitUntil([&] {
+      XEvent event;
+      while (XCheckTypedWindowEvent(x, GameWindow(), ConfigureNotify, &event))
+        if (event.xconfigure.send_event && near(ScreenPlace{event.xconfigure.x, event.xconfigure.y})) return true;
+      return false;
+    });
+  }
+
+  // The user's move, and the player's held one after it, wait for the
+  // window manager in that order; it goes on once the server has both.
+  bool MoveWhileTheWindowManagerIsBusy(ScreenPlace place) {
+    server.HoldWindowManager();
+    GetParam().move(*this, place);
+    XSync(x, False);
+    LetTheMoveGoOn();
+    const bool sent = WaitUntil([&] { return fs::exists(project / "hold.sent"); });
+    std::this_thread::sleep_for(Millis(200));
+    server.GoOnWindowManager();
+    return sent;
+  }
+
+  // The player's held move goes on while the window manager is held: told
+  // of the user's move before its own, the player asks for the user's place
+  // again, and hears of the window manager's answer to its first move, to
+  // `asked`, only after that.
+  bool AnswerTheMoveLate(ScreenPlace asked) {
+    server.HoldWindowManager();
+    LetTheMoveGoOn();
+    const bool askedAgain = WaitUntil([&] { return fs::exists(project / "hold.resent"); });
+    server.GoOnWindowManager();
+    const bool answered = askedAgain && ToldOfThePlace([&](ScreenPlace place) { return place == asked; });
+    std::ofstream(project / "hold.goon") << "go\n";
+    return answered;
+  }
 };
 
 // twm lets a user's tool move its frame; metacity moves its frames itself
@@ -254,20 +308,28 @@ void MoveTheFrame(UserPlace& test, ScreenPlace place) { test.MoveClientTo(place)
 void MoveThroughAPager(UserPlace& test, ScreenPlace place) { test.MoveFrameThroughAPager(place); }
 
 const MoveAsItMaps kMovesAsItMaps[] = {
-    {"twm", &MoveTheFrame, Held::No},        {"metacity", &MoveThroughAPager, Held::No},
-    {"twm", &MoveTheFrame, Held::AtItsMap},  {"metacity", &MoveThroughAPager, Held::AtItsMap},
-    {"twm", &MoveTheFrame, Held::AtItsMove}, {"metacity", &MoveThroughAPager, Held::AtItsMove},
+    {"twm", &MoveTheFrame, Held::No},
+    {"metacity", &MoveThroughAPager, Held::No},
+    {"twm", &MoveTheFrame, Held::AtItsMap},
+    {"metacity", &MoveThroughAPager, Held::AtItsMap},
+    {"twm", &MoveTheFrame, Held::AtItsMove},
+    {"metacity", &MoveThroughAPager, Held::AtItsMove},
+    {"metacity", &MoveThroughAPager, Held::BehindTheUsersMove},
+    {"metacity", &MoveThroughAPager, Held::AtItsMoveAnsweredLate},
 };
 
 TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
   StorePlace({200, 150});
-  if (GetParam().held == Held::AtItsMove) HoldThePlayersMove();
+  const Held held = GetParam().held;
+  const bool itsMoveHeld =
+      held == Held::AtItsMove || held == Held::BehindTheUsersMove || held == Held::AtItsMoveAnsweredLate;
+  if (itsMoveHeld) HoldThePlayersMove(held == Held::AtItsMoveAnsweredLate ? "held-moves" : "held-move");
   Start();
-  if (GetParam().held == Held::AtItsMap) {
+  if (held == Held::AtItsMap) {
     ASSERT_TRUE(HoldThePlayerAtItsMap()) << Read("Report_Game.txt");
   }
-  if (GetParam().held == Held::AtItsMove) {
+  if (itsMoveHeld) {
     ASSERT_TRUE(MoveHeld()) << "the player asked no move\n" << Read("Report_Game.txt");
   }
   ASSERT_TRUE(WaitUntil([&] {
@@ -278,10 +340,23 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   std::this_thread::sleep_for(Millis(100));
   constexpr ScreenPlace kAsked{500, 400};
   const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
-  GetParam().move(*this, kAsked);
+  ListenForPlaces();
+  if (held == Held::BehindTheUsersMove) {
+    ASSERT_TRUE(MoveWhileTheWindowManagerIsBusy(kAsked)) << "the player's move was not sent";
+  } else {
+    GetParam().move(*this, kAsked);
+  }
   ASSERT_TRUE(WaitUntil([&] { return near(ClientPlace()); }, Millis(10000))) << "now at " << ClientPlace();
-  if (GetParam().held == Held::AtItsMap) kill(child, SIGCONT);
-  if (GetParam().held == Held::AtItsMove) LetTheMoveGoOn();
+  if (held == Held::AtItsMap) kill(child, SIGCONT);
+  if (held == Held::AtItsMove || held == Held::AtItsMoveAnsweredLate) {
+    // A busy window manager may tell of the move only after it has moved the frame.
+    ASSERT_TRUE(ToldOfThePlace(near)) << "the window manager told no place near " << kAsked;
+    if (held == Held::AtItsMove) {
+      LetTheMoveGoOn();
+    } else {
+      ASSERT_TRUE(AnswerTheMoveLate({200, 150})) << "no ask again, or no answer to the first";
+    }
+  }
   ASSERT_TRUE(FramesGoOn());
   // Read once the player's own move, if any, is done: one the user's move
   // overtook is made again to where the window manager told the window is.
@@ -293,13 +368,14 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   EXPECT_EQ(StoredPlace(), moved);
 }
 
+std::string NameOf(const MoveAsItMaps& move) {
+  const char* const suffixes[] = {"", "_HeldAtItsMap", "_ItsMoveHeld", "_ItsMoveBehindTheUsers",
+                                  "_ItsMoveHeldAndAnsweredLate"};
+  return move.windowManager + std::string(suffixes[static_cast<int>(move.held)]);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAsTheWindowMaps, ::testing::ValuesIn(kMovesAsItMaps),
-                         [](const auto& info) {
-                           const Held held = info.param.held;
-                           return std::string(info.param.windowManager) + (held == Held::No         ? ""
-                                                                           : held == Held::AtItsMap ? "_HeldAtItsMap"
-                                                                                                    : "_ItsMoveHeld");
-                         });
+                         [](const auto& info) { return NameOf(info.param); });
 
 // A drag: the window moved in many small steps, each as the last is looked
 // at, with no window manager and under one. Each step is the user's, and

@@ -7,10 +7,11 @@
 
 namespace platform::window {
 
-ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders,
+ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const FrameBorders& borders,
                                ScreenPoint corner, unsigned long cornerRead, std::chrono::milliseconds bound)
     : m_x(x),
       m_place(place),
+      m_size(size),
       m_frame{place.x - borders.left, place.y - borders.top},
       m_bound(bound),
       m_cornerRead(cornerRead) {
@@ -22,17 +23,33 @@ void ClientAreaMove::Note(const XEvent& event) {
   if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_cornerRead) return;
   const ScreenPoint told{configure.x, configure.y};
   if (event.xany.serial < m_askedSerial) {
-    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told);
+    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told, told);
     return;
   }
   Answered();
-  if (configure.send_event && told == m_place) m_reached = true;
+  if (!configure.send_event) return;
+  // A place told at another size is the window manager's own sizing (an
+  // un-maximise in steps), not a user's move.
+  if (told == m_place)
+    Reached();
+  else if (FurtherAway(told) && ClientSize{configure.width, configure.height} == m_size)
+    m_overtaken = told;
 }
 
 bool ClientAreaMove::Over() {
   const auto corner = CornerOnScreen(m_x);
-  if (!corner || *corner == m_place || m_reached) return true;
-  if (*corner != m_last) {
+  if (!corner || m_reached) return true;
+  // What the window manager told before the corner was read is noted first
+  // (though a window dragged on without end is not waited for past the bound).
+  if (StructureEventsQueued(m_x) && Clock::now() < m_giveUp) return false;
+  if (*corner == m_place) {
+    Reached();
+    return m_reached;
+  }
+  // A user's move told since the ask: its answer may still follow.
+  if (m_overtaken) return Clock::now() >= m_giveUp;
+  // The window at a place asked before is the window manager carrying out that ask, late.
+  if (*corner != m_last && *corner != m_askedBefore) {
     if (MovedByTheUser(*corner)) return true;
     // Moved away before any answer is the user's move, which the window manager tells next.
     if (!FurtherAway(*corner)) {
@@ -54,20 +71,33 @@ bool ClientAreaMove::Over() {
 // from where the frame was asked, is moved by the user.
 bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const { return m_answered && FurtherAway(corner); }
 
-// A window manager moves the window towards the place, never further from it.
+// A window manager moves the window towards the place, or to one asked
+// before, never further from it.
 bool ClientAreaMove::FurtherAway(ScreenPoint corner) const {
-  return BeyondAnyFrame(corner, m_place) && DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
+  return corner != m_askedBefore && BeyondAnyFrame(corner, m_place) &&
+         DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
+}
+
+// The client area at the place: once a user's move was told since the ask,
+// the window manager carried the ask out after that move.
+void ClientAreaMove::Reached() {
+  if (m_overtaken)
+    TakeUsersPlace(*m_overtaken, m_place);
+  else
+    m_reached = true;
 }
 
 // The window manager carries the ask out after the user's move: the user's
 // place is asked for after it, with the offset the window manager keeps.
 // Only what is told after this ask tells of it.
-void ClientAreaMove::TakeUsersPlace(ScreenPoint place) {
+void ClientAreaMove::TakeUsersPlace(ScreenPoint place, ScreenPoint corner) {
   m_frame = {m_frame.x + place.x - m_place.x, m_frame.y + place.y - m_place.y};
+  m_askedBefore = m_place;
   m_place = place;
+  m_overtaken.reset();
   m_asks = 0;
   m_cornerRead = NextRequest(m_x.display);
-  Ask(place);
+  Ask(corner);
 }
 
 bool ClientAreaMove::Framed() const { return TopLevelOf(m_x.display, m_x.window) != m_x.window; }

@@ -2,6 +2,7 @@
 // One move of the game window's client area to a place, asked of the window
 // manager and watched over the main thread's turns. Main thread only.
 #include <chrono>
+#include <optional>
 
 #include "platform/window/WindowState.h"
 
@@ -17,17 +18,24 @@ class ClientAreaMove {
  public:
   // A client area already at the place asks nothing: the move is over.
   // `corner` is where the request numbered `cornerRead` read it.
-  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, const FrameBorders& borders, ScreenPoint corner,
-                 unsigned long cornerRead, std::chrono::milliseconds bound);
+  // `size` is the client area's own, which a user's move leaves as it is.
+  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const FrameBorders& borders,
+                 ScreenPoint corner, unsigned long cornerRead, std::chrono::milliseconds bound);
 
-  ScreenPoint Place() const { return m_place; }
+  // Where the client area is coming to: a user's move told since the last
+  // ask is where it ends, whether the ask's answer is still to come or not.
+  ScreenPoint Place() const { return m_overtaken.value_or(m_place); }
 
   // A ConfigureNotify that answers the last ask: the window manager's
   // (synthetic, which tells the client area's place on the screen) or the
   // server's. One that puts the client area at the place ends the move,
   // however soon the user moves the window on. One that tells the user's
   // move, made before the window manager carried out the ask, which puts the
-  // window back, has the user's place asked for after it.
+  // window back, has the user's place asked for after it: told before the
+  // ask reached the server, or since, while the ask's own answer is still
+  // to come (a window manager busy with both tells of the user's move last).
+  // The window told at a place asked before, or at a size not its own, is
+  // the window manager's doing: a late answer, or a sizing of its own.
   void Note(const _XEvent& event);
 
   // True once the move is over: the client area stands at its place, the
@@ -48,19 +56,23 @@ class ClientAreaMove {
   void Answered();
   bool MovedByTheUser(ScreenPoint corner) const;
   bool FurtherAway(ScreenPoint corner) const;
-  void TakeUsersPlace(ScreenPoint place);
+  void Reached();
+  void TakeUsersPlace(ScreenPoint place, ScreenPoint corner);
   bool Framed() const;
 
   XWindowHandles m_x;
   ScreenPoint m_place;
-  ScreenPoint m_frame;  // the frame's corner last asked for
+  ClientSize m_size;
+  std::optional<ScreenPoint> m_askedBefore;  // the place asked before the user's was taken
+  ScreenPoint m_frame;                       // the frame's corner last asked for
   std::chrono::milliseconds m_bound;
   int m_asks = 0;
-  unsigned long m_cornerRead;       // the request that read the corner the last ask started from
-  unsigned long m_askedSerial = 0;  // the last ask's request
-  ScreenPoint m_last;               // the client area's corner last seen
-  bool m_answered = false;          // the window manager has answered the last ask, or moved the window
-  bool m_reached = false;           // the window manager told the client area at the place
+  unsigned long m_cornerRead;              // the request that read the corner the last ask started from
+  unsigned long m_askedSerial = 0;         // the last ask's request
+  ScreenPoint m_last;                      // the client area's corner last seen
+  bool m_answered = false;                 // the window manager has answered the last ask, or moved the window
+  bool m_reached = false;                  // the window manager told the client area at the place
+  std::optional<ScreenPoint> m_overtaken;  // a user's place told since the last ask, before its answer
   Clock::time_point m_giveUp, m_still;
 };
 

@@ -55,7 +55,8 @@ void ClientAreaPlace::ApplyFrom(const Look& look) {
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, *look.borders, *look.corner, look.cornerRead, m_bound);
+  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.borders, *look.corner, look.cornerRead,
+                                            m_bound);
 }
 
 ClientAreaPlace::Look ClientAreaPlace::LookNow() const {

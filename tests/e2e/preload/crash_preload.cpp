@@ -28,7 +28,11 @@
 //                  WHEN.held, waits for the file WHEN.go, and goes on;
 //   held-move      the player's first move of a window that shows
 //                  (XMoveWindow) makes the file WHEN.held, waits for the file
-//                  WHEN.go, and goes on.
+//                  WHEN.go, and goes on: once the move is sent to the server
+//                  it makes the file WHEN.sent;
+//   held-moves     as held-move, and the player's next move of that window,
+//                  once sent, makes the file WHEN.resent and waits for the
+//                  file WHEN.goon.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -260,16 +264,25 @@ void SDL_RenderPresent(void* renderer) {
 
 int XMoveWindow(Display* display, Window window, int x, int y) {
   static const auto next = Next<int (*)(Display*, Window, int, int)>("XMoveWindow");
-  static std::atomic<bool> held{false};
+  static std::atomic<int> held{0};
   // Asked on a connection of its own: the player's requests keep their numbers.
-  static Display* own = Is("held-move") ? XOpenDisplay(nullptr) : nullptr;
+  static Display* own = Is("held-move") || Is("held-moves") ? XOpenDisplay(nullptr) : nullptr;
   XWindowAttributes attributes{};
-  if (own && armed.load() && XGetWindowAttributes(own, window, &attributes) && attributes.map_state == IsViewable &&
-      !held.exchange(true)) {
+  if (!own || !armed.load() || !XGetWindowAttributes(own, window, &attributes) || attributes.map_state != IsViewable)
+    return next(display, window, x, y);
+  const int move = ++held;
+  if (move == 1) {
     MakeFileBeside(".held");
     WaitForFile(Beside(".go").c_str());
   }
-  return next(display, window, x, y);
+  const int result = next(display, window, x, y);
+  XFlush(display);
+  if (move == 1) MakeFileBeside(".sent");
+  if (move == 2 && Is("held-moves")) {
+    MakeFileBeside(".resent");
+    WaitForFile(Beside(".goon").c_str());
+  }
+  return result;
 }
 
 }  // extern "C"
