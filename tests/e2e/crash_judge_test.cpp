@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -387,14 +388,22 @@ TEST_F(CrashJudge, ACrashAfterTheServerEndedEndsAsTheDisplaysLossSayingWhy) {
       << Read("Report_Game.txt");
 }
 
-// The server gone, another takes its display's number (the next server
+// A display number far above the lowest free ones that the other tests'
+// servers take, so that none of them takes it while it stands free.
+std::string DisplayNoOtherTestTakes() {
+  for (int number = 500 + getpid() % 400;; ++number)
+    if (!fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) return ":" + std::to_string(number);
+}
+
+// The server gone, another takes its display's number (as the next server
 // started takes the lowest free one) before the player, which had not yet
 // made its window, crashes: the display is still lost, though a server
 // listens where the player's did.
 TEST_F(CrashJudge, ACrashAfterAnotherServerTookTheDisplayEndsAsTheDisplaysLossSayingWhy) {
   CloseConnection();
-  XServer own;
-  const std::string display = own.Name();
+  const std::string display = DisplayNoOtherTestTakes();
+  XServer own(kScreenWidth, kScreenHeight, {display});
+  ASSERT_EQ(own.Name(), display);
   ShowOnXServer(env, display);
   MakeCrash("held-create");
   Trigger();
