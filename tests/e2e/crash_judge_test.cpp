@@ -140,6 +140,25 @@ TEST_F(CrashJudge, ACrashWhileTheStartWaitsForItsServerEndsByItsSignal) {
   EXPECT_EQ(EndAfterCrash(), kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
 }
 
+// A crash inside a try to open a display whose server has not come yet, in
+// the connect that fails, on the trying thread or on another as it fails:
+// no connection to the display stood, so no loss can be behind the crash.
+class CrashInAFailedOpening : public CrashJudge, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CrashInAFailedOpening, EndsByItsSignal) {
+  MakeCrash(GetParam());
+  env.erase("SDL_VIDEODRIVER");
+  env["DISPLAY"] = UnservedDisplay();
+  Trigger();
+  Start();
+  EXPECT_EQ(EndAfterCrash(), kCrashStatus) << Read("Report_Game.txt") << Read("stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CrashInAFailedOpening, testing::Values("failed-connect", "failed-connect-other"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "failed-connect" ? "SameThread" : "AnotherThread";
+                         });
+
 // One thread of the player followed (ptrace) from its id on, every signal let
 // through: the crash signals delivered to it, in order, and its end.
 class FollowedThread {
@@ -415,6 +434,25 @@ TEST_F(CrashJudge, ACrashAfterAnotherServerTookTheDisplayEndsAsTheDisplaysLossSa
   LetTheHeldCallCrash();
   EXPECT_EQ(EndAfterCrash(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the display's loss: another X server has taken its place",
+                             "the connection to the X display is lost: the player ends"))
+      << Read("Report_Game.txt");
+}
+
+// A try to open the display has connected to its server, which ends before
+// the crash: the display is lost.
+TEST_F(CrashJudge, ACrashAfterTheServerEndedInTheDisplaysOpeningEndsAsItsLoss) {
+  CloseConnection();
+  XServer own;
+  ShowOnXServer(env, own.Name());
+  env.erase("SDL_VIDEODRIVER");  // the start's own tries
+  MakeCrash("held-connect");
+  Trigger();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(project / "crash-now.held"); })) << Read("Report_Game.txt");
+  own.Stop();
+  LetTheHeldCallCrash();
+  EXPECT_EQ(EndAfterCrash(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
+  EXPECT_TRUE(ReportEndsWith("a crash (SIGSEGV) is judged the display's loss: its server takes no connections",
                              "the connection to the X display is lost: the player ends"))
       << Read("Report_Game.txt");
 }

@@ -130,9 +130,9 @@ std::string StartX11(const std::string& display) {
   std::optional<std::chrono::steady_clock::time_point> firstRefusal;
   for (bool waited = false;; waited = true) {
     SDL_ClearError();
-    window::NoteDisplayOpening(true);
+    window::NoteDisplayTry(true);
     if (InitVideoWith("x11")) return "";
-    window::NoteDisplayOpening(false);
+    window::NoteDisplayTry(false);
     const std::string why = "the X display " + display + " cannot be opened (" + SDL_GetError() + ")";
     if (!LocalXDisplay(display)) return why;
     const auto noServer = NoServerToWaitFor(display, start, firstRefusal);
@@ -167,7 +167,7 @@ bool StartVideo() {
   std::string xFailure;
   if (!InitVideo(driverNamed, xFailure)) return false;
   const std::string_view driver = SDL_GetCurrentVideoDriver();
-  if (driver == "x11") window::NoteDisplayOpening(true);
+  if (driver == "x11") window::NoteDisplayOpened();
   const bool unseen = driver == "offscreen" || driver == "dummy";
   if (!unseen || driverNamed) {
     if (!xFailure.empty()) Diagnostic(xFailure + ": the game shows through SDL's " + std::string(driver) + " driver");

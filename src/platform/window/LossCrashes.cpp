@@ -1,5 +1,6 @@
 #include "platform/window/LossCrashes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/Diagnostics.h"
@@ -63,7 +65,8 @@ struct ServerSocket {
   socklen_t length = 0;  // 0: none known
 };
 std::array<ServerSocket, 2> serverSockets;       // the socket file, and the abstract name
-std::atomic<bool> displayOpened{false};          // by SDL's X11 video, or being opened
+enum class Display { kNone, kTried, kOpened };
+std::atomic<Display> display{Display::kNone};    // by SDL's X11 video
 std::atomic<int> connection{-1};                 // the display's socket, once known
 std::atomic<pid_t> serverProcess{0};             // the server it was opened on; 0: not known
 std::atomic<WindowQuery*> ownQuery{nullptr};     // the judge's own connection, once open
@@ -141,6 +144,55 @@ Listener ListenerNow() {
   return another ? Listener::kAnother : Listener::kNone;
 }
 
+// A local socket's name: a path's ends at its first zero, an abstract one's
+// (a zero first) is every byte given.
+std::string_view NameOf(const sockaddr_un& address, socklen_t length) {
+  const size_t size = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+  if (size > 0 && address.sun_path[0] != '\0') return {address.sun_path, strnlen(address.sun_path, size)};
+  return {address.sun_path, size};
+}
+
+bool ConnectedToTheServer(int descriptor) {
+  sockaddr_un peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+    return false;
+  for (const ServerSocket& socket : serverSockets)
+    if (socket.length != 0 && NameOf(socket.address, socket.length) == NameOf(peer, length)) return true;
+  return false;
+}
+
+// The descriptor an entry of /proc/self/fd names; -1 for "." and "..".
+int DescriptorNamed(const char* name) {
+  int descriptor = 0;
+  for (const char* digit = name; *digit; ++digit) {
+    if (*digit < '0' || *digit > '9') return -1;
+    descriptor = descriptor * 10 + (*digit - '0');
+  }
+  return *name ? descriptor : -1;
+}
+
+// Whether a try has made its connection to the display's server: a socket of
+// the process stands connected to it (one whose server has gone since
+// included). The descriptors are listed without memory, in a buffer of the
+// stack; none is known where the list cannot be read.
+bool TriedConnectionStands() {
+  const int folder = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  bool stands = false;
+  alignas(8) char entries[4096];
+  for (long read; !stands && (read = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0;) {
+    for (long at = 0; !stands && at < read;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const int descriptor = DescriptorNamed(entry->d_name);
+      stands = descriptor >= 0 && descriptor != folder && ConnectedToTheServer(descriptor);
+    }
+  }
+  close(folder);
+  return stands;
+}
+
 bool ConnectionGone() {
   pollfd socket{connection.load(), 0, 0};
   return socket.fd >= 0 && poll(&socket, 1, 0) == 1 && (socket.revents & (POLLHUP | POLLERR)) != 0;
@@ -167,11 +219,14 @@ std::optional<Loss> DisplayLoss() {
   return std::nullopt;
 }
 
-// A loss is only of what the player has had: a display it opened, a window
-// that stood. Before that (a start still waiting for its X server, which
-// takes no connections yet) a crash is the crash it is.
+// A loss is only of what the player has had: a connection to the display, a
+// window that stood. Before that (a start still waiting for its X server,
+// which takes no connections yet, and each of its tries that fails to
+// connect) a crash is the crash it is.
 bool LossPossible(const WatchedForJudge& watched) {
-  return displayOpened.load() || watched.standing != 0 || watched.lossSeen != nullptr;
+  const Display now = display.load();
+  return now == Display::kOpened || (now == Display::kTried && TriedConnectionStands()) || watched.standing != 0 ||
+         watched.lossSeen != nullptr;
 }
 
 // Decided from what was gathered beforehand and what takes no lock, no
@@ -302,15 +357,20 @@ void JudgeCrashes() {
   (void)judged;
 }
 
-void NoteDisplayOpening(bool opening) {
-  if (opening) serverProcess = ServerProcessNow();
-  displayOpened = opening;
+void NoteDisplayTry(bool trying) {
+  if (trying) serverProcess = ServerProcessNow();
+  display = trying ? Display::kTried : Display::kNone;
+}
+
+void NoteDisplayOpened() {
+  serverProcess = ServerProcessNow();
+  display = Display::kOpened;
 }
 
 void NoteDisplayConnection(SDL_Window* window) {
   const auto x = XWindowOf(window);
   if (!x) return;
-  NoteDisplayOpening(true);
+  NoteDisplayOpened();
   connection = ConnectionNumber(x->display);
   // Opened once, while memory, locks and the server may still be waited for.
   static WindowQuery* query = new WindowQuery;

@@ -25,8 +25,9 @@ namespace platform::window {
 [[noreturn]] void EndForLostDisplay();
 
 // From now on every crash (SIGSEGV, SIGBUS) of any thread but the judge's is
-// judged, once a loss can be at all (an X display opened or being opened, as noted below; a
-// window watched for its loss that stood): while its connection is cut, or
+// judged, once a loss can be at all (an X display opened, or a try to open
+// one that has connected to its server, as noted below; a window watched for
+// its loss that stood): while its connection is cut, or
 // the X server DISPLAY names takes no connections or is another than the
 // one the display was opened on, it ends the player as
 // EndForLostDisplay does; while the window watched (XErrors.h) is known gone,
@@ -37,11 +38,15 @@ namespace platform::window {
 // from then on (a stack overflow's too). Idempotent.
 void JudgeCrashes();
 // SDL's X11 video sets about opening its display (true), or has failed to
-// (false). From its try on, the display's loss can be behind a crash: a
-// server that goes as SDL sets up on it leaves SDL's set-up reading answers
-// that never come. The server it tries is noted (its process), to be told
-// apart from one that takes the display's place after it.
-void NoteDisplayOpening(bool opening);
+// (false). Once the try has connected to the server, the display's loss can
+// be behind a crash: a server that goes as SDL sets up on it leaves SDL's
+// set-up reading answers that never come; a crash before (in a connect that
+// fails) is the crash it is. The server it tries is noted (its process), to
+// be told apart from one that takes the display's place after it.
+void NoteDisplayTry(bool trying);
+// SDL's X11 video has opened its display: its loss can be behind any crash
+// from now on. The server is noted again.
+void NoteDisplayOpened();
 // The connection of the window's display, whose loss a server still there
 // (the connection cut) tells; the judge's own connection is opened on the
 // same display at the first call. Main thread.

@@ -33,6 +33,12 @@
 //   held-moves     as held-move, and the player's next move of that window,
 //                  once sent, makes the file WHEN.resent and waits for the
 //                  file WHEN.goon.
+//   failed-connect  a connect to the X server that Xlib's opening of a
+//                  display makes, and that fails, crashes on its thread;
+//   failed-connect-other  such a connect starts a thread that crashes, and
+//                  waits for its end there;
+//   held-connect   such a connect that succeeds makes the file WHEN.held,
+//                  waits for the file WHEN.go, and crashes.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -45,6 +51,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,6 +65,7 @@ std::atomic<bool> judged{false};      // log-held: the judge wrote its first lin
 std::atomic<bool> logWritten{false};  // log-held: the held line is written
 std::atomic<bool> logHeld{false};     // log-held: a line's writing is held
 thread_local bool faulting = false;   // page-comes-back: this thread has faulted
+thread_local bool connecting = false;  // the thread is in xcb's opening of a display
 void* forbiddenPage = nullptr;
 const char* how = "";
 const char* when = "";
@@ -133,6 +141,22 @@ __attribute__((noinline)) int Deeper(int depth) {
   Crash();
 }
 
+void* CrashThread(void*) { Crash(); }
+
+// A failed connect of a display's opening: the crash inside it, on this
+// thread or on another while this one is still in it.
+void CrashInFailedConnect() {
+  if (Is("failed-connect")) Crash();
+  pthread_t crashing;
+  if (pthread_create(&crashing, nullptr, &CrashThread, nullptr) != 0) Crash();
+  for (;;) pause();
+}
+
+bool ToAnXServer(const struct sockaddr* address) {
+  const auto* local = reinterpret_cast<const sockaddr_un*>(address);
+  return address->sa_family == AF_UNIX && memmem(local->sun_path, sizeof local->sun_path, ".X11-unix", 9);
+}
+
 void* WatchForTheFile(void*) {
   WaitForFile(when);
   armed = true;
@@ -170,6 +194,32 @@ int socket(int domain, int type, int protocol) {
   if (Is("judge") && crashed.load()) Crash();
   static const auto next = Next<int (*)(int, int, int)>("socket");
   return next(domain, type, protocol);
+}
+
+// Xlib opens a display through one of these.
+void* xcb_connect(const char* name, int* screen) {
+  static const auto next = Next<void* (*)(const char*, int*)>("xcb_connect");
+  connecting = true;
+  void* made = next(name, screen);
+  connecting = false;
+  return made;
+}
+
+void* xcb_connect_to_display_with_auth_info(const char* name, void* auth, int* screen) {
+  static const auto next = Next<void* (*)(const char*, void*, int*)>("xcb_connect_to_display_with_auth_info");
+  connecting = true;
+  void* made = next(name, auth, screen);
+  connecting = false;
+  return made;
+}
+
+int connect(int descriptor, const struct sockaddr* address, socklen_t length) {
+  static const auto next = Next<int (*)(int, const struct sockaddr*, socklen_t)>("connect");
+  const int made = next(descriptor, address, length);
+  if (!connecting || !armed.load() || !ToAnXServer(address)) return made;
+  if (made != 0 && (Is("failed-connect") || Is("failed-connect-other"))) CrashInFailedConnect();
+  if (made == 0 && Is("held-connect")) HoldThenCrash();
+  return made;
 }
 
 // A line of the log that holds CRASH_PRELOAD_TEXT, whether the player writes
