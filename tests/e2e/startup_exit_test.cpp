@@ -6,7 +6,6 @@
 // report written at start.
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "GuardProbe.h"
 #include "PlayerRun.h"
 #include "library/util/Text.h"
+#include "support/DescriptorLimit.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "XServer.h"
@@ -334,16 +333,6 @@ long CpuTicks(pid_t pid) {
   return ticks;
 }
 
-// The lowest descriptor number the process has free.
-int LowestFreeDescriptor(pid_t pid) {
-  std::set<int> open;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-    open.insert(std::stoi(entry.path().filename().string()));
-  int free = 0;
-  while (open.count(free)) ++free;
-  return free;
-}
-
 // A copy with no descriptor left (its limit lowered to what it has open, as
 // `prlimit --nofile` does) and connections waiting on its guard: the thread
 // serving the guard takes them as it can and rests meanwhile, never spinning
@@ -363,10 +352,7 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
   ASSERT_TRUE(WaitUntil([&] { return !(guard = GuardNameOf(copy)).empty(); }, std::chrono::seconds(60)))
       << first.Read("Report_Game.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // on to the FIFO's open
-  rlimit none{};
-  ASSERT_EQ(prlimit(copy, RLIMIT_NOFILE, nullptr, &none), 0) << std::strerror(errno);
-  none.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor(copy));
-  ASSERT_EQ(prlimit(copy, RLIMIT_NOFILE, &none, nullptr), 0) << std::strerror(errno);
+  ASSERT_TRUE(testsupport::LeaveNoDescriptorFree(copy)) << std::strerror(errno);
   std::vector<int> waiting;
   for (int connection = 0; connection < 3; ++connection) {
     waiting.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

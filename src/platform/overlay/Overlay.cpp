@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,6 +70,21 @@ const ImWchar* Cp932GlyphRanges() {
   return ranges.Data;
 }
 
+// The font file given to the atlas, which owns its bytes; false when it
+// cannot be read (no descriptor free, say): ImGui's own load of a file
+// aborts the process then.
+bool AddFontFile(ImFontAtlas& fonts, const std::string& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size <= 0 || size > INT_MAX) return false;
+  void* bytes = ImGui::MemAlloc(static_cast<size_t>(size));
+  if (!in.seekg(0).read(static_cast<char*>(bytes), size)) {
+    ImGui::MemFree(bytes);
+    return false;
+  }
+  return fonts.AddFontFromMemoryTTF(bytes, static_cast<int>(size), kFontPixels, nullptr, Cp932GlyphRanges());
+}
+
 // One ImGui context for the process, with the dialogs' gothic font and a
 // look close to the dialogs the players know.
 class Gui {
@@ -78,8 +95,10 @@ class Gui {
     io.LogFilename = nullptr;
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     const std::string fontFile = HostFontFile("ＭＳ Ｐゴシック");
-    if (fontFile.empty() || !io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, Cp932GlyphRanges())) {
-      Diagnostic("overlay: no Japanese font installed; dialogs use ImGui's own font");
+    m_hasOwnFont = !fontFile.empty() && AddFontFile(*io.Fonts, fontFile);
+    if (!m_hasOwnFont) {
+      Diagnostic(fontFile.empty() ? "overlay: no Japanese font installed; dialogs use ImGui's own font"
+                                  : "overlay: the font " + fontFile + " cannot be read; dialogs use ImGui's own font");
       io.Fonts->AddFontDefault();
     }
     ImGui::StyleColorsLight();
@@ -101,11 +120,18 @@ class Gui {
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
 
+  // Whether the dialogs have their gothic font: ImGui's own shows no Japanese.
+  bool HasOwnFont() const { return m_hasOwnFont; }
+
  private:
   ImGuiContext* m_context;
+  bool m_hasOwnFont = false;
 };
 
-void EnsureGui() { static Gui gui; }
+const Gui& EnsureGui() {
+  static const Gui gui;
+  return gui;
+}
 
 // The font atlas uploaded to a renderer (null when it cannot be), freed with
 // the renderer or by SDL_DestroyTexture.
@@ -1059,7 +1085,8 @@ bool ShowModal(DialogBox& box) {
     return true;
   }
   TraceLine("Dialog opening: " + box.Caption());
-  EnsureGui();
+  // Words the box cannot show in its own font go to the terminal as well.
+  if (!EnsureGui().HasOwnFont()) TellOnTerminal(box);
   if (view.boxes.empty()) session = std::make_unique<ScreenSession>(*screen);
   view.boxes.push_back(&box);
   ReadPointer(*screen);
