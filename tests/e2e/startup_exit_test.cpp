@@ -359,8 +359,7 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
   copyEnv["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();  // a runtime folder missing changes nothing
   const pid_t copy = testsupport::StartProgram(ZANDREL_PROGRAM, "", first.Path(), copyEnv);
   started.push_back(copy);
-  std::string guard;
-  ASSERT_TRUE(WaitUntil([&] { return !(guard = GuardNameOf(copy)).empty(); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return GuardHolder(runtime / "gone") == copy; }, std::chrono::seconds(60)))
       << first.Read("Report_Game.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // on to the FIFO's open
   rlimit none{};
@@ -372,9 +371,9 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
     waiting.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::copy(guard.begin() + 1, guard.end(), address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + guard.size());
-    EXPECT_EQ(connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+    (GuardFolder(runtime / "gone") / "socket").string().copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
   }
   const long before = CpuTicks(copy);
   std::this_thread::sleep_for(std::chrono::seconds(2));
