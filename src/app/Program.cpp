@@ -367,7 +367,7 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
   // Another start's Yes closes this copy as the desktop's close does: by the
   // signal, whose way every close by signal goes (saves, place, bounded end).
   platform::CopyGuard guard(platform::CopyGuard::BaseFor(getuid(), platform::Harness().guardApart), [] {
-    ReportLog("another start of the player asked this copy to close, its user's Yes to its question");
+    ReportLog("another start of the player asked this copy to close: the user answered Yes to its question");
     kill(getpid(), SIGTERM);
   });
   if (const SecondStart start = TakeSingleInstance(guard); start != SecondStart::Goes)

@@ -175,8 +175,8 @@ class SecondStartRun : public PlayerRun {
   };
   // The second start asked about the running copy, and answered: No leaves
   // the copy playing (continued, were it stopped), the start ending with 0
-  // having drawn nothing; Yes closes the copy in order, its place stored,
-  // and the start plays.
+  // having drawn nothing; Yes closes the copy in order, its place stored
+  // and its log saying why, and the start plays.
   void ExpectTheAnswerDone(const Started& running, const Started& second, const std::string& answer) {
     if (answer == "NO") {
       EXPECT_EQ(WaitWithin(second.pid, std::chrono::seconds(60)), 0);
@@ -187,6 +187,8 @@ class SecondStartRun : public PlayerRun {
     } else {
       EXPECT_EQ(WaitWithin(running.pid, std::chrono::seconds(60)), 0) << "the running copy did not close";
       EXPECT_TRUE(fs::exists(running.folder / "user_data" / "Window.dat")) << "the running copy did not store its place";
+      const std::string closed = running.folder.Read("Report_Game.txt");
+      EXPECT_NE(closed.find("another start of the player asked this copy to close"), std::string::npos) << closed;
       EXPECT_TRUE(Plays(second.folder)) << second.folder.Read("Report_Game.txt");
       EXPECT_EQ(Close(second.pid), 0);
     }
