@@ -106,7 +106,7 @@ CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
       if (why) *why = std::strerror(errno);
       return Claim::Failed;
     }
-    // Else the holder let go meanwhile: taken again.
+    // Held: the holder is the copy, unless it let go meanwhile and the lock is tried again.
     if (FindCopy()) return Claim::ByCopy;
   }
   m_held = true;
@@ -159,7 +159,7 @@ bool CopyGuard::FindCopy() {
 
 // Listens on the guard's socket; a stale one left by a copy that ended is
 // taken away, which only the lock's holder may do.
-bool CopyGuard::Serve() {
+void CopyGuard::Serve() {
   unlinkat(m_folder, kSocketFile, 0);
   const sockaddr_un address = SocketAddress(m_folder);
   m_listening = NewSocket();
@@ -167,10 +167,9 @@ bool CopyGuard::Serve() {
       listen(m_listening, SOMAXCONN) != 0) {
     TraceLine(std::string("the guard's socket cannot be made: ") + std::strerror(errno));
     CloseIfOpen(m_listening);
-    return false;
+    return;
   }
   m_server = std::make_unique<GuardServer>(m_listening, m_closeAsked);
-  return true;
 }
 
 bool CopyGuard::AskToClose() {

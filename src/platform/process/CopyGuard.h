@@ -70,7 +70,7 @@ class CopyGuard {
   bool OpenLock(std::string* why);
   pid_t Holder() const;
   bool FindCopy();
-  bool Serve();
+  void Serve();
   bool AskToClose();
   bool LetGo() const;
   void Forget();
