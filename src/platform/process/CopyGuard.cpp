@@ -151,7 +151,7 @@ bool CopyGuard::FindCopy() {
       close(process);
       continue;
     }
-    m_copy = {true, pid, process};
+    m_copy = {pid, process};
     found = this;
     return true;
   }

@@ -30,7 +30,6 @@ class CopyGuard {
   // runs outside this start's PID namespace) and a descriptor that stays
   // its process's alone (a pidfd; -1 without an id).
   struct Copy {
-    bool running = false;
     pid_t pid = 0;
     int process = -1;
   };
