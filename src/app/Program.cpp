@@ -42,7 +42,6 @@
 #include "platform/overlay/Overlay.h"
 #include "platform/process/CloseSignals.h"
 #include "platform/process/CopyGuard.h"
-#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/WindowSession.h"
 #include "records/RecordIo.h"
 
@@ -162,11 +161,8 @@ std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
   switch (guard.TryHold(&why)) {
     case platform::CopyGuard::Claim::Held:
       return SecondStart::Goes;
-    case platform::CopyGuard::Claim::Squatted:
-      ReportLogEc("other programs hold every name of the single-instance socket: this start is not guarded");
-      return SecondStart::Goes;
     case platform::CopyGuard::Claim::Failed:
-      ReportLogEc("the single-instance socket cannot be made (%s): this start is not guarded", why.c_str());
+      ReportLogEc("the single-instance guard cannot be had (%s): this start is not guarded", why.c_str());
       return SecondStart::Goes;
     case platform::CopyGuard::Claim::ByCopy:
       break;
@@ -188,7 +184,8 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
     return SecondStart::Abandoned;
   switch (ending) {
     case platform::CopyEnding::Refused:
-      ReportLogEc("process %d, the running copy, did not close and cannot be ended outright: it is not ended",
+      ReportLogEc("the running copy (process %d; 0 when it runs in another PID namespace) did not close and "
+                  "cannot be ended outright: it is not ended",
                   static_cast<int>(copy));
       return FailedToEndTheRunningCopy();
     case platform::CopyEnding::Closed:
@@ -198,7 +195,6 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
       ReportLogEc("the running copy was asked to close and did not within %d s: it was ended outright",
                   kRunningCopyWaits.closeMs / 1000);
       break;
-    case platform::CopyEnding::NoneRunning:
     case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
       break;
   }
@@ -212,11 +208,10 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
   return FailedToEndTheRunningCopy();
 }
 
-// Second start: ask whether to end the running copy, the one that answers
-// through the guard; nothing that has not answered so is ever acted on.
+// Second start: ask whether to end the running copy, the holder of the
+// guard's lock as the kernel names it.
 SecondStart TakeSingleInstance(platform::CopyGuard& guard) {
   if (const auto start = HoldOrGoUnguarded(guard)) return *start;
-  platform::window::SetRunningCopy(guard.RunningCopy().pid);
   const SecondStart answer = AskWhetherToEndTheRunningCopy();
   if (answer != SecondStart::Goes) return answer;
   return EndTheRunningCopy(guard);
@@ -371,8 +366,10 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
 
   // Another start's Yes closes this copy as the desktop's close does: by the
   // signal, whose way every close by signal goes (saves, place, bounded end).
-  platform::CopyGuard guard(platform::CopyGuard::NameFor(getuid(), platform::Harness().guardApart),
-                            [] { kill(getpid(), SIGTERM); });
+  platform::CopyGuard guard(platform::CopyGuard::BaseFor(getuid(), platform::Harness().guardApart), [] {
+    ReportLog("another start of the player asked this copy to close: the user answered Yes to its question");
+    kill(getpid(), SIGTERM);
+  });
   if (const SecondStart start = TakeSingleInstance(guard); start != SecondStart::Goes)
     return start == SecondStart::Abandoned ? kExitAbandoned : kExitFailed;
 

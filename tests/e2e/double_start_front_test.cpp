@@ -6,9 +6,7 @@
 // is answered as its close is.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,19 +156,6 @@ class DoubleStartFront : public LiveXRun {
     }
     return playing;
   }
-  // A socket of this test bound to the abstract name (as /proc/net/unix
-  // lists it) and listening, that never answers: a stranger of this user.
-  static int HoldSilently(const std::string& listedName) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(listedName.begin() + 1, listedName.end(), address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + listedName.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-
   AskingCopy m_second, m_third;
   std::string m_systemData;
 };
@@ -335,26 +320,21 @@ TEST_F(DoubleStartFront, ThreeStartsAndTwoNosLeaveTheRunningCopyItsKeyboard) {
 
 // Two starts asking about the running copy A, each answered with a typed y,
 // a second apart: the first Yes closes A, and what A leaves behind must not
-// pass for a stranger at the second: A not yet reaped by its parent (this
-// test, which leaves it a zombie), or a stranger of this user that held the
-// guard's first name before A came and lets it go while the questions are
-// up. One copy plays at the end, never two. The runtime folder is missing,
-// as where the builds before had no lock file.
+// pass for no copy at the second: A not yet reaped by its parent (this
+// test, which leaves it a zombie), or the guard's socket left behind by a
+// copy killed before A came. One copy plays at the end, never two. The
+// runtime folder is missing, as where the builds before had no lock file.
 TEST_F(DoubleStartFront, TwoYesesASecondApartLeaveOneCopyPlaying) {
   RunUnscripted();
   env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
-  for (const bool stranger : {false, true}) {
-    SCOPED_TRACE(stranger ? "a stranger lets the first name go" : "the closed copy not reaped");
-    int held = -1;
-    if (stranger) {
-      // The guard's first name, as the first copy that comes takes it.
+  for (const bool killedBefore : {false, true}) {
+    SCOPED_TRACE(killedBefore ? "a socket left by a copy killed before" : "the closed copy not reaped");
+    if (killedBefore) {
       Start();
-      std::string name;
-      ASSERT_TRUE(WaitUntil([&] { return !(name = GuardNameOf(child)).empty(); })) << Read("Report_Game.txt");
-      kill(child, SIGTERM);
-      ASSERT_EQ(WaitExit(), 0);
-      held = HoldSilently(name);
-      ASSERT_GE(held, 0) << name;
+      ASSERT_TRUE(WaitUntil([this] { return GuardHolder(runtime / "gone") == child; })) << Read("Report_Game.txt");
+      kill(child, SIGKILL);
+      WaitExit();
+      ASSERT_TRUE(fs::exists(GuardFolder(runtime / "gone") / "socket"));
     }
     Start();
     ASSERT_TRUE(WaitUntil([this] { return Frames() >= 30; })) << Read("Report_Game.txt");
@@ -364,7 +344,6 @@ TEST_F(DoubleStartFront, TwoYesesASecondApartLeaveOneCopyPlaying) {
       StartAskingCopy(*copy);
     }
     ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionShown(m_third); }));
-    if (held >= 0) close(held);
     const pid_t a = std::exchange(child, 0);  // left unreaped from here on
     for (AskingCopy* copy : {&m_second, &m_third}) {
       // As the person clicks the question, then types y.

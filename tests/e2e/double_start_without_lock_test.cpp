@@ -3,6 +3,7 @@
 // however the runtime folder is spelled: the guard, a socket of the user's,
 // finds the running copy and asks whether to end it. Other programs holding
 // its names never pass for a running copy.
+#include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -100,7 +104,7 @@ class DoubleStartWithoutLock : public LiveWindowRun {
   struct AloneStart {
     bool played;
     std::string report;
-    std::string guard;  // the name of the guard's socket while it played, as the kernel lists it
+    bool guarded;  // it held the guard while it played, as the kernel tells
   };
   // A copy started alone in a folder of its own, until it has played three
   // frames or ends (having asked, and been answered No); then closed.
@@ -112,14 +116,14 @@ class DoubleStartWithoutLock : public LiveWindowRun {
     while (PlayedFrames(folder) < 3 && (status = testsupport::WaitProgramWithin(copy, Millis(0))) == -1 &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(Millis(20));
-    std::string guard;
+    bool guarded = false;
     if (status == -1) {
-      guard = GuardNameOf(copy);
+      guarded = GuardHolder(runtime.Path()) == copy;
       kill(copy, SIGTERM);
       status = EndOf(copy);
     }
     const std::string report = folder.Read("Report_Game.txt");
-    return {status == 0 && PlayedFrames(folder) >= 3, report, guard};
+    return {status == 0 && PlayedFrames(folder) >= 3, report, guarded};
   }
   static long PlayedFrames(const TempDir& folder) { return Count(folder.Read("frames.log"), "\n"); }
   // The copy's exit status within the player's deadline; one still running then is ended (-1).
@@ -231,100 +235,89 @@ TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
   }
 }
 
-// Processes that are not the player, each holding an abstract socket name
-// as user `uid`, listening on it or only bound; ended with the test.
-class NameHolders {
+// Another user's process holding, listening and never answering, every
+// abstract socket name a player's guard ever took for this user and this
+// runtime folder, and making what it can where the guard lies; ended with
+// the test. The test, as root, drops its rights for it.
+class Squatter {
  public:
-  ~NameHolders() {
-    for (const pid_t holder : m_holders) {
-      kill(holder, SIGKILL);
-      waitpid(holder, nullptr, 0);
-    }
-  }
-  bool Hold(const std::string& listedName, uid_t uid, bool listens) {
+  explicit Squatter(const fs::path& runtimeFolder) {
+    std::vector<std::string> names;
+    for (const std::string& first : {"zandrel/" + std::to_string(getuid()), AppartName(runtimeFolder)})
+      for (int index = 0; index < 8; ++index) names.push_back(index == 0 ? first : first + "/" + std::to_string(index));
     int ready[2];
-    if (pipe(ready) != 0) return false;
-    const pid_t holder = fork();
-    if (holder == 0) {
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string name = listedName.substr(1);  // the zero byte stays
-      std::copy(name.begin(), name.end(), address.sun_path + 1);
-      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      const bool held = setresuid(uid, uid, uid) == 0 && fd >= 0 &&
-                        bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                        (!listens || listen(fd, 4) == 0);
-      [[maybe_unused]] ssize_t written = write(ready[1], held ? "1" : "0", 1);
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      int held = 0;
+      if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+        for (const std::string& name : names) held += Hold(name);
+        mkdir(GuardFolder(runtimeFolder).c_str(), 0777);
+        std::ofstream(GuardFolder(runtimeFolder) / "lock") << "";
+      }
+      [[maybe_unused]] ssize_t written = write(ready[1], &held, sizeof held);
       for (;;) pause();
     }
     close(ready[1]);
-    char held = 0;
-    const bool told = holder > 0 && read(ready[0], &held, 1) == 1;
+    const ssize_t told = read(ready[0], &m_held, sizeof m_held);
     close(ready[0]);
-    if (holder > 0) m_holders.push_back(holder);
-    return told && held == '1';
+    if (told != sizeof m_held) m_held = 0;
   }
+  ~Squatter() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  Squatter(const Squatter&) = delete;
+  Squatter& operator=(const Squatter&) = delete;
+  int Held() const { return m_held; }
 
  private:
-  std::vector<pid_t> m_holders;
+  // The name the builds before gave the guard of a runtime folder of the
+  // harness: its real path hashed (FNV-1a) below the user's name.
+  static std::string AppartName(const fs::path& runtimeFolder) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char byte : fs::weakly_canonical(runtimeFolder).string()) hash = (hash ^ byte) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return "zandrel/" + std::to_string(getuid()) + "/" + hex;
+  }
+  static bool Hold(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path + 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0;
+  }
+
+  pid_t m_pid = -1;
+  int m_held = 0;
 };
 
-// Holders of the guard's name that are not the player: run by this user or
-// by another (the test, as root, drops its rights for that; run as another
-// user, it has only its own), listening on the name or only bound.
-struct NameHolder {
-  const char* kind;
-  uid_t uid;
-  bool listens;
-};
-const uid_t kOtherUser = getuid() == 0 ? 65534 : getuid();
-const NameHolder kStrangers[] = {{"this user, listening", getuid(), true},
-                                 {"another user, listening", kOtherUser, true},
-                                 {"this user, only bound", getuid(), false},
-                                 {"another user, only bound", kOtherUser, false}};
-
-// A FIFO where the lock file lay: another program holding the name of the
-// guard's socket is no running copy. The start plays beside it, under
-// another name, and two starts with no gap still meet there: one plays.
-TEST_F(DoubleStartWithoutLock, AnotherProgramHoldingTheGuardsNameDoesNotStopTheStart) {
-  ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);
-  const AloneStart first = StartAlone();
-  ASSERT_TRUE(first.played) << first.report;
-  ASSERT_FALSE(first.guard.empty()) << "no guard socket";
-  for (const NameHolder& stranger : kStrangers) {
-    SCOPED_TRACE(stranger.kind);
-    NameHolders held;
-    ASSERT_TRUE(held.Hold(first.guard, stranger.uid, stranger.listens)) << first.guard;
-    const AloneStart start = StartAlone();
-    EXPECT_TRUE(start.played) << start.report;
-    EXPECT_EQ(start.report.find(Sjis("二重起動")), std::string::npos) << start.report;
-    EXPECT_NE(start.guard, first.guard);
-    EXPECT_FALSE(start.guard.empty()) << "unguarded with names free";
+// Another user holding, before the user starts, every name the guard of the
+// builds before took and whatever it can make: two starts with no gap still
+// make one copy, the other asked.
+TEST_F(DoubleStartWithoutLock, AnotherUserHoldingEveryNameItCanTakeLeavesOneCopyPlaying) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  const Squatter squatter(runtime.Path());
+  ASSERT_EQ(squatter.Held(), 16);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     ExpectOnlyOnePlays(runtime.Path());
   }
 }
 
-// Every name the player turns to held by another program, one more each
-// start (learnt from the kernel as that start holds it): each start plays,
-// and once none is left, plays unguarded and says so.
-TEST_F(DoubleStartWithoutLock, WithEveryNameOfTheGuardHeldElsewhereTheStartPlaysUnguarded) {
-  ASSERT_EQ(mkfifo((runtime / "zandrel.lock").c_str(), 0600), 0);
-  NameHolders held;
-  for (int start = 0;; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start) + ", the names held by others before it");
-    ASSERT_LT(start, 64) << "the player turns to new names without end";
-    const AloneStart alone = StartAlone();
-    ASSERT_TRUE(alone.played) << alone.report;
-    EXPECT_EQ(alone.report.find(Sjis("二重起動")), std::string::npos) << alone.report;
-    if (alone.guard.empty()) {
-      EXPECT_NE(alone.report.find("this start is not guarded"), std::string::npos) << alone.report;
-      EXPECT_GT(start, 1) << "a start played unguarded with names free";
-      break;
-    }
-    const NameHolder& stranger = kStrangers[start % std::size(kStrangers)];
-    ASSERT_TRUE(held.Hold(alone.guard, stranger.uid, stranger.listens)) << alone.guard;
-  }
+// A guard folder that is not the user's own alone (here a link to one) is
+// never used: the start plays unguarded, and says why.
+TEST_F(DoubleStartWithoutLock, AGuardFolderThatIsALinkLeavesTheStartUnguardedSayingWhy) {
+  TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.Path(), GuardFolder(runtime.Path()));
+  const AloneStart alone = StartAlone();
+  EXPECT_TRUE(alone.played) << alone.report;
+  EXPECT_FALSE(alone.guarded);
+  EXPECT_NE(alone.report.find("this start is not guarded"), std::string::npos) << alone.report;
+  EXPECT_NE(alone.report.find("not a folder"), std::string::npos) << alone.report;
 }
 
 }  // namespace

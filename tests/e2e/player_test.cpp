@@ -1,6 +1,7 @@
 // Whole-program runs of the player: start-up, the title, failures, and the
 // free stage under scripted keys.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -154,11 +155,10 @@ TEST_F(PlayerRun, AProjectUnderAFolderNamedOutsideCp932TellsTheReportOnly) {
 }
 
 // This test stands for a running copy: it holds the guard of the run's
-// runtime folder and answers there as a copy does.
+// runtime folder as a copy does.
 class RunningCopyHere {
  public:
-  explicit RunningCopyHere(const fs::path& runtimeFolder)
-      : m_guard(platform::CopyGuard::NameFor(getuid(), runtimeFolder.string()), nullptr) {}
+  explicit RunningCopyHere(const fs::path& runtimeFolder) : m_guard(runtimeFolder, nullptr) {}
   bool Holds() { return m_guard.TryHold() == platform::CopyGuard::Claim::Held; }
 
  private:
@@ -191,19 +191,17 @@ TEST_F(PlayerRun, SecondStartWithoutADisplayTellsTheQuestionAlone) {
             "now. Restart?\n");
 }
 
-// Answered Yes beforehand: a holder of the guard's name that does not answer
-// as a copy (a socket of this test, listening, never answering) is no
-// running copy. The start does not ask, plays under the next name, and this
-// test, the holder, is left as it was.
-TEST_F(PlayerRun, AHolderThatDoesNotAnswerIsNoRunningCopy) {
-  const std::string name = platform::CopyGuard::NameFor(getuid(), runtime.Path().string());
+// Answered Yes beforehand: a socket of this test listening where the guard
+// listens, with no one holding the guard's lock (as a copy killed outright
+// leaves its socket), is no running copy. The start does not ask and plays.
+TEST_F(PlayerRun, ASocketWhereTheGuardListensIsNoRunningCopyWithoutTheLock) {
+  const fs::path guard = runtime / "zandrel";
+  ASSERT_EQ(mkdir(guard.c_str(), 0700), 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  (guard / "socket").string().copy(address.sun_path, sizeof address.sun_path - 1);
   const int holder = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address),
-                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
-            0);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(holder, 4), 0);
   std::ofstream(project / "answers.txt") << "button YES\n";
   env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();

@@ -4,6 +4,8 @@
 // copies of one another, the guard under a descriptor limit, the test play's
 // notices to the editor, the free stage that is not there, and the machine
 // report written at start.
+#include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -26,6 +29,7 @@
 #include "GuardProbe.h"
 #include "PlayerRun.h"
 #include "library/util/Text.h"
+#include "platform/process/GuardServer.h"
 #include "support/DescriptorLimit.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
@@ -143,7 +147,8 @@ class SecondStartRun : public PlayerRun {
     }
     // Ignored here, it stays ignored in the program started.
     const auto before = signal(SIGTERM, closesWhenAsked ? SIG_DFL : SIG_IGN);
-    started.push_back(testsupport::StartProgram(program, "", folder.Path(), copyEnv));
+    started.push_back(under.empty() ? testsupport::StartProgram(program, "", folder.Path(), copyEnv)
+                                    : testsupport::StartProgram(under, program, folder.Path(), copyEnv));
     signal(SIGTERM, before);
     return started.back();
   }
@@ -163,8 +168,37 @@ class SecondStartRun : public PlayerRun {
     return WaitWithin(pid, std::chrono::seconds(60));
   }
 
+  struct Started {
+    const TempDir& folder;
+    pid_t pid;
+  };
+  // The second start asked about the running copy, and answered: No leaves
+  // the copy playing (continued, were it stopped), the start ending with 0
+  // having drawn nothing; Yes closes the copy in order, its place stored
+  // and its log saying why, and the start plays.
+  void ExpectTheAnswerDone(const Started& running, const Started& second, const std::string& answer) {
+    if (answer == "NO") {
+      EXPECT_EQ(WaitWithin(second.pid, std::chrono::seconds(60)), 0);
+      EXPECT_EQ(Lines(second.folder.Read("frames.log")), 0) << "the new start played";
+      kill(running.pid, SIGCONT);
+      EXPECT_TRUE(Plays(running.folder, 30, Lines(running.folder.Read("frames.log")))) << "the running copy was ended";
+      EXPECT_EQ(Close(running.pid), 0);
+    } else {
+      EXPECT_EQ(WaitWithin(running.pid, std::chrono::seconds(60)), 0) << "the running copy did not close";
+      EXPECT_TRUE(fs::exists(running.folder / "user_data" / "Window.dat")) << "the running copy did not store its place";
+      const std::string closed = running.folder.Read("Report_Game.txt");
+      EXPECT_NE(closed.find("another start of the player asked this copy to close"), std::string::npos) << closed;
+      EXPECT_TRUE(Plays(second.folder)) << second.folder.Read("Report_Game.txt");
+      EXPECT_EQ(Close(second.pid), 0);
+    }
+    const std::string report = second.folder.Read("Report_Game.txt");
+    EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
+    EXPECT_NE(report.find(answer + " (script)"), std::string::npos) << report;
+  }
+
   std::vector<pid_t> started;
   std::string program = ZANDREL_PROGRAM;  // the file copies are started from
+  std::string under;                      // a program that starts the copy, given its file, when named
 };
 
 // A close while the second start waits for the running copy to end (one that
@@ -266,22 +300,7 @@ TEST_F(SecondStartRun, AStartFromAnotherFileOfThePlayerAsks) {
         }
         program = installed.string();
         const pid_t again = StartCopy(second, runtimeFolder.Path(), answer);
-        if (answer == "NO") {
-          EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
-          EXPECT_TRUE(Plays(first, 30, Lines(first.Read("frames.log")))) << "the running copy was ended";
-          EXPECT_EQ(Close(running), 0);
-        } else {
-          EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0) << "the running copy did not close";
-          EXPECT_TRUE(fs::exists(first / "user_data" / "Window.dat")) << "the running copy did not store its place";
-          EXPECT_TRUE(Plays(second)) << second.Read("Report_Game.txt");
-          EXPECT_EQ(Close(again), 0);
-        }
-        const std::string report = second.Read("Report_Game.txt");
-        EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
-        EXPECT_NE(report.find(answer + " (script)"), std::string::npos) << report;
-        if (answer == "NO") {
-          EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "the new start played";
-        }
+        ExpectTheAnswerDone({first, running}, {second, again}, answer);
       }
 }
 
@@ -319,6 +338,188 @@ TEST_F(SecondStartRun, StartsWithAndWithoutTheDesktopsRuntimeFolderMeet) {
   EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "both copies played";
 }
 
+// Every socket address of the guard another program can try: the abstract
+// names the builds before took (as /proc/net/unix lists them) and the guard's
+// socket in the runtime folder.
+std::vector<std::pair<sockaddr_un, socklen_t>> GuardAddresses(const fs::path& runtimeFolder) {
+  std::vector<std::pair<sockaddr_un, socklen_t>> addresses;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, refs, protocol, flags, type, state, inode, path;
+    if (!(fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path) || path.rfind("@zandrel", 0) != 0)
+      continue;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path + 1, sizeof address.sun_path - 1, 1);
+    addresses.push_back({address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size())});
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  (GuardFolder(runtimeFolder) / "socket").string().copy(address.sun_path, sizeof address.sun_path - 1);
+  addresses.push_back({address, static_cast<socklen_t>(sizeof address)});
+  return addresses;
+}
+
+// Another user's process (the test, as root, drops its rights for it)
+// connecting, in turn, to every guard address it can reach, sending on each
+// connection what a start's Yes sends when `asksToClose`: `connections` at
+// once, then one more each millisecond, the oldest let go beyond that many,
+// until it is ended with the test.
+class AnotherUsersConnections {
+ public:
+  AnotherUsersConnections(const fs::path& runtimeFolder, size_t connections, bool asksToClose) {
+    const auto addresses = GuardAddresses(runtimeFolder);
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+        _exit(1);
+      std::deque<int> held;
+      for (size_t turn = 0;; ++turn) {
+        const auto& [address, length] = addresses[turn % addresses.size()];
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const std::string_view yes = platform::guard_talk::kClose;
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+          held.push_back(fd);
+          if (asksToClose) send(fd, yes.data(), yes.size(), MSG_NOSIGNAL);
+        } else {
+          close(fd);
+        }
+        if (held.size() > connections) close(held.front()), held.pop_front();
+        if (turn + 1 == connections) [[maybe_unused]] ssize_t written = write(ready[1], "1", 1);
+        if (turn + 1 >= connections) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    close(ready[1]);
+    char told = 0;
+    m_started = read(ready[0], &told, 1) == 1;
+    close(ready[0]);
+  }
+  ~AnotherUsersConnections() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  AnotherUsersConnections(const AnotherUsersConnections&) = delete;
+  AnotherUsersConnections& operator=(const AnotherUsersConnections&) = delete;
+  bool Started() const { return m_started; }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_started = false;
+};
+
+// Another user connecting to whatever of the guard it can reach and sending
+// there what a start's Yes sends: the running copy plays on.
+TEST_F(SecondStartRun, AnotherUsersYesLeavesTheCopyPlaying) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  TempDir first;
+  const pid_t running = StartCopy(first, runtime.Path());
+  ASSERT_TRUE(Plays(first));
+  {
+    const AnotherUsersConnections other(runtime.Path(), 16, true);
+    ASSERT_TRUE(other.Started());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(Plays(first, 60, Lines(first.Read("frames.log")))) << "the copy was ended\n"
+                                                                   << first.Read("Report_Game.txt");
+  EXPECT_EQ(Close(running), 0);
+}
+
+// Another user holding hundreds of connections to whatever of the guard it
+// can reach: a start's Yes still closes the running copy in order (its
+// place stored, status 0), and the start plays.
+TEST_F(SecondStartRun, AYesClosesTheCopyWhileAnotherUserHoldsHundredsOfConnections) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  TempDir first, second;
+  const pid_t running = StartCopy(first, runtime.Path());
+  ASSERT_TRUE(Plays(first));
+  const AnotherUsersConnections other(runtime.Path(), 400, false);
+  ASSERT_TRUE(other.Started());
+  const pid_t again = StartCopy(second, runtime.Path(), "YES");
+  EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0) << first.Read("Report_Game.txt");
+  EXPECT_TRUE(fs::exists(first / "user_data" / "Window.dat")) << "the running copy did not store its place";
+  EXPECT_TRUE(Plays(second)) << second.Read("Report_Game.txt");
+  const std::string report = second.Read("Report_Game.txt");
+  EXPECT_NE(report.find("the running copy was asked to close and has closed"), std::string::npos) << report;
+  EXPECT_EQ(Close(again), 0);
+}
+
+// A copy stopped (SIGSTOP, as Ctrl+Z or a debugger stop it) before a second
+// start, or while that start's question is up: it is a copy all the same,
+// and the start asks. No leaves it, and it plays on once continued; Yes
+// continues it and it closes in order, its place stored. Never two copies.
+TEST_F(SecondStartRun, AStoppedCopyIsAskedAboutAndEndedOnlyByAYes) {
+  for (const bool atTheQuestion : {false, true})
+    for (const std::string answer : {"NO", "YES"}) {
+      SCOPED_TRACE(std::string(atTheQuestion ? "stopped at the question" : "stopped before the start") +
+                   ", answered " + answer);
+      TempDir runtimeFolder, first, second;
+      const pid_t running = StartCopy(first, runtimeFolder.Path());
+      ASSERT_TRUE(Plays(first));
+      // The answer from a FIFO: the start reads it only at its question, and waits there for it.
+      ASSERT_EQ(mkfifo((second / "answers.txt").c_str(), 0600), 0);
+      env["ZANDREL_ANSWERS"] = (second / "answers.txt").string();
+      if (!atTheQuestion) kill(running, SIGSTOP);
+      const pid_t again = StartCopy(second, runtimeFolder.Path());
+      env.erase("ZANDREL_ANSWERS");
+      int script = -1;
+      ASSERT_TRUE(WaitUntil([&] { return (script = open((second / "answers.txt").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                            std::chrono::seconds(60)))
+          << "no question\n" << second.Read("Report_Game.txt");
+      if (atTheQuestion) kill(running, SIGSTOP);
+      const std::string line = "button " + answer + "\n";
+      ASSERT_EQ(write(script, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      close(script);
+      ExpectTheAnswerDone({first, running}, {second, again}, answer);
+    }
+}
+
+// A second start in a namespace of its own, as sandboxes start programs: a
+// network namespace (`unshare -n`), or a PID namespace (`unshare -p -f
+// --mount-proc`), where the running copy has no id. It asks; in the PID
+// namespace a Yes still closes the copy in order, through the guard, and the
+// start plays its three frames.
+TEST_F(SecondStartRun, AStartInANamespaceOfItsOwnAsks) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can make namespaces with unshare";
+  const struct {
+    const char* unshare;
+    const char* answer;
+  } cases[] = {{"-n", "NO"}, {"-p -f --mount-proc", "NO"}, {"-p -f --mount-proc", "YES"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("unshare ") + c.unshare + ", answered " + c.answer);
+    TempDir runtimeFolder, first, second, bin;
+    const pid_t running = StartCopy(first, runtimeFolder.Path());
+    ASSERT_TRUE(Plays(first));
+    std::ofstream(bin / "under") << "#!/bin/sh\nexec unshare " << c.unshare << " \"$1\"\n";
+    fs::permissions(bin / "under", fs::perms::owner_all);
+    under = (bin / "under").string();
+    env["ZANDREL_FRAMES"] = "3";
+    const pid_t again = StartCopy(second, runtimeFolder.Path(), c.answer);
+    env.erase("ZANDREL_FRAMES");
+    under.clear();
+    const int status = WaitWithin(again, std::chrono::seconds(60));
+    const std::string report = second.Read("Report_Game.txt");
+    if (report.empty()) GTEST_SKIP() << "unshare " << c.unshare << " cannot start the player here (" << status << ")";
+    EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << report;
+    EXPECT_NE(report.find(std::string(c.answer) + " (script)"), std::string::npos) << report;
+    EXPECT_EQ(status, 0) << report;
+    if (std::string(c.answer) == "NO") {
+      EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "both copies played";
+      EXPECT_TRUE(Plays(first, 30, Lines(first.Read("frames.log")))) << "the running copy was ended";
+      EXPECT_EQ(Close(running), 0);
+    } else {
+      EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0) << "the running copy did not close";
+      EXPECT_NE(report.find("the running copy was asked to close and has closed"), std::string::npos) << report;
+      EXPECT_EQ(Lines(second.Read("frames.log")), 3) << report;
+    }
+  }
+}
+
 // The CPU time that process `pid` has used so far, in clock ticks.
 long CpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -348,8 +549,7 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
   copyEnv["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();  // a runtime folder missing changes nothing
   const pid_t copy = testsupport::StartProgram(ZANDREL_PROGRAM, "", first.Path(), copyEnv);
   started.push_back(copy);
-  std::string guard;
-  ASSERT_TRUE(WaitUntil([&] { return !(guard = GuardNameOf(copy)).empty(); }, std::chrono::seconds(60)))
+  ASSERT_TRUE(WaitUntil([&] { return GuardHolder(runtime / "gone") == copy; }, std::chrono::seconds(60)))
       << first.Read("Report_Game.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // on to the FIFO's open
   ASSERT_TRUE(testsupport::LeaveNoDescriptorFree(copy)) << std::strerror(errno);
@@ -358,9 +558,9 @@ TEST_F(SecondStartRun, TheGuardsThreadDoesNotSpinWithNoDescriptorLeft) {
     waiting.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::copy(guard.begin() + 1, guard.end(), address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + guard.size());
-    EXPECT_EQ(connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+    (GuardFolder(runtime / "gone") / "socket").string().copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
   }
   const long before = CpuTicks(copy);
   std::this_thread::sleep_for(std::chrono::seconds(2));

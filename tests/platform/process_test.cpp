@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -106,187 +110,14 @@ TEST(HeapTuningTest, ASettingGivenEitherWayIsThePersons) {
         << c.tunables << " / " << (c.variable ? c.variable : "(unset)");
 }
 
-// A name the tests' guards never share with a player's.
-std::string GuardName(const std::string& what) {
-  return "zandrel-test/" + std::to_string(getpid()) + "/" + what;
-}
-
-// A socket of this process bound to the abstract name, listening or not,
-// that never answers anything: a stranger of this user, until it lets go.
-class SilentHolder {
- public:
-  SilentHolder(const std::string& name, bool listens) : m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(name.begin(), name.end(), address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    m_held = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-             (!listens || listen(m_fd, 4) == 0);
-  }
-  ~SilentHolder() { LetGo(); }
-  SilentHolder(const SilentHolder&) = delete;
-  SilentHolder& operator=(const SilentHolder&) = delete;
-  bool Held() const { return m_held; }
-  void LetGo() {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd;
-  bool m_held = false;
-};
-
-// A connection to the abstract name, or -1.
-int ConnectTo(const std::string& name) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::copy(name.begin(), name.end(), address.sun_path + 1);
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
-// The greeting asked on a fresh connection: whether the copy's answer comes within 5 s.
-bool AnswersAsACopy(const std::string& name) {
-  const int fd = ConnectTo(name);
-  if (fd < 0) return false;
-  const std::string_view ask = platform::guard_talk::kAsk, copy = platform::guard_talk::kCopy;
-  std::string heard(copy.size(), '\0');
-  timeval wait{.tv_sec = 5, .tv_usec = 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  const bool answered = write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size()) &&
-                        recv(fd, heard.data(), heard.size(), MSG_WAITALL) == static_cast<ssize_t>(heard.size());
-  close(fd);
-  return answered && heard == copy;
-}
-
-TEST(CopyGuardTest, ASecondCopyFindsTheFirstUntilItLetsGo) {
-  const std::string name = GuardName("pair");
-  CopyGuard first(name, nullptr), second(name, nullptr);
-  ASSERT_EQ(first.TryHold(), Claim::Held);
-  EXPECT_EQ(second.TryHold(), Claim::ByCopy);
-  EXPECT_EQ(second.RunningCopy().pid, getpid());
-  EXPECT_FALSE(second.Held());
-  first.Release();
-  EXPECT_EQ(second.TryHold(), Claim::Held);
-  EXPECT_EQ(second.RunningCopy().pid, 0);
-}
-
-// The guard's name is the user's alone; only the test harness's runtime
-// folder sets runs apart, and one folder however it is spelled is one name.
-TEST(CopyGuardTest, TheNameIsTheUsersAndTheHarnessFoldersRealPlace) {
-  EXPECT_EQ(CopyGuard::NameFor(1000, ""), "zandrel/1000");
-  EXPECT_NE(CopyGuard::NameFor(1000, ""), CopyGuard::NameFor(1001, ""));
-  testsupport::TempDir dir, links;
-  std::filesystem::create_directory_symlink(dir.Path(), links / "runtime");
-  const std::string name = CopyGuard::NameFor(1000, dir.Path().string());
-  EXPECT_EQ(name.rfind("zandrel/1000/", 0), 0u) << name;
-  for (const std::filesystem::path& folder : {links / "runtime", dir.Path().parent_path() / "." / dir.Path().filename(),
-                                              dir / "." / ".." / dir.Path().filename()})
-    EXPECT_EQ(CopyGuard::NameFor(1000, folder.string()), name) << folder;
-  EXPECT_NE(CopyGuard::NameFor(1000, (dir / "other").string()), name);
-}
-
-// A process of another user holding an abstract socket name until ended.
-class StrangerHolding {
- public:
-  StrangerHolding(const std::string& name, bool listens) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      const bool dropped = setresuid(65534, 65534, 65534) == 0;
-      const SilentHolder holder(name, listens);
-      [[maybe_unused]] ssize_t written = write(ready[1], dropped && holder.Held() ? "1" : "0", 1);
-      for (;;) pause();
-    }
-    char held = 0;
-    m_held = m_pid > 0 && read(ready[0], &held, 1) == 1 && held == '1';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~StrangerHolding() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  StrangerHolding(const StrangerHolding&) = delete;
-  StrangerHolding& operator=(const StrangerHolding&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  pid_t m_pid = -1;
-  bool m_held = false;
-};
-
-// A name held by anything that does not answer as a copy (this user's
-// socket that never answers, listening or only bound; another user's) is
-// passed over, and copies still meet on the next one. Once the stranger
-// lets its name go, a copy that takes that name still finds the copy on the
-// later one and backs off; so does a start that looked before the stranger
-// went and looks again now.
-TEST(CopyGuardTest, ANameHeldByAStrangerIsPassedOverAndCopiesStillMeet) {
-  struct Stranger {
-    const char* kind;
-    bool otherUser;
-    bool listens;
-  };
-  for (const Stranger& stranger : {Stranger{"this user, listening", false, true},
-                                   Stranger{"this user, only bound", false, false},
-                                   Stranger{"another user, listening", true, true},
-                                   Stranger{"another user, only bound", true, false}}) {
-    SCOPED_TRACE(stranger.kind);
-    if (stranger.otherUser && getuid() != 0) continue;  // only root can run a process as another user
-    const std::string name = GuardName(stranger.kind);
-    CopyGuard first(name, nullptr), second(name, nullptr), third(name, nullptr);
-    std::optional<SilentHolder> mine;
-    std::optional<StrangerHolding> others;
-    if (stranger.otherUser)
-      ASSERT_TRUE(others.emplace(name, stranger.listens).Held());
-    else
-      ASSERT_TRUE(mine.emplace(name, stranger.listens).Held());
-    ASSERT_EQ(first.TryHold(), Claim::Held);
-    EXPECT_TRUE(AnswersAsACopy(name + "/1"));
-    EXPECT_EQ(second.TryHold(), Claim::ByCopy);
-    mine.reset();
-    others.reset();
-    EXPECT_EQ(third.TryHold(), Claim::ByCopy) << "the freed first name was taken beside the copy";
-    EXPECT_EQ(second.TryHold(), Claim::ByCopy);
-    first.Release();
-    EXPECT_EQ(second.TryHold(), Claim::Held);
-    EXPECT_EQ(third.TryHold(), Claim::ByCopy);
-  }
-}
-
-// Another program connecting to the running copy's name time and again,
-// never to say a word, some connections left open and more than a listening
-// socket's queue holds: a later copy is still answered, and takes no other name.
-TEST(CopyGuardTest, ConnectionsLeftSilentDoNotHideTheCopyHoldingTheName) {
-  const std::string name = GuardName("flood");
-  CopyGuard first(name, nullptr), second(name, nullptr);
-  ASSERT_EQ(first.TryHold(), Claim::Held);
-  std::vector<int> leftOpen;
-  for (int attempt = 0; attempt < 2 * SOMAXCONN; ++attempt) {
-    const int fd = ConnectTo(name);
-    if (fd >= 0 && attempt % 8 == 0)
-      leftOpen.push_back(fd);
-    else if (fd >= 0)
-      close(fd);
-  }
-  EXPECT_EQ(second.TryHold(), Claim::ByCopy);
-  EXPECT_EQ(second.RunningCopy().pid, getpid());
-  for (const int fd : leftOpen) close(fd);
-}
-
-// A copy of this program in a child process, holding the guard. Asked to
-// close through it, it closes (ends by SIGTERM, as the player's own close by
-// signal does), or ignores the request and tells `asked`.
+// A copy of this program in a child process, holding the guard in `base`
+// (a record lock is its process's: a copy must be a process of its own).
+// Asked to close through the guard, it closes (ends by SIGTERM, as the
+// player's own close by signal does), or ignores the request; either way it
+// tells `asked`.
 struct Copy {
   pid_t pid = 0;
-  int asked = -1;  // reads a byte for each close request ignored
+  int asked = -1;  // reads a byte for each close request heard
 
   // True once it has been asked to close, within `timeoutMs`.
   bool AskedToClose(int timeoutMs = 60000) const {
@@ -300,12 +131,14 @@ struct Copy {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    close(asked);
     return status;
   }
 };
 enum class OnClose { Closes, Ignores };
 
-Copy StartCopy(const std::string& name, OnClose onClose) {
+// `before` runs in the copy once it holds the guard; false fails the start.
+Copy StartCopy(const std::filesystem::path& base, OnClose onClose, const std::function<bool()>& before = nullptr) {
   int ready[2], told[2];
   if (pipe(ready) != 0 || pipe(told) != 0) return {};
   const pid_t child = fork();
@@ -315,8 +148,8 @@ Copy StartCopy(const std::string& name, OnClose onClose) {
       [[maybe_unused]] ssize_t written = write(toldFd, "t", 1);
       if (onClose == OnClose::Closes) kill(getpid(), SIGTERM);
     };
-    CopyGuard held(name, closeAsked);
-    const bool ok = held.TryHold() == Claim::Held;
+    CopyGuard held(base, closeAsked);
+    const bool ok = held.TryHold() == Claim::Held && (!before || before());
     [[maybe_unused]] ssize_t written = write(ready[1], ok ? "1" : "0", 1);
     for (;;) pause();
   }
@@ -328,37 +161,174 @@ Copy StartCopy(const std::string& name, OnClose onClose) {
   return {started ? child : 0, told[0]};
 }
 
+// A connection to the socket at `path` on which `line` (the close line) was sent, left open; -1 when refused.
+int SendClose(const std::filesystem::path& path, std::string_view line = platform::guard_talk::kClose) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size()))
+    return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A second start finds the copy, as the kernel names the lock's holder,
+// until it ends: ended and not yet reaped, it is no copy.
+TEST(CopyGuardTest, ASecondStartFindsTheCopyUntilItEnds) {
+  testsupport::TempDir base;
+  const Copy copy = StartCopy(base.Path(), OnClose::Closes);
+  ASSERT_GT(copy.pid, 0);
+  CopyGuard second(base.Path(), nullptr);
+  EXPECT_EQ(second.TryHold(), Claim::ByCopy);
+  EXPECT_EQ(second.RunningCopy().pid, copy.pid);
+  EXPECT_FALSE(second.Held());
+  kill(copy.pid, SIGKILL);
+  const pollfd ended{.fd = second.RunningCopy().process, .events = POLLIN, .revents = 0};
+  ASSERT_EQ(poll(const_cast<pollfd*>(&ended), 1, 60000), 1) << "the copy's pidfd";
+  EXPECT_EQ(second.TryHold(), Claim::Held);
+  EXPECT_TRUE(second.Held());
+  EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGKILL);
+}
+
+// The guard's folder: the harness's runtime folder where it names one; else
+// the user's runtime folder under /run/user whatever $XDG_RUNTIME_DIR says;
+// else .cache in the home the password database gives.
+TEST(CopyGuardTest, TheBaseIsTheHarnessFolderElseTheUsersRuntimeFolderElseTheirCache) {
+  EXPECT_EQ(CopyGuard::BaseFor(1000, "/tmp/apart"), "/tmp/apart");
+  const uid_t nobody = 65534;
+  const std::filesystem::path runUser = "/run/user/" + std::to_string(nobody);
+  const passwd* entry = getpwuid(nobody);
+  if (std::filesystem::is_directory(runUser))
+    EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), runUser);
+  else if (entry)
+    EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), std::filesystem::path(entry->pw_dir) / ".cache");
+}
+
+// Only a folder of the user's own that no one else may enter holds the
+// guard: a link, a folder open to others or another user's, or a lock file
+// that is no plain file, leaves the start unguarded, saying why.
+TEST(CopyGuardTest, AGuardFolderThatIsNotTheUsersOwnAloneIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* why;
+  };
+  const std::vector<Case> cases{
+      {"a link to a closed folder",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "elsewhere");
+         std::filesystem::create_directory_symlink(base / "elsewhere", base / "zandrel");
+       },
+       "not a folder"},
+      {"a folder open to others",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "zandrel");
+         chmod((base / "zandrel").c_str(), 0755);
+       },
+       "open to other users"},
+      {"a FIFO as the lock file",
+       [](const std::filesystem::path& base) {
+         mkdir((base / "zandrel").c_str(), 0700);
+         mkfifo((base / "zandrel" / "lock").c_str(), 0600);
+       },
+       "not a file"},
+      {"a link as the lock file",
+       [](const std::filesystem::path& base) {
+         mkdir((base / "zandrel").c_str(), 0700);
+         std::ofstream(base / "target") << "";
+         std::filesystem::create_symlink(base / "target", base / "zandrel" / "lock");
+       },
+       "lock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir base;
+    c.make(base.Path());
+    CopyGuard guard(base.Path(), nullptr);
+    std::string why;
+    EXPECT_EQ(guard.TryHold(&why), Claim::Failed);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  if (getuid() != 0) return;  // only root can give a folder away
+  testsupport::TempDir base;
+  mkdir((base / "zandrel").c_str(), 0700);
+  ASSERT_EQ(chown((base / "zandrel").c_str(), 65534, 65534), 0);
+  std::string why;
+  EXPECT_EQ(CopyGuard(base.Path(), nullptr).TryHold(&why), Claim::Failed);
+  EXPECT_NE(why.find("owned by user 65534"), std::string::npos) << why;
+}
+
 // The running copy is asked to close through the guard and given time to
-// let its name go (its parent not reaping it meanwhile); one that does not
-// (here it ignores the request) is then ended outright. Either way the
-// guard is then taken.
+// let the lock go (its parent not reaping it meanwhile); one that does not
+// (here it ignores the request) is then ended outright. A copy stopped
+// (SIGSTOP, Ctrl+Z) is a copy all the same, and is continued to hear the
+// request. Either way the guard is then taken.
 TEST(CopyGuardTest, TheRunningCopyIsAskedToCloseBeforeItIsEndedOutright) {
+  for (const OnClose onClose : {OnClose::Closes, OnClose::Ignores})
+    for (const bool stopped : {false, true}) {
+      const bool closes = onClose == OnClose::Closes;
+      SCOPED_TRACE(std::string(closes ? "closes when asked" : "ignores the request") + (stopped ? ", stopped" : ""));
+      testsupport::TempDir base;
+      const Copy copy = StartCopy(base.Path(), onClose);
+      ASSERT_GT(copy.pid, 0);
+      if (stopped) kill(copy.pid, SIGSTOP);
+      CopyGuard second(base.Path(), nullptr);
+      ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+      EXPECT_EQ(second.RunningCopy().pid, copy.pid);
+      EXPECT_EQ(second.EndRunningCopy({.closeMs = closes ? 30000 : 300, .killMs = 30000}, nullptr),
+                closes ? CopyEnding::Closed : CopyEnding::EndedOutright);
+      EXPECT_TRUE(copy.AskedToClose(closes ? 60000 : 0) || !closes);
+      EXPECT_EQ(second.TryHold(), Claim::Held);
+      const int status = copy.EndStatus();
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
+    }
+}
+
+// A start in a PID namespace of its own, where the copy has no id: the copy
+// is found all the same; it can only be asked to close, and one that does
+// not is left running (Refused).
+TEST(CopyGuardTest, AStartInAnotherPidNamespaceCanOnlyAskTheCopyToClose) {
   for (const OnClose onClose : {OnClose::Closes, OnClose::Ignores}) {
     const bool closes = onClose == OnClose::Closes;
     SCOPED_TRACE(closes ? "closes when asked" : "ignores the request");
-    const std::string name = GuardName(closes ? "closes" : "ignores");
-    const Copy copy = StartCopy(name, onClose);
+    testsupport::TempDir base;
+    const Copy copy = StartCopy(base.Path(), onClose);
     ASSERT_GT(copy.pid, 0);
-    CopyGuard second(name, nullptr);
-    ASSERT_EQ(second.TryHold(), Claim::ByCopy);
-    EXPECT_EQ(second.RunningCopy().pid, copy.pid);
-    EXPECT_EQ(second.EndRunningCopy({.closeMs = closes ? 30000 : 300, .killMs = 30000}, nullptr),
-              closes ? CopyEnding::Closed : CopyEnding::EndedOutright);
-    EXPECT_TRUE(copy.AskedToClose());
-    EXPECT_EQ(second.TryHold(), Claim::Held);
-    const int status = copy.EndStatus();
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
+    const pid_t outer = fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(77);
+      const pid_t inner = fork();
+      if (inner == 0) {
+        CopyGuard second(base.Path(), nullptr);
+        if (second.TryHold() != Claim::ByCopy || second.RunningCopy().pid != 0) _exit(1);
+        const CopyEnding ending = second.EndRunningCopy({.closeMs = closes ? 30000 : 300, .killMs = 300}, nullptr);
+        _exit(ending == CopyEnding::Closed ? 10 : ending == CopyEnding::Refused ? 11 : 2);
+      }
+      int status = 0;
+      waitpid(inner, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    const int status = testsupport::WaitProgram(outer);
+    if (status == 77) {
+      copy.EndStatus();
+      GTEST_SKIP() << "no PID namespace of its own can be made here";
+    }
+    EXPECT_EQ(status, closes ? 10 : 11) << "1: not found as a copy of unknown id";
+    EXPECT_EQ(WTERMSIG(copy.EndStatus()), closes ? SIGTERM : SIGKILL) << "SIGKILL: the copy was left running";
   }
 }
 
 // A close of this program ends the wait for the running copy at once; the
 // copy is not ended outright.
 TEST(CopyGuardTest, AStopEndsTheWaitAtOnce) {
-  const std::string name = GuardName("stop");
-  const Copy copy = StartCopy(name, OnClose::Ignores);
+  testsupport::TempDir base;
+  const Copy copy = StartCopy(base.Path(), OnClose::Ignores);
   ASSERT_GT(copy.pid, 0);
-  CopyGuard second(name, nullptr);
+  CopyGuard second(base.Path(), nullptr);
   ASSERT_EQ(second.TryHold(), Claim::ByCopy);
   std::atomic<bool> stop{false};
   auto ending = std::async(std::launch::async, [&] {
@@ -377,10 +347,10 @@ TEST(CopyGuardTest, AStopEndsTheWaitAtOnce) {
 // clock that stands still (a run with ZANDREL_FAST) it still ends in time.
 TEST(CopyGuardTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
   platform::InjectedClock still(platform::kFastClockStart);
-  const std::string name = GuardName("clock");
-  const Copy copy = StartCopy(name, OnClose::Ignores);
+  testsupport::TempDir base;
+  const Copy copy = StartCopy(base.Path(), OnClose::Ignores);
   ASSERT_GT(copy.pid, 0);
-  CopyGuard second(name, nullptr);
+  CopyGuard second(base.Path(), nullptr);
   ASSERT_EQ(second.TryHold(), Claim::ByCopy);
   auto ending =
       std::async(std::launch::async, [&] { return second.EndRunningCopy({.closeMs = 300, .killMs = 30000}, nullptr); });
@@ -392,85 +362,97 @@ TEST(CopyGuardTest, TheWaitForTheRunningCopyIsTimedByTheRealClock) {
   copy.EndStatus();
 }
 
-// A holder that has not answered as a copy is never acted on: with a
-// stranger of this user on the first name, the start holds the next one,
-// knows no running copy, and ending one touches no process.
-TEST(CopyGuardTest, AHolderThatDoesNotAnswerIsNeverEnded) {
-  const std::string name = GuardName("silent");
+// The serving side hears a close only from a process of the copy's user:
+// another user's connections, even to a socket it can reach, are dropped
+// before they are read, and hundreds of them held open never keep the
+// user's own from being heard.
+TEST(GuardServerTest, AnotherUsersCloseIsNotHeardNorKeepsTheUsersFromBeingHeard) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  testsupport::TempDir folder;
+  chmod(folder.Path().c_str(), 0777);
+  const std::filesystem::path path = folder / "socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, SOMAXCONN), 0);
+  chmod(path.c_str(), 0777);
+  std::atomic<int> heard{0};
+  platform::GuardServer server(listening, [&] { ++heard; });
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t stranger = fork();
-  ASSERT_GE(stranger, 0);
-  if (stranger == 0) {
-    const SilentHolder holder(name, true);
-    [[maybe_unused]] ssize_t written = write(ready[1], holder.Held() ? "1" : "0", 1);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int sent = 0;
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+      for (int connection = 0; connection < 300; ++connection) sent += SendClose(path) >= 0;
+    [[maybe_unused]] ssize_t written = write(ready[1], &sent, sizeof sent);
     for (;;) pause();
   }
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  close(ready[0]);
   close(ready[1]);
-  ASSERT_EQ(held, '1');
-  CopyGuard second(name, nullptr);
-  EXPECT_EQ(second.TryHold(), Claim::Held);
-  EXPECT_EQ(second.RunningCopy().pid, 0);
-  EXPECT_EQ(second.EndRunningCopy({.closeMs = 300, .killMs = 300}, nullptr), CopyEnding::NoneRunning);
-  EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was ended";
-  kill(stranger, SIGKILL);
-  waitpid(stranger, nullptr, 0);
+  int sent = 0;
+  const ssize_t told = read(ready[0], &sent, sizeof sent);
+  close(ready[0]);
+  ASSERT_EQ(told, static_cast<ssize_t>(sizeof sent));
+  EXPECT_GT(sent, 0) << "the other user reached no socket";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(heard.load(), 0) << "another user's close was heard";
+  const int mine = SendClose(path);
+  EXPECT_GE(mine, 0);
+  for (int waited = 0; waited < 60000 && heard.load() == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(heard.load(), 1) << "the user's own close was not heard";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  if (mine >= 0) close(mine);
+  close(listening);
 }
 
 // A copy with no descriptor left (its limit lowered to what it has open)
 // still answers a start, and its serving thread does not spin on the
 // connections it cannot take at once: it rests, and its CPU time stays low.
-TEST(CopyGuardTest, WithNoDescriptorLeftTheCopyStillAnswersAndDoesNotSpin) {
-  const std::string name = GuardName("limit");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t copy = fork();
-  ASSERT_GE(copy, 0);
-  if (copy == 0) {
-    CopyGuard held(name, nullptr);
-    // Answered once before the limit, so that the serving thread has started
+TEST(CopyGuardTest, WithNoDescriptorLeftTheCopyStillHearsAStartAndDoesNotSpin) {
+  testsupport::TempDir base;
+  const std::filesystem::path socket = base / "zandrel" / "socket";
+  const Copy copy = StartCopy(base.Path(), OnClose::Ignores, [&socket] {
+    // Heard once before the limit, so that the serving thread has started
     // (a sanitizer's first look at it needs descriptors of its own).
-    bool ok = held.TryHold() == Claim::Held && AnswersAsACopy(name);
+    const int first = SendClose(socket);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Every descriptor the limit allows is used up.
     rlimit limit{};
-    ok = ok && getrlimit(RLIMIT_NOFILE, &limit) == 0;
+    bool ok = first >= 0 && getrlimit(RLIMIT_NOFILE, &limit) == 0;
     limit.rlim_cur = 64;
     ok = ok && setrlimit(RLIMIT_NOFILE, &limit) == 0;
     while (open("/dev/null", O_RDONLY) >= 0) {
     }
-    ok = ok && errno == EMFILE;
-    [[maybe_unused]] ssize_t written = write(ready[1], ok ? "1" : "0", 1);
-    for (;;) pause();
-  }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  close(ready[0]);
-  close(ready[1]);
-  const auto cpuTicks = [copy] {
-    std::ifstream stat("/proc/" + std::to_string(copy) + "/stat");
+    return ok && errno == EMFILE;
+  });
+  ASSERT_GT(copy.pid, 0) << "the copy could not use its descriptors up";
+  ASSERT_TRUE(copy.AskedToClose());
+  const auto cpuTicks = [&copy] {
+    std::ifstream stat("/proc/" + std::to_string(copy.pid) + "/stat");
     std::string field;
     long ticks = 0;
     for (int index = 1; stat >> field && index <= 15; ++index)
       if (index == 14 || index == 15) ticks += std::stol(field);  // utime, stime
     return ticks;
   };
-  if (ok == '1') {
-    EXPECT_TRUE(AnswersAsACopy(name)) << "no answer with no descriptor left";
-    std::vector<int> silent;
-    for (int connection = 0; connection < 4; ++connection) silent.push_back(ConnectTo(name));
-    const long before = cpuTicks();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long used = cpuTicks() - before;
-    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "the serving thread used " << used << " ticks in 2 s";
-    EXPECT_TRUE(AnswersAsACopy(name)) << "no answer after the silent connections";
-    for (const int fd : silent) close(fd);
-  }
-  kill(copy, SIGKILL);
-  waitpid(copy, nullptr, 0);
-  EXPECT_EQ(ok, '1') << "the copy could not use its descriptors up";
+  std::vector<int> connections{SendClose(socket)};
+  EXPECT_TRUE(copy.AskedToClose()) << "not heard with no descriptor left";
+  for (int connection = 0; connection < 4; ++connection) connections.push_back(SendClose(socket, ""));
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = cpuTicks() - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "the serving thread used " << used << " ticks in 2 s";
+  for (const int fd : connections)
+    if (fd >= 0) close(fd);
+  connections = {SendClose(socket)};
+  EXPECT_TRUE(copy.AskedToClose()) << "not heard after the connections left open";
+  close(connections.front());
+  copy.EndStatus();
 }
 
 // The fallback runtime folder: made private when missing, refused when it is

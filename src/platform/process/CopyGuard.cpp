@@ -1,42 +1,40 @@
 #include "platform/process/CopyGuard.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "platform/Clock.h"
 #include "platform/Trace.h"
+#include "platform/process/RuntimeFolder.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr const char* kFolder = "zandrel";
+constexpr const char* kLockFile = "lock";
+constexpr const char* kSocketFile = "socket";
 
-// A name bound by a socket that does not listen yet is looked at again for
-// this long: a copy listens at once after binding, a stranger may never.
-constexpr auto kListenWait = std::chrono::milliseconds(500);
-// A copy's serving thread answers at once; a holder silent this long is none.
-constexpr auto kAnswerWait = std::chrono::milliseconds(1500);
+// The guard whose running copy the windows of that copy are known by.
+const CopyGuard* found = nullptr;
 
-// The address of `name` in the abstract namespace: a leading zero byte, no file.
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
-  address = {};
+// The socket's address through the folder's descriptor: short whatever the
+// folder's path, and no link put on the way to the folder is followed.
+sockaddr_un SocketAddress(int folder) {
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-  std::copy_n(name.data(), length, address.sun_path + 1);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder, kSocketFile);
+  return address;
 }
 
 // Never blocking, so that no holder can hold up a start or the serving thread.
@@ -47,167 +45,158 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-// Whether no socket is bound to the address: a bind to it is tried and let go at once.
-bool Free(const sockaddr_un& address, socklen_t length) {
-  const int fd = NewSocket();
-  const bool free = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-  if (fd >= 0) close(fd);
-  return free;
-}
-
 int OpenProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool Signal(int process, int signal) {
+  return process >= 0 && syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0;
+}
 
 bool ProcessEnded(int process) {
   pollfd watched{process, POLLIN, 0};
   return process >= 0 && poll(&watched, 1, 0) == 1;
 }
 
-bool Says(int fd, std::string_view line) {
-  return send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+flock WholeFile(short type) {
+  flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
 }
 
-// Whether exactly `line` comes on the connection before `due`.
-bool Hears(int fd, std::string_view line, Clock::time_point due) {
-  std::string heard;
-  while (heard.size() < line.size()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-    pollfd watched{fd, POLLIN, 0};
-    if (left <= 0 || (poll(&watched, 1, static_cast<int>(left)) < 0 && errno != EINTR)) return false;
-    char buffer[64];
-    const ssize_t got = recv(fd, buffer, std::min(sizeof buffer, line.size() - heard.size()), 0);
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
-    if (got > 0) heard.append(buffer, static_cast<size_t>(got));
-  }
-  return heard == line;
+std::string HomeOf(uid_t user) {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &result) != 0 || !result || !result->pw_dir) return "";
+  return result->pw_dir;
 }
 
 }  // namespace
 
-CopyGuard::CopyGuard(std::string name, std::function<void()> closeAsked)
-    : m_name(std::move(name)), m_closeAsked(std::move(closeAsked)) {}
+CopyGuard::CopyGuard(std::filesystem::path base, std::function<void()> closeAsked)
+    : m_base(std::move(base)), m_closeAsked(std::move(closeAsked)) {}
 
 CopyGuard::~CopyGuard() {
   Release();
   Forget();
+  CloseIfOpen(m_lock);
+  CloseIfOpen(m_folder);
 }
 
-std::string CopyGuard::NameFor(uid_t user, const std::string& apart) {
-  std::string name = "zandrel/" + std::to_string(user);
-  if (apart.empty()) return name;
-  // Hashed (FNV-1a) to fit any path; one folder spelled two ways is one place.
-  std::error_code error;
-  const std::filesystem::path place = std::filesystem::weakly_canonical(apart, error);
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char byte : (error ? std::filesystem::path(apart) : place).string())
-    hash = (hash ^ byte) * 1099511628211ull;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return name + "/" + hex;
+std::filesystem::path CopyGuard::BaseFor(uid_t user, const std::string& apart) {
+  if (!apart.empty()) return apart;
+  const std::filesystem::path runtime = "/run/user/" + std::to_string(user);
+  struct stat info {};
+  if (stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return runtime;
+  const std::string home = HomeOf(user);
+  return home.empty() ? std::filesystem::path() : std::filesystem::path(home) / ".cache";
 }
 
-std::string CopyGuard::NameAt(int index) const {
-  return index == 0 ? m_name : m_name + "/" + std::to_string(index);
-}
+const CopyGuard::Copy* CopyGuard::FoundCopy() { return found ? &found->m_copy : nullptr; }
 
 CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
-  if (Held()) return Claim::Held;
+  if (m_held) return Claim::Held;
   Forget();
-  for (int index = 0; index < kNames; ++index) {
-    Holder holder = Holder::Free;
-    while (holder == Holder::Free && !Bind(index)) {
-      if (errno != EADDRINUSE) {
-        if (why) *why = std::strerror(errno);
-        return Claim::Failed;
-      }
-      holder = Ask(index);
+  if (!OpenLock(why)) return Claim::Failed;
+  for (;;) {
+    flock lock = WholeFile(F_WRLCK);
+    if (fcntl(m_lock, F_SETLK, &lock) == 0) break;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+      if (why) *why = std::strerror(errno);
+      return Claim::Failed;
     }
-    if (holder == Holder::Copy) return Claim::ByCopy;
-    if (holder == Holder::Stranger) continue;
-    // A copy that found this name a stranger's, since gone, holds a later one.
-    if (!CopyFrom(index + 1)) return Claim::Held;
-    Release();
-    return Claim::ByCopy;
+    // Held: the holder is the copy, unless it let go meanwhile and the lock is tried again.
+    if (FindCopy()) return Claim::ByCopy;
   }
-  return Claim::Squatted;
+  m_held = true;
+  Serve();
+  return Claim::Held;
 }
 
-bool CopyGuard::Bind(int index) {
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(NameAt(index), address);
-  const int fd = NewSocket();
-  if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, SOMAXCONN) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
+bool CopyGuard::OpenLock(std::string* why) {
+  if (m_lock >= 0) return true;
+  if (m_base.empty()) {
+    if (why) *why = "the user has no home folder";
     return false;
   }
-  m_fd = fd;
-  m_held = index;
-  m_server = std::make_unique<GuardServer>(m_fd, m_closeAsked);
-  return true;
-}
-
-CopyGuard::Holder CopyGuard::Ask(int index) {
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(NameAt(index), address);
-  const auto start = Clock::now();
-  const auto listenDue = start + (m_silent[index] ? Clock::duration::zero() : kListenWait);
-  const auto answerDue = start + kAnswerWait;
-  int fd = -1;
-  for (;;) {
-    if ((fd = NewSocket()) < 0) return Holder::Stranger;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
-    const int error = errno;
-    close(fd);
-    // Refused: bound by a socket that does not listen, or let go meanwhile.
-    if (error == ECONNREFUSED && Free(address, length)) return Holder::Free;
-    const bool waitOn = (error == ECONNREFUSED && Clock::now() < listenDue) ||  // a copy about to listen
-                        (error == EAGAIN && Clock::now() < answerDue);          // a queue full for now
-    if (!waitOn) {
-      if (error == ECONNREFUSED) m_silent[index] = true;
-      return Holder::Stranger;
-    }
-    Sleep(1);
-  }
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid() || peer.pid <= 0) {
-    close(fd);
-    return Holder::Stranger;
-  }
-  // Taken before the answer: an answer then proves the pidfd is the answering copy's.
-  int process = OpenProcess(peer.pid);
-  if (!Says(fd, guard_talk::kAsk) || !Hears(fd, guard_talk::kCopy, answerDue)) {
-    close(fd);
-    CloseIfOpen(process);
-    return Holder::Stranger;
-  }
-  Forget();
-  m_copy = {peer.pid, process};
-  m_copyIndex = index;
-  m_talk = fd;
-  return Holder::Copy;
-}
-
-bool CopyGuard::CopyFrom(int first) {
-  for (int index = first; index < kNames; ++index)
-    if (Ask(index) == Holder::Copy) return true;
+  // The base may be missing (.cache in a new home); the guard's folder is checked, whatever the base is.
+  mkdir(m_base.c_str(), 0700);
+  if (m_folder < 0 && (m_folder = OpenPrivateFolder(m_base / kFolder, why)) < 0) return false;
+  m_lock = openat(m_folder, kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  struct stat info {};
+  if (m_lock >= 0 && fstat(m_lock, &info) == 0 && S_ISREG(info.st_mode)) return true;
+  if (why) *why = (m_base / kFolder / kLockFile).string() + ": " + (m_lock < 0 ? std::strerror(errno) : "not a file");
+  CloseIfOpen(m_lock);
   return false;
 }
 
-bool CopyGuard::LetGo() {
-  sockaddr_un address;
-  const socklen_t length = AbstractAddress(NameAt(m_copyIndex), address);
-  return ProcessEnded(m_copy.process) || Free(address, length);
+// The process holding the lock as the kernel names it: -1 for none, 0 for
+// one outside this start's PID namespace.
+pid_t CopyGuard::Holder() const {
+  flock lock = WholeFile(F_WRLCK);
+  if (fcntl(m_lock, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) return -1;
+  return lock.l_pid;
 }
 
+// The holder, with a pidfd that surely is its: the kernel names the same
+// holder after the pidfd was taken. False once the lock is free.
+bool CopyGuard::FindCopy() {
+  for (;;) {
+    const pid_t pid = Holder();
+    if (pid < 0) return false;
+    int process = pid > 0 ? OpenProcess(pid) : -1;
+    if (pid > 0 && process < 0 && errno == ESRCH) continue;  // gone meanwhile
+    if (process >= 0 && Holder() != pid) {
+      close(process);
+      continue;
+    }
+    m_copy = {pid, process};
+    found = this;
+    return true;
+  }
+}
+
+// Listens on the guard's socket; a stale one left by a copy that ended is
+// taken away, which only the lock's holder may do.
+void CopyGuard::Serve() {
+  unlinkat(m_folder, kSocketFile, 0);
+  const sockaddr_un address = SocketAddress(m_folder);
+  m_listening = NewSocket();
+  if (m_listening < 0 || bind(m_listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(m_listening, SOMAXCONN) != 0) {
+    TraceLine(std::string("the guard's socket cannot be made: ") + std::strerror(errno));
+    CloseIfOpen(m_listening);
+    return;
+  }
+  m_server = std::make_unique<GuardServer>(m_listening, m_closeAsked);
+}
+
+bool CopyGuard::AskToClose() {
+  const sockaddr_un address = SocketAddress(m_folder);
+  const int fd = NewSocket();
+  const std::string_view line = guard_talk::kClose;
+  const bool sent = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                    send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+  if (fd >= 0) close(fd);
+  if (sent) TraceLine("the running copy is asked to close");
+  return sent;
+}
+
+// The copy asked about no longer holds the lock.
+bool CopyGuard::LetGo() const { return ProcessEnded(m_copy.process) || Holder() != m_copy.pid; }
+
 CopyEnding CopyGuard::EndRunningCopy(const CopyEndingWaits& waits, const StopAsked& stop) {
-  if (m_copy.pid == 0) return CopyEnding::NoneRunning;
-  // A copy gone before the word is let go all the same, as the wait finds.
-  Says(m_talk, guard_talk::kClose);
-  TraceLine("the running copy is asked to close");
-  switch (WaitUntil([this] { return LetGo(); }, waits.closeMs, stop)) {
+  bool asked = false, continued = false;
+  // Asked again while the copy does not listen yet; continued once, after the first ask.
+  const auto closed = [&] {
+    if (LetGo()) return true;
+    if (!asked) asked = AskToClose();
+    if (!continued) Signal(m_copy.process, SIGCONT);
+    continued = true;
+    return false;
+  };
+  switch (WaitUntil(closed, waits.closeMs, stop)) {
     case Waited::Done:
       return CopyEnding::Closed;
     case Waited::Stopped:
@@ -215,24 +204,24 @@ CopyEnding CopyGuard::EndRunningCopy(const CopyEndingWaits& waits, const StopAsk
     case Waited::TimedOut:
       break;
   }
-  if (m_copy.process < 0) return CopyEnding::Refused;
-  if (syscall(SYS_pidfd_send_signal, m_copy.process, SIGKILL, nullptr, 0) != 0 && errno != ESRCH)
-    return CopyEnding::Refused;
+  if (!Signal(m_copy.process, SIGKILL) && !ProcessEnded(m_copy.process)) return CopyEnding::Refused;
   if (WaitUntil([this] { return LetGo(); }, waits.killMs, stop) == Waited::Stopped) return CopyEnding::Stopped;
   return CopyEnding::EndedOutright;
 }
 
 void CopyGuard::Release() {
   m_server.reset();
-  CloseIfOpen(m_fd);
-  m_held = -1;
+  if (m_held) unlinkat(m_folder, kSocketFile, 0);
+  CloseIfOpen(m_listening);
+  // Closing the lock file lets the lock go.
+  if (m_held) CloseIfOpen(m_lock);
+  m_held = false;
 }
 
 void CopyGuard::Forget() {
-  CloseIfOpen(m_talk);
+  if (found == this) found = nullptr;
   CloseIfOpen(m_copy.process);
   m_copy = {};
-  m_copyIndex = -1;
 }
 
 }  // namespace platform

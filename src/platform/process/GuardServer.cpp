@@ -18,8 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection that says nothing for this long is closed: a stranger's
-// silent ones never keep a start's greeting from its answer.
+// A connection that says nothing for this long is closed: silent ones never
+// keep a start's Yes from being heard.
 constexpr auto kLineWait = std::chrono::milliseconds(1000);
 // The connections heard at once; the oldest goes when one more comes.
 constexpr size_t kMostConnections = 32;
@@ -35,8 +35,11 @@ struct Connection {
 
 int OpenReserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
-void Say(int fd, std::string_view line) {
-  [[maybe_unused]] const ssize_t sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+// Whether the connection comes from a process of this user.
+bool OfThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
 int MillisecondsUntil(Clock::time_point due) {
@@ -44,7 +47,7 @@ int MillisecondsUntil(Clock::time_point due) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60000));
 }
 
-// Answers every whole line the connection has sent; false once it is to be closed.
+// Acts on every whole line the connection has sent; false once it is to be closed.
 bool Hear(Connection& connection, const std::function<void()>& closeAsked) {
   char buffer[kLongestTalk];
   const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
@@ -54,14 +57,8 @@ bool Hear(Connection& connection, const std::function<void()>& closeAsked) {
   for (size_t end; (end = connection.heard.find('\n')) != std::string::npos;) {
     const std::string line = connection.heard.substr(0, end + 1);
     connection.heard.erase(0, end + 1);
-    if (line == guard_talk::kAsk) {
-      Say(connection.fd, guard_talk::kCopy);
-    } else if (line == guard_talk::kClose) {
-      Say(connection.fd, guard_talk::kClosing);
-      if (closeAsked) closeAsked();
-    } else {
-      return false;
-    }
+    if (line != guard_talk::kClose) return false;
+    if (closeAsked) closeAsked();
   }
   connection.due = Clock::now() + kLineWait;
   return connection.heard.size() < kLongestTalk;
@@ -84,6 +81,10 @@ bool TakeConnection(int listening, int& reserve, std::vector<Connection>& connec
     fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   }
   if (fd < 0) return errno == EAGAIN || errno == EINTR || errno == ECONNABORTED;
+  if (!OfThisUser(fd)) {
+    close(fd);
+    return true;
+  }
   if (connections.size() == kMostConnections) {
     close(connections.front().fd);
     connections.erase(connections.begin());

@@ -1,20 +1,17 @@
 #pragma once
 // The running copy's side of the single-instance guard: a thread that takes
-// every connection to the guard's listening socket and answers the
-// greetings that only this player sends, so that a start can tell a copy of
-// the player from any other holder of the name by talking to it.
+// every connection to the guard's listening socket and hears another
+// start's Yes asking this copy to close. A connection of another user's
+// process is dropped at once, before anything on it is read.
 #include <functional>
 #include <string_view>
 #include <thread>
 
 namespace platform {
 
-// The lines of the guard's talk, each ended by a newline.
+// The line of the guard's talk.
 namespace guard_talk {
-constexpr std::string_view kAsk = "zandrel-guard 1 are you a copy?\n";
-constexpr std::string_view kCopy = "zandrel-guard 1 a copy\n";
 constexpr std::string_view kClose = "zandrel-guard 1 close\n";
-constexpr std::string_view kClosing = "zandrel-guard 1 closing\n";
 }  // namespace guard_talk
 
 class GuardServer {

@@ -18,7 +18,6 @@ enum class Waited { Done, TimedOut, Stopped };
 Waited WaitUntil(const std::function<bool()>& done, int timeoutMs, const StopAsked& stop);
 
 enum class CopyEnding {
-  NoneRunning,    // no copy was running by then
   Closed,         // it closed when asked
   EndedOutright,  // it did not close in time and was killed
   Refused,        // it did not close in time and cannot be ended outright

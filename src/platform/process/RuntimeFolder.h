@@ -1,5 +1,5 @@
 #pragma once
-// The folder of the editor socket.
+// The folders of the editor socket and of the single-instance guard.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,5 +19,7 @@ std::filesystem::path FallbackRuntimeFolder();
 // group or others: in a folder every user shares, another user could
 // otherwise make it first and own what is put in it.
 bool MakePrivateFolder(const std::filesystem::path& folder, std::string* refusal);
+// The same, the folder kept open (a descriptor to open things relative to); -1 when refused.
+int OpenPrivateFolder(const std::filesystem::path& folder, std::string* refusal);
 
 }  // namespace platform

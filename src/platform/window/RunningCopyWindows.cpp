@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/CopyGuard.h"
 #include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -18,8 +19,6 @@ namespace platform::window {
 namespace {
 
 constexpr const char* kGameWindowMark = "_ZANDREL_GAME_WINDOW";
-
-pid_t runningCopy = 0;
 
 // The one number a CARDINAL property holds, or 0.
 unsigned long CardinalOf(Display* x, Window window, const char* property) {
@@ -59,11 +58,10 @@ void Mark(SDL_Window* window) {
 
 }  // namespace
 
-void SetRunningCopy(pid_t pid) { runningCopy = pid; }
-
 bool OfTheRunningCopy(Display* x, unsigned long window) {
-  const auto pid = static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID"));
-  return runningCopy > 0 && pid == runningCopy && OfThisMachine(x, window);
+  const CopyGuard::Copy* copy = CopyGuard::FoundCopy();
+  return copy && copy->pid > 0 && static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID")) == copy->pid &&
+         OfThisMachine(x, window);
 }
 
 void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigned long)>& visit) {
@@ -81,9 +79,13 @@ void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigne
 }
 
 unsigned long RunningCopysGameWindow(Display* x) {
+  const CopyGuard::Copy* copy = CopyGuard::FoundCopy();
+  if (!copy) return 0;
   unsigned long found = 0;
   WalkWindows(x, DefaultRootWindow(x), [&](unsigned long window) {
-    if (CardinalOf(x, window, kGameWindowMark) != 0 && OfTheRunningCopy(x, window)) found = window;
+    const auto marked = static_cast<pid_t>(CardinalOf(x, window, kGameWindowMark));
+    // A copy in another PID namespace has an id unknown here: any game window is taken for its.
+    if (marked != 0 && (copy->pid == 0 || marked == copy->pid) && OfThisMachine(x, window)) found = window;
     return found != 0;
   });
   return found;

@@ -1,9 +1,9 @@
 #pragma once
 // The windows of the copy of this program that holds the single-instance
-// guard, as a second start's question sees them on the X display: the
-// question keeps the keyboard from them, and a No hands it back to the
-// running copy's game window, which each copy marks as its own.
-#include <sys/types.h>
+// guard (the copy the guard found), as a second start's question sees them
+// on the X display: the question keeps the keyboard from them, and a No
+// hands it back to the running copy's game window, which each copy marks
+// with its process id.
 
 #include <functional>
 
@@ -14,14 +14,12 @@ struct _XDisplay;
 
 namespace platform::window {
 
-// The process that answered this start as the running copy; 0 for none. Main thread.
-void SetRunningCopy(pid_t pid);
-
 // Whether the window is the running copy's: its _NET_WM_PID names that
-// process, and its WM_CLIENT_MACHINE this machine.
+// process, and its WM_CLIENT_MACHINE this machine. Main thread.
 bool OfTheRunningCopy(_XDisplay* display, unsigned long window);
 
-// The running copy's game window on that display; 0 when it shows none.
+// The running copy's game window on that display (the mark names its
+// process, or any where its id is unknown); 0 when it shows none.
 unsigned long RunningCopysGameWindow(_XDisplay* display);
 
 // Visits `top` and every window below it, a window manager's frames
