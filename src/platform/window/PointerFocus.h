@@ -19,6 +19,7 @@ union _XEvent;
 namespace platform::window {
 
 class RawEventSelection;
+class RootEventSelection;
 
 class PointerFocus {
  public:
@@ -43,6 +44,7 @@ class PointerFocus {
   TurnRegistration m_turns;
   std::optional<int> m_rawOpcode;  // XInput's, for the pointer's raw motion, which comes through any grab
   std::unique_ptr<RawEventSelection> m_rawMotion;
+  std::unique_ptr<RootEventSelection> m_rootFocus;
   bool m_focused = false;         // the keyboard reaches the window through the pointer
   bool m_followsPointer = false;  // the keyboard went where the pointer is, when last asked
   bool m_grabbed = false;         // another client grabbed the pointer over the window, and holds it yet
