@@ -71,6 +71,28 @@ TEST_F(PointerFocus, AnotherClientsGrabLeavesTheGameActiveOnlyWithThePointerOver
   EXPECT_EQ(WaitExit(), 0);
 }
 
+// Another client grabs the pointer on the root with it over the game, and
+// lets it go with the pointer moved off: the game stops, and stays inactive
+// as the pointer moves on over the other window, until it comes back.
+TEST_F(PointerFocus, AGrabOnTheRootEndedOffTheGameLeavesItInactiveUntilThePointerIsBack) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  ASSERT_TRUE(MovePointerOverGame());
+  ASSERT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game";
+  ASSERT_EQ(XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  MovePointerOverOther();
+  XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moved off it as the grab ended";
+  for (int move = 1; move <= 3; ++move) MovePointer(kOtherSide / 2 + move, kOtherSide / 2);
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moving over the other window";
+  ASSERT_TRUE(MovePointerOverGame());
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer back over the game";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 // Another client grabs the pointer with it over the game, on the root or on
 // its own window: the pointer moved off the game stops it, and warped back
 // onto it (a warp makes no raw motion) starts it again while the grab lasts.

@@ -79,9 +79,11 @@ bool PointerIn(Display* display, const std::vector<Window>& line) {
 
 PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(RegisterTurnTask([this] { AskIfDue(); })) {
   if (const auto handles = XWindowOf(window)) {
-    // Focus changes are heard on the root too: the focus set to PointerRoot,
-    // or taken from it, while the pointer is elsewhere tells the window nothing.
-    m_rootFocus = std::make_unique<RootEventSelection>(handles->display, FocusChangeMask);
+    // Focus changes and crossings are heard on the root too: the focus set to
+    // PointerRoot, or taken from it, and a grab on the root taken or ended,
+    // while the pointer is elsewhere tell the window nothing.
+    m_rootEvents =
+        std::make_unique<RootEventSelection>(handles->display, FocusChangeMask | EnterWindowMask | LeaveWindowMask);
     m_rawOpcode = RawEventsOpcode(handles->display);
     if (m_rawOpcode)
       m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list<int>{XI_RawMotion});
@@ -114,8 +116,9 @@ void PointerFocus::Note(const XEvent& event) {
   if (!handles) return;
   const Window root = DefaultRootWindow(handles->display);
   if (event.xany.window != handles->window && event.xany.window != root) return;
-  if ((event.type == EnterNotify || event.type == LeaveNotify) && event.xany.window == handles->window)
-    m_grabbed = event.xcrossing.mode == NotifyGrab;
+  // A crossing of the root tells of a grab taken on it and of its end
+  // wherever the pointer is; one of another mode comes only with no grab.
+  if (event.type == EnterNotify || event.type == LeaveNotify) m_grabbed = event.xcrossing.mode == NotifyGrab;
   Decide();
 }
 
