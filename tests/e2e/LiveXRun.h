@@ -134,6 +134,14 @@ class LiveXRun : public XPlayerRun {
     XFlush(x);
     if (!down) released[code] = std::chrono::steady_clock::now();
   }
+  // The server's autorepeat on or off (`xset r off`): off, a held key sends
+  // its press once and nothing more until it is let go.
+  void SetKeyRepeat(bool on) {
+    XKeyboardControl control{};
+    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+    XChangeKeyboardControl(x, KBAutoRepeatMode, &control);
+    XSync(x, False);
+  }
   // Makes `key` go down or up `after` the event before it, timed by the X
   // server itself: a busy machine can delay the events but not bring them
   // closer together or further apart than that.

@@ -20,11 +20,17 @@ class PointerRootRun : public LiveXRun {
     XTestFakeMotionEvent(x, -1, screenX, screenY, CurrentTime);
     XSync(x, False);
   }
-  // Moves the pointer to a point of the game window.
-  bool MovePointerOverGame(int gameX = 320, int gameY = 240) {
+  // A warp, as a client asks for it: the pointer is put there with no motion
+  // of the device behind it.
+  void WarpPointer(int screenX, int screenY) {
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, screenX, screenY);
+    XSync(x, False);
+  }
+  // Moves (or warps) the pointer to a point of the game window.
+  bool MovePointerOverGame(int gameX = 320, int gameY = 240, bool warp = false) {
     int screenX = 0, screenY = 0;
     if (!ToScreen(gameX, gameY, screenX, screenY)) return false;
-    MovePointer(screenX, screenY);
+    warp ? WarpPointer(screenX, screenY) : MovePointer(screenX, screenY);
     return true;
   }
   // True once no frame has come for half a second: only a lasting absence

@@ -200,12 +200,6 @@ class GameKeys : public LiveXRun {
     XSync(x, False);
     return other;
   }
-  void SetKeyRepeat(bool on) {
-    XKeyboardControl control{};
-    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
-    XChangeKeyboardControl(x, KBAutoRepeatMode, &control);
-    XSync(x, False);
-  }
 
   // The focus goes away and back (`awayAndBack`) while `key` is down; the
   // key is let go half a second of frames after the return.

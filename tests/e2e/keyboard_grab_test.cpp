@@ -75,6 +75,16 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
     XSync(x, False);
   }
 
+  // The grab held a little more, then ended: true once the hero has walked a
+  // block's half after its end.
+  bool WalksOnceTheGrabEnds() {
+    if (!FramesGoOn(10)) return false;
+    GiveKeyboardBack();
+    if (!WaitUntil([&] { return !KeyboardGrabbedElsewhere(); })) return false;
+    const size_t from = HeroFrames();
+    return WaitUntil([&] { return WalkedSince(from) > 16; });
+  }
+
   // A stage playing with the keyboard at the game's window: under a window
   // manager it focuses the window; with none, the focus is at PointerRoot
   // and the pointer over the window.
@@ -112,6 +122,29 @@ TEST_P(KeyboardGrab, AKeyLetGoDuringTheGrabIsUpAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return !KeyboardGrabbedElsewhere(); })) << "the grab did not end";
   ASSERT_TRUE(FramesGoOn(10));
   EXPECT_TRUE(WalkRight()) << "Right pressed once the grab was over did not walk the hero";
+  KeyDown(XK_Right, false);
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Autorepeat off, so that no repeat tells the game of a key held: Right down
+// as the grab ends, let go and pressed again during it, then (after a stand)
+// first pressed during it. Either way the hero walks once the grab is over.
+TEST_P(KeyboardGrab, AKeyDownAsTheGrabEndsWalksTheHero) {
+  ASSERT_NO_FATAL_FAILURE(StartPlaying());
+  SetKeyRepeat(false);
+  ASSERT_TRUE(WalkRight()) << "Right did not walk the hero";
+  ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard";
+  ASSERT_TRUE(FramesGoOn(10));
+  KeyDown(XK_Right, false);
+  ASSERT_TRUE(FramesGoOn(20));
+  KeyDown(XK_Right, true);
+  EXPECT_TRUE(WalksOnceTheGrabEnds()) << "Right let go and pressed again during the grab did not walk the hero after it";
+  KeyDown(XK_Right, false);
+  ASSERT_TRUE(FramesGoOn(20));
+  ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard again";
+  KeyDown(XK_Right, true);
+  EXPECT_TRUE(WalksOnceTheGrabEnds()) << "Right first pressed during the grab did not walk the hero after it";
   KeyDown(XK_Right, false);
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);

@@ -3,6 +3,7 @@
 // grab, a drag's included, moves the keyboard with the pointer all the same.
 // The player in a real X server beside a window of the test's own: the game
 // is active while the pointer is over it, and only then.
+#include <ostream>
 #include <string>
 
 #include "PointerRootRun.h"
@@ -69,6 +70,65 @@ TEST_F(PointerFocus, AnotherClientsGrabLeavesTheGameActiveOnlyWithThePointerOver
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);
 }
+
+// Another client grabs the pointer on the root with it over the game, and
+// lets it go with the pointer moved off: the game stops, and stays inactive
+// as the pointer moves on over the other window, until it comes back.
+TEST_F(PointerFocus, AGrabOnTheRootEndedOffTheGameLeavesItInactiveUntilThePointerIsBack) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  ASSERT_TRUE(MovePointerOverGame());
+  ASSERT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game";
+  ASSERT_EQ(XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  MovePointerOverOther();
+  XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moved off it as the grab ended";
+  for (int move = 1; move <= 3; ++move) MovePointer(kOtherSide / 2 + move, kOtherSide / 2);
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moving over the other window";
+  ASSERT_TRUE(MovePointerOverGame());
+  EXPECT_TRUE(FramesGoOn(60)) << "no frames with the pointer back over the game";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// Another client grabs the pointer with it over the game, on the root or on
+// its own window: the pointer moved off the game stops it, and warped back
+// onto it (a warp makes no raw motion) starts it again while the grab lasts.
+// Once the grab is over, the pointer moved off the game stops it again.
+struct GrabOn {
+  const char* name;
+  bool root;  // else the test's own window
+};
+void PrintTo(const GrabOn& on, std::ostream* out) { *out << on.name; }
+
+class PointerFocusUnderGrab : public PointerFocus, public ::testing::WithParamInterface<GrabOn> {};
+
+TEST_P(PointerFocusUnderGrab, TheGameIsActiveExactlyWhileThePointerIsOverIt) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  ASSERT_TRUE(MovePointerOverGame());
+  ASSERT_TRUE(FramesGoOn(60)) << "no frames with the pointer over the game";
+  const Window grabWindow = GetParam().root ? DefaultRootWindow(x) : other;
+  ASSERT_EQ(XGrabPointer(x, grabWindow, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+            GrabSuccess);
+  XSync(x, False);
+  MovePointerOverOther();
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moved off it under the grab";
+  ASSERT_TRUE(MovePointerOverGame(320, 240, true));
+  const bool warpedOn = FramesGoOn(60);
+  XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(warpedOn) << "no frames with the pointer warped onto the game under the grab";
+  MovePointerOverOther();
+  EXPECT_TRUE(FramesStop()) << "the game played on with the pointer moved off it once the grab ended";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GrabWindows, PointerFocusUnderGrab,
+                         ::testing::Values(GrabOn{"Root", true}, GrabOn{"OwnWindow", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -197,6 +197,13 @@ class InputSnapshot {
     LetGoOfHeldOverKeysUp(handles ? handles->display : nullptr, KeyCodes{}.set());
   }
 
+  KeyCodes KeyCodesHeld() const {
+    KeyCodes held;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+      if (m_heldAs[scancode]) held.set(m_keyCodeOf[scancode]);
+    return held.reset(0);  // a key whose code is not known
+  }
+
   void MoveCursor(int x, int y) {
     std::lock_guard lock(m_mutex);
     m_cursor = POINT{x, y};
@@ -406,6 +413,8 @@ void HandleInputEvent(const SDL_Event& event) {
 }
 
 void CloseJoysticks() { Snapshot().CloseAll(); }
+
+KeyCodes KeyCodesHeld() { return Snapshot().KeyCodesHeld(); }
 
 InputEvents::InputEvents() {
   // joyGetPosEx reads a joystick whichever window has the focus; so do we.

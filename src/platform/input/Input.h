@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/WinTypes.h"
 #include "platform/input/InputScript.h"
+#include "platform/input/KeysDown.h"
 #include "platform/input/VirtualKeys.h"
 
 union SDL_Event;
@@ -54,6 +55,10 @@ namespace platform {
 // is up once let go: meanwhile (up when the focus is back) or after the
 // return, which SDL does not report (its X release is taken).
 void HandleInputEvent(const SDL_Event& event);
+// Main thread: the X key codes of the keys the snapshot holds down, those
+// held over a focus loss included: the one record of the keys held, which
+// SDL's own state is kept in step with.
+KeyCodes KeyCodesHeld();
 // Main thread, before SDL quits: closes the joysticks the snapshot opened.
 void CloseJoysticks();
 

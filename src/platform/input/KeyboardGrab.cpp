@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/input/Input.h"
 #include "platform/window/RawXInput.h"
 #include "platform/window/XWindow.h"
 
@@ -17,6 +18,7 @@ KeyboardGrabWatch::KeyboardGrabWatch(SDL_Window* window) : m_window(window) {
   m_display = handles->display;
   m_xWindow = handles->window;
   m_rawOpcode = window::RawEventsOpcode(m_display);
+  m_gameKeys = GameKeyCodes(m_display);
   SDL_AddEventWatch(&KeyboardGrabWatch::OnSdlEvent, this);
 }
 
@@ -34,11 +36,9 @@ int KeyboardGrabWatch::OnSdlEvent(void* self, SDL_Event* event) {
 void KeyboardGrabWatch::Note(const XEvent& event) {
   if (m_rawReleases) {
     const auto raw = window::RawEventOf(event, *m_rawOpcode);
-    if (raw && raw->type == XI_RawKeyRelease && m_heard.test(raw->detail)) LetGo(raw->detail);
+    if (raw && raw->type == XI_RawKeyRelease && KeyCodesHeld().test(raw->detail)) PutBack(raw->detail, false);
   }
   if (event.xany.window != m_xWindow) return;
-  if (event.type == KeyPress) m_heard.set(event.xkey.keycode);
-  if (event.type == KeyRelease) m_heard.reset(event.xkey.keycode);
   if (event.type == FocusIn || event.type == FocusOut) NoteFocus(event);
 }
 
@@ -57,35 +57,41 @@ void KeyboardGrabWatch::NoteFocus(const XEvent& event) {
 
 void KeyboardGrabWatch::GrabTaken() {
   m_grabbed = true;
-  if (m_rawOpcode && m_heard.any())
+  if (m_rawOpcode && KeyCodesHeld().any())
     m_rawReleases =
         std::make_unique<window::RawEventSelection>(m_display, std::initializer_list<int>{XI_RawKeyRelease});
 }
 
-// With the keys back at the window, those it still holds that the keyboard
-// has up were let go unseen (no raw events, or released as the grab ended).
 void KeyboardGrabWatch::GrabEnded(bool keysBack) {
   m_grabbed = false;
   m_rawReleases.reset();
-  if (!keysBack || m_heard.none()) return;
-  const KeyCodes down = KeysDownOnDisplay(m_display);
-  for (unsigned code = 0; code < m_heard.size(); ++code)
-    if (m_heard.test(code) && !down.test(code)) LetGo(code);
+  if (keysBack) ReadKeysAsTheyAreNow();
 }
 
-// The release is put back in front of the connection's queue as the
-// window's own, for SDL's pump to take next as it takes any release.
-void KeyboardGrabWatch::LetGo(unsigned keyCode) {
-  m_heard.reset(keyCode);
-  XEvent release{};
-  release.xkey.type = KeyRelease;
-  release.xkey.display = m_display;
-  release.xkey.window = m_xWindow;
-  release.xkey.root = DefaultRootWindow(m_display);
-  release.xkey.time = CurrentTime;
-  release.xkey.keycode = keyCode;
-  release.xkey.same_screen = True;
-  XPutBackEvent(m_display, &release);
+// With the keys back at the window, a key let go, or pressed, while another
+// client had them (no raw events, a release or a press after the last one
+// heard, or one as the grab ended) is told as the window's own.
+void KeyboardGrabWatch::ReadKeysAsTheyAreNow() {
+  const KeyCodes down = KeysDownOnDisplay(m_display);
+  const KeyCodes held = KeyCodesHeld();
+  for (unsigned code = 0; code < held.size(); ++code) {
+    if (held.test(code) && !down.test(code)) PutBack(code, false);
+    if (!held.test(code) && down.test(code) && m_gameKeys.test(code)) PutBack(code, true);
+  }
+}
+
+// The event is put back in front of the connection's queue as the window's
+// own, for SDL's pump to take next as it takes any key event.
+void KeyboardGrabWatch::PutBack(unsigned keyCode, bool down) {
+  XEvent key{};
+  key.xkey.type = down ? KeyPress : KeyRelease;
+  key.xkey.display = m_display;
+  key.xkey.window = m_xWindow;
+  key.xkey.root = DefaultRootWindow(m_display);
+  key.xkey.time = CurrentTime;
+  key.xkey.keycode = keyCode;
+  key.xkey.same_screen = True;
+  XPutBackEvent(m_display, &key);
 }
 
 }  // namespace platform

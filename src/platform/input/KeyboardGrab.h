@@ -4,10 +4,12 @@
 // sends their events to that client, and the game, active all the while,
 // would read a key let go meanwhile as held until the grab ends, and after.
 // XInput's raw releases, which come whatever grabs the keyboard, are watched
-// only while the grab lasts; each key the window heard pressed and the raw
-// release tells up is let go as the window's own release, so that SDL and the
-// snapshot both have it up. What the grab's end leaves held is asked of the
-// keyboard once. Main thread only.
+// only while the grab lasts; a key the input snapshot holds (Input.h) that
+// the raw release tells up is let go as the window's own release, so that
+// SDL and the snapshot both have it up. At the grab's end the keyboard is
+// asked once, and every key is read as it is now: a held key it has up is
+// let go, and a game key it has down that is not held is pressed, whatever
+// was heard or missed meanwhile. Main thread only.
 #include <memory>
 #include <optional>
 
@@ -37,13 +39,14 @@ class KeyboardGrabWatch {
   void NoteFocus(const _XEvent& event);
   void GrabTaken();
   void GrabEnded(bool keysBack);
-  void LetGo(unsigned keyCode);
+  void ReadKeysAsTheyAreNow();
+  void PutBack(unsigned keyCode, bool down);
 
   SDL_Window* m_window;
   _XDisplay* m_display = nullptr;
   unsigned long m_xWindow = 0;
   std::optional<int> m_rawOpcode;                            // none: XInput tells nothing through a grab
-  KeyCodes m_heard;                                          // the keys the window heard pressed and not yet let go
+  KeyCodes m_gameKeys;                                       // read as they are at a grab's end
   bool m_grabbed = false;                                    // another client holds the keyboard the window had
   std::unique_ptr<window::RawEventSelection> m_rawReleases;  // while it does
 };

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/window/RootEvents.h"
 #include "platform/window/RunningCopyWindows.h"
 #include "platform/window/XErrors.h"
 
@@ -52,10 +53,7 @@ KeepInFront::KeepInFront(SDL_Window* window) : m_window(window), m_x(XWindowOf(w
   m_reportedXEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const Window root = DefaultRootWindow(m_x->display);
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(m_x->display, root, &attributes);
-  m_rootEvents = attributes.your_event_mask;
-  XSelectInput(m_x->display, root, m_rootEvents | SubstructureNotifyMask);
+  m_rootEvents = std::make_unique<RootEventSelection>(m_x->display, SubstructureNotifyMask);
   WatchTheRunningCopysWindows(root);
   if (const Window focus = FocusNow(m_x->display); focus > PointerRoot && !HoldsFocus(focus)) m_focusBefore = focus;
   if (Viewable(m_x->display, m_x->window)) TakeFocus();
@@ -67,7 +65,7 @@ KeepInFront::~KeepInFront() {
   if (!m_x) return;
   m_events = {};
   for (const unsigned long window : m_watched) XSelectInput(m_x->display, window, NoEventMask);
-  XSelectInput(m_x->display, DefaultRootWindow(m_x->display), m_rootEvents);
+  m_rootEvents.reset();
   SDL_EventState(SDL_SYSWMEVENT, m_reportedXEvents);
   // The window may yet become this copy's game window.
   if (!IsXWindowLost(m_window)) SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);

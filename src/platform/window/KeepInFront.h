@@ -2,6 +2,7 @@
 // A box's own window, shown before the game has one (the double-start
 // question), kept in front of the player's other windows. Main thread only;
 // on any other video driver than X11 it does nothing.
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -12,6 +13,8 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace platform::window {
+
+class RootEventSelection;
 
 // While it lives, the window stands above the windows mapped after it (a
 // window manager keeps it so, and each such window is answered by raising it
@@ -38,7 +41,7 @@ class KeepInFront {
 
   SDL_Window* m_window;
   std::optional<XWindowHandles> m_x;
-  long m_rootEvents = 0;  // what this client asked of the root window before
+  std::unique_ptr<RootEventSelection> m_rootEvents;  // windows mapped are heard of
   int m_reportedXEvents = 0;
   std::set<unsigned long> m_watched;  // the running copy's windows, whose focus is heard of
   unsigned long m_focusBefore = 0;    // the window that had the focus before this one took it

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window/RawXInput.h"
+#include "platform/window/RootEvents.h"
 #include "platform/window/XWindow.h"
 
 // Last: Xlib defines macros that other headers must not see.
@@ -74,19 +75,15 @@ bool PointerIn(Display* display, const std::vector<Window>& line) {
   }
 }
 
-// Focus changes are heard on the root too: the focus set to PointerRoot, or
-// taken from it, while the pointer is elsewhere tells the window nothing.
-void HearFocusOnRoot(Display* display) {
-  XWindowAttributes root{};
-  if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return;
-  XSelectInput(display, DefaultRootWindow(display), root.your_event_mask | FocusChangeMask);
-}
-
 }  // namespace
 
 PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(RegisterTurnTask([this] { AskIfDue(); })) {
   if (const auto handles = XWindowOf(window)) {
-    HearFocusOnRoot(handles->display);
+    // Focus changes and crossings are heard on the root too: the focus set to
+    // PointerRoot, or taken from it, and a grab on the root taken or ended,
+    // while the pointer is elsewhere tell the window nothing.
+    m_rootEvents =
+        std::make_unique<RootEventSelection>(handles->display, FocusChangeMask | EnterWindowMask | LeaveWindowMask);
     m_rawOpcode = RawEventsOpcode(handles->display);
     if (m_rawOpcode)
       m_rawMotion = std::make_unique<RawEventSelection>(handles->display, std::initializer_list<int>{XI_RawMotion});
@@ -119,8 +116,9 @@ void PointerFocus::Note(const XEvent& event) {
   if (!handles) return;
   const Window root = DefaultRootWindow(handles->display);
   if (event.xany.window != handles->window && event.xany.window != root) return;
-  if ((event.type == EnterNotify || event.type == LeaveNotify) && event.xany.window == handles->window)
-    m_grabbed = event.xcrossing.mode == NotifyGrab;
+  // A crossing of the root tells of a grab taken on it and of its end
+  // wherever the pointer is; one of another mode comes only with no grab.
+  if (event.type == EnterNotify || event.type == LeaveNotify) m_grabbed = event.xcrossing.mode == NotifyGrab;
   Decide();
 }
 
@@ -137,8 +135,12 @@ void PointerFocus::NoteSdlFocus(const SDL_Event& event) {
 // window unseen, or out of it after a grab taken over it.
 bool PointerFocus::MayMissThePointer() const { return m_followsPointer && (!m_focused || m_grabbed); }
 
+// A warp moves the pointer with no raw motion: while another client grabs the
+// pointer over the keys' way, nothing at all may tell of it, and the server
+// is asked again as long as that grab lasts.
 void PointerFocus::AskIfDue() {
-  if (m_askDue && std::chrono::steady_clock::now() - m_askedAt >= kAskAtMostEvery) Decide();
+  const bool due = m_askDue || (m_grabbed && m_followsPointer);
+  if (due && std::chrono::steady_clock::now() - m_askedAt >= kAskAtMostEvery) Decide();
 }
 
 void PointerFocus::Decide() {

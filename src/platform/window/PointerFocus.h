@@ -19,6 +19,7 @@ union _XEvent;
 namespace platform::window {
 
 class RawEventSelection;
+class RootEventSelection;
 
 class PointerFocus {
  public:
@@ -43,9 +44,10 @@ class PointerFocus {
   TurnRegistration m_turns;
   std::optional<int> m_rawOpcode;  // XInput's, for the pointer's raw motion, which comes through any grab
   std::unique_ptr<RawEventSelection> m_rawMotion;
+  std::unique_ptr<RootEventSelection> m_rootEvents;
   bool m_focused = false;         // the keyboard reaches the window through the pointer
   bool m_followsPointer = false;  // the keyboard went where the pointer is, when last asked
-  bool m_grabbed = false;         // another client grabbed the pointer over the window, and holds it yet
+  bool m_grabbed = false;         // another client grabbed the pointer over the window or on the root, and holds it yet
   bool m_telling = false;         // a focus event of this watch's own is being queued
   bool m_askDue = false;          // something may have moved the keyboard since the server was last asked
   std::chrono::steady_clock::time_point m_askedAt;
