@@ -98,8 +98,9 @@ class XServer {
   // the screen; true once it manages windows: it has taken the root window's
   // redirection and framed a probe window mapped after that, so that no
   // test's result hangs on how soon it gets to a window mapped early.
-  bool StartWindowManager(const char* name = "openbox") {
-    if (!SpawnWindowManager(name)) return false;
+  // `settings` ("NAME=value") go into its environment.
+  bool StartWindowManager(const char* name = "openbox", std::vector<std::string> settings = {}) {
+    if (!SpawnWindowManager(name, std::move(settings))) return false;
     Display* x = XOpenDisplay(Name().c_str());
     if (!x) return false;
     const bool managing = WaitFor([&] { return RedirectsTheRoot(x); }) && FramesAProbe(x);
@@ -172,12 +173,12 @@ class XServer {
 
   // The window manager's files (fluxbox writes its settings under $HOME) go
   // to a folder of this server's own, and what it says to the terminal nowhere.
-  bool SpawnWindowManager(const char* name) {
+  bool SpawnWindowManager(const char* name, std::vector<std::string> settings = {}) {
     char home[] = "/tmp/zandrel-wm-XXXXXX";
     if (!mkdtemp(home)) return false;
     m_home = home;
     if (std::strcmp(name, "fluxbox") == 0 && !WriteFluxboxSettings(m_home)) return false;
-    std::vector<std::string> settings = {"DISPLAY=" + Name(), "HOME=" + m_home};
+    settings.insert(settings.end(), {"DISPLAY=" + Name(), "HOME=" + m_home});
     std::vector<char*> envp = EnvironmentWith(settings);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -149,9 +149,12 @@ WindowState ClientAreaPlace::StateOffX() const {
 namespace {
 
 // The events by which a window's place, size or frame change; a window
-// manager's maximise or full screen sizes the window as well.
+// manager's maximise or full screen sizes the window as well, and may be
+// told only after it has moved and sized it.
 bool MayMoveOrSize(const XEvent& event) {
   switch (event.type) {
+    case PropertyNotify:
+      return event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False);
     case ConfigureNotify:
     case ReparentNotify:
     case MapNotify:
@@ -221,7 +224,8 @@ void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& eve
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
-  m_framed = m_frameToLookFor = m_sized = m_mapSeen = false;
+  m_framed = m_frameToLookFor = m_mapSeen = false;
+  m_sized = Sized::No;
   m_state.mapped = m_state.minimised = false;
   m_mapStateDue = true;
   m_settledFrame = 0;
@@ -261,9 +265,9 @@ void ClientAreaPlace::Settle() {
 
 void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
   m_state.sizing = sizing;
-  if (sizing.maximised || sizing.fullScreen) return;
+  if (sizing.ByOthers()) return;
   m_state.place = corner;
-  if (!sizing.ByOthers()) m_state.ownSize = sizing.size;
+  m_state.ownSize = sizing.size;
 }
 
 // Once the window has stood at its place, the place it is moved to in the
@@ -272,7 +276,8 @@ void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
 // window manager's doing: the client area goes back to the place kept. A
 // window the window manager sized stands where it puts it, one of fixed
 // size asks for its own size back, and each goes back to the place kept
-// once it has its own size again.
+// once it has its own size again; one sized with no state told (moved for
+// a pager under fluxbox) stays where it then stands, the user's place.
 void ClientAreaPlace::FollowChanges() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
@@ -288,10 +293,8 @@ void ClientAreaPlace::FollowChanges() {
   const WindowSizing sizing = SizingOf(*x);
   m_state.sizing = sizing;
   if (sizing.ByOthers()) {
-    m_sized = true;
-    // Sized as it is moved (fluxbox sizes a window it moves for a pager):
-    // the move is the user's, and the size is asked back.
-    if (corner && InTheSettledFrame(frame, MeasureFrameBorders(m_window))) Stood(*corner, sizing);
+    const bool withAState = sizing.maximised || sizing.fullScreen || m_sized == Sized::WithAState;
+    m_sized = withAState ? Sized::WithAState : Sized::Otherwise;
     // Asked again as the window manager goes on sizing it, not for ever.
     if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
       ++m_sizeAsks;
@@ -306,8 +309,8 @@ void ClientAreaPlace::FollowChanges() {
   if (borders && !borders->HoldTheClientArea()) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
-  const bool resized = std::exchange(m_sized, false);
-  if (!corner || resized || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
+  const bool theirPlace = std::exchange(m_sized, Sized::No) == Sized::WithAState;
+  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
   if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
 }
 
@@ -331,9 +334,10 @@ void ClientAreaPlace::LookForFrame() {
   if (!look.corner || StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = framed;
-  m_sized = m_changed = sized;
+  m_sized = sized ? Sized::WithAState : Sized::No;
+  m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
-  if (m_sized) return;
+  if (sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
   if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(look.borders))))
     ApplyFrom(look);

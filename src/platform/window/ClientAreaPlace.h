@@ -109,7 +109,12 @@ class ClientAreaPlace {
   bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
   bool m_mapSeen = false;                      // the window's map came, and no unmap since
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  bool m_sized = false;                        // maximised, full screen or sized otherwise by the window manager
+  // How others sized the window since it last had its own size: with a
+  // state the window manager tells (maximised, full screen, or as it first
+  // showed), where it then stands is theirs; with none (fluxbox sizes a
+  // window it moves for a pager), it is the user's.
+  enum class Sized { No, Otherwise, WithAState };
+  Sized m_sized = Sized::No;
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
