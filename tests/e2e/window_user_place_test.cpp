@@ -737,6 +737,30 @@ TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PlaceWhereWindowManagersDiffer, ::testing::ValuesIn(kPlaceDifferences),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame thicker than most: fluxbox with a title bar 110 or 300 dots high
+// (a large style, a high-DPI scale). The client area shows at the stored
+// place, and a drag of the frame is kept and stored.
+class ThickFrame : public UserPlace, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThickFrame, ShowsAtTheStoredPlaceAndStoresADrag) {
+  server.StyleFluxbox("window.title.height: " + std::to_string(GetParam()) + "\n");
+  ASSERT_TRUE(server.StartWindowManager("fluxbox")) << "fluxbox does not start";
+  StorePlace({100, 350});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_GE(ClientInFrame().y, GetParam()) << "the style's title bar was not taken";
+  EXPECT_TRUE(StandsAt({100, 350})) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  MoveClientTo({300, 400});
+  EXPECT_TRUE(StandsAt({300, 400})) << "the frame did not move: now at " << ClientPlace();
+  EXPECT_TRUE(StaysAt({300, 400})) << "put back at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{300, 400}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleHeights, ThickFrame, ::testing::Values(110, 300),
+                         [](const auto& info) { return "Title" + std::to_string(info.param); });
+
 // How the window is sized where window managers differ: a size or a
 // maximised state the window manager gave the window is stored only as the
 // player's own sizing has it. The sizeable Direct3D window (WindowMode=2)

@@ -35,8 +35,8 @@ void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::millisecon
   Apply();
 }
 
-ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders) const {
-  return m_hold ? m_hold(*m_state.place, borders.value_or(FrameBorders{})) : *m_state.place;
+ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
+  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}) : *m_state.place;
 }
 
 // A window not shown yet is put at the place as it stands, and put there
@@ -48,20 +48,20 @@ void ClientAreaPlace::ApplyFrom(const Look& look) {
   m_movedSinceMap.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
-  const ScreenPoint place = PlaceFor(look.borders);
-  if (!x || !look.borders || !look.corner) {
+  const ScreenPoint place = PlaceFor(look.frame);
+  if (!x || !look.frame || !look.corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
     if (x) Follow(*x);
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.borders, *look.corner, look.cornerRead,
+  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.frame, *look.corner, look.cornerRead,
                                             m_bound);
 }
 
 ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
   Look look;
-  look.borders = ShownFrameBorders(m_window);
+  look.frame = ReadFrame(m_window);
   const auto x = XWindowOf(m_window);
   if (!x) return look;
   look.cornerRead = NextRequest(x->display);
@@ -71,7 +71,7 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return PlaceFor(ShownFrameBorders(m_window));
+  if (m_frameToLookFor && m_state.place) return PlaceFor(ReadFrame(m_window));
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
@@ -150,11 +150,13 @@ namespace {
 
 // The events by which a window's place, size or frame change; a window
 // manager's maximise or full screen sizes the window as well, and may be
-// told only after it has moved and sized it.
+// told only after it has moved and sized it; a frame's extents may be told
+// after it has changed.
 bool MayMoveOrSize(const XEvent& event) {
   switch (event.type) {
     case PropertyNotify:
-      return event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False);
+      return event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False) ||
+             event.xproperty.atom == XInternAtom(event.xany.display, "_NET_FRAME_EXTENTS", False);
     case ConfigureNotify:
     case ReparentNotify:
     case MapNotify:
@@ -257,10 +259,13 @@ bool ClientAreaPlace::SizedByOthers() {
 void ClientAreaPlace::Settle() {
   const auto x = XWindowOf(m_window);
   m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
-  m_settledBorders = MeasureFrameBorders(m_window);
+  const auto frame = ReadFrame(m_window);
   if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
-  if (x && corner && m_settledBorders && m_settledBorders->HoldTheClientArea()) Stood(*corner, SizingOf(*x));
+  // A frame shown in passing is not the one the window stands in.
+  if (!frame || !frame->HoldsTheClientArea(m_settledBorders)) return;
+  m_settledBorders = frame;
+  if (x && corner) Stood(*corner, SizingOf(*x));
 }
 
 void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
@@ -303,10 +308,10 @@ void ClientAreaPlace::FollowChanges() {
     }
     return;
   }
-  const auto borders = MeasureFrameBorders(m_window);
+  const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
-  if (borders && !borders->HoldTheClientArea()) return;
+  if (borders && !borders->HoldsTheClientArea(m_settledBorders)) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
   const bool theirPlace = std::exchange(m_sized, Sized::No) == Sized::WithAState;
@@ -314,9 +319,9 @@ void ClientAreaPlace::FollowChanges() {
   if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
 }
 
-bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const {
-  if (frame != m_settledFrame || borders.has_value() != m_settledBorders.has_value()) return false;
-  return !borders || borders->PlaceTheClientAlike(*m_settledBorders);
+bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
+  if (topLevel != m_settledFrame || frame.has_value() != m_settledBorders.has_value()) return false;
+  return !frame || frame->measured.PlaceTheClientAlike(m_settledBorders->measured);
 }
 
 // The frame is known once the window shows: a window manager maps its frame
@@ -339,7 +344,8 @@ void ClientAreaPlace::LookForFrame() {
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(look.borders))))
+  if (m_state.place &&
+      !(movedSinceMap && look.frame && BeyondTheFrame(*movedSinceMap, PlaceFor(look.frame), look.frame->measured)))
     ApplyFrom(look);
   else
     Settle();

@@ -76,12 +76,12 @@ class ClientAreaPlace {
   void ReadMapStateOnceCaughtUp();
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
-  ScreenPoint PlaceFor(const std::optional<FrameBorders>& borders) const;
-  // The frame's borders and the client area's corner, read last, and the
+  ScreenPoint PlaceFor(const std::optional<Frame>& frame) const;
+  // The frame and the client area's corner, read last, and the
   // number of the request that read it: what was told before that is in
   // the event queue once it is read.
   struct Look {
-    std::optional<FrameBorders> borders;
+    std::optional<Frame> frame;
     std::optional<ScreenPoint> corner;
     unsigned long cornerRead = 0;
   };
@@ -98,7 +98,7 @@ class ClientAreaPlace {
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
   WindowState StateOffX() const;
   // The client area stands in the frame it settled in as it did then.
-  bool InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const;
+  bool InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
@@ -119,7 +119,7 @@ class ClientAreaPlace {
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
   unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
-  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
+  std::optional<Frame> m_settledBorders;      // the frame it last stood in, as it was then
   bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
   bool m_changed = false;     // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
