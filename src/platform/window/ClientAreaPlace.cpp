@@ -71,7 +71,8 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return PlaceFor(ReadFrame(m_window));
+  // With the frame it last stood in: the one coming is not known before it shows.
+  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledBorders);
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
@@ -126,16 +127,14 @@ WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
   WindowState state = m_state;
   if (const auto coming = Coming()) state.place = coming;
-  if (!state.place) state.place = ClientCornerOnScreen(m_window);  // not placed yet
+  if (!state.place) state.place = SdlPlace();  // not placed yet: where SDL made it
   return state;
 }
 
 // SDL's window flags and place, where it drives the window through no X server.
 WindowState ClientAreaPlace::StateOffX() const {
   WindowState state = m_state;
-  ScreenPoint place;
-  SDL_GetWindowPosition(m_window, &place.x, &place.y);
-  state.place = place;
+  state.place = SdlPlace();
   SDL_GetWindowSize(m_window, &state.sizing.size.width, &state.sizing.size.height);
   const Uint32 flags = SDL_GetWindowFlags(m_window);
   state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
@@ -144,6 +143,12 @@ WindowState ClientAreaPlace::StateOffX() const {
   state.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
   if ((flags & SDL_WINDOW_RESIZABLE) == 0) state.sizing.fixed = state.sizing.size;
   return state;
+}
+
+ScreenPoint ClientAreaPlace::SdlPlace() const {
+  ScreenPoint place;
+  SDL_GetWindowPosition(m_window, &place.x, &place.y);
+  return place;
 }
 
 namespace {

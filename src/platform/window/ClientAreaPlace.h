@@ -47,6 +47,7 @@ class ClientAreaPlace {
   // The place the client area is being put at: a move going on, a frame
   // that may be coming, which the client area goes back from, or the place
   // kept while the window manager has sized the window. None otherwise.
+  // Never a round trip.
   std::optional<ScreenPoint> Coming() const;
   // Sizes the client area as the player asks: the size it has of its own.
   void SizeTo(ClientSize size);
@@ -63,7 +64,7 @@ class ClientAreaPlace {
   // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
   WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
-  // at while it is. Off X, SDL's idea of it.
+  // at while it is: never a round trip. Off X, SDL's idea of it.
   WindowState State() const;
 
  private:
@@ -97,6 +98,7 @@ class ClientAreaPlace {
   // place, and its size the user's while nothing else sizes it.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
   WindowState StateOffX() const;
+  ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
   bool InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const;
 

@@ -40,11 +40,6 @@ std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   return ScreenPoint{screenX, screenY};
 }
 
-std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window) {
-  const auto x = XWindowOf(window);
-  return x ? CornerOnScreen(*x) : std::nullopt;
-}
-
 namespace {
 
 // The frame's borders, measured from the window's place in it.

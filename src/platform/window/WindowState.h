@@ -85,10 +85,9 @@ struct WindowState {
   bool minimised = false;
 };
 
-std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
 // The client area's corner on the screen, read from the X server (SDL's own
 // idea of it misses a frame moved without a synthetic ConfigureNotify).
-std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
+std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
 // The frame around the window as it is now. None while the window is not mapped.
 std::optional<Frame> ReadFrame(SDL_Window* window);
 // How the window is sized now.
