@@ -36,7 +36,7 @@ void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::millisecon
 }
 
 ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
-  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}) : *m_state.place;
+  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}, m_state.ownSize) : *m_state.place;
 }
 
 // A window not shown yet is put at the place as it stands, and put there
@@ -77,7 +77,7 @@ std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
 }
 
 void ClientAreaPlace::SizeTo(ClientSize size) {
-  m_state.ownSize = size;
+  m_state.ownSize = m_state.sizing.size = size;
   SDL_SetWindowSize(m_window, size.width, size.height);
 }
 

@@ -31,8 +31,9 @@ class ClientAreaPlace {
   ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
 
   // The place the client area takes for the place asked, given the frame
-  // around it (all 0 while none is known).
-  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
+  // around it (all 0 while none is known) and the client area's own size,
+  // which it has there.
+  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame, ClientSize size)>;
 
   // Puts the client area's corner at `place`. A window manager that puts
   // the frame's corner where the client asked (twm), or adds an offset of
@@ -49,7 +50,8 @@ class ClientAreaPlace {
   // kept while the window manager has sized the window. None otherwise.
   // Never a round trip.
   std::optional<ScreenPoint> Coming() const;
-  // Sizes the client area as the player asks: the size it has of its own.
+  // Sizes the client area as the player asks: the size it has of its own,
+  // and its size in the record until the server tells another, as SDL has it.
   void SizeTo(ClientSize size);
   // Lets the user size the window by its frame, or fixes it at the size it has.
   void SetSizeable(bool sizeable);
