@@ -3,7 +3,6 @@
 // however the runtime folder is spelled: the guard, a socket of the user's,
 // finds the running copy and asks whether to end it. Other programs holding
 // its names never pass for a running copy.
-#include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +22,7 @@
 
 #include "GuardProbe.h"
 #include "library/util/Text.h"
+#include "support/AnotherUser.h"
 #include "support/TempDir.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
@@ -235,73 +236,49 @@ TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
   }
 }
 
-// Another user's process holding, listening and never answering, every
-// abstract socket name a player's guard ever took for this user and this
-// runtime folder, and making what it can where the guard lies; ended with
-// the test. The test, as root, drops its rights for it.
-class Squatter {
- public:
-  explicit Squatter(const fs::path& runtimeFolder) {
-    std::vector<std::string> names;
-    for (const std::string& first : {"zandrel/" + std::to_string(getuid()), AppartName(runtimeFolder)})
-      for (int index = 0; index < 8; ++index) names.push_back(index == 0 ? first : first + "/" + std::to_string(index));
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      int held = 0;
-      if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
-        for (const std::string& name : names) held += Hold(name);
-        mkdir(GuardFolder(runtimeFolder).c_str(), 0777);
-        std::ofstream(GuardFolder(runtimeFolder) / "lock") << "";
-      }
-      [[maybe_unused]] ssize_t written = write(ready[1], &held, sizeof held);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    const ssize_t told = read(ready[0], &m_held, sizeof m_held);
-    close(ready[0]);
-    if (told != sizeof m_held) m_held = 0;
-  }
-  ~Squatter() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  Squatter(const Squatter&) = delete;
-  Squatter& operator=(const Squatter&) = delete;
-  int Held() const { return m_held; }
+// The name the builds before gave the guard of a runtime folder of the
+// harness: its real path hashed (FNV-1a) below the user's name.
+std::string OldGuardNameApart(const fs::path& runtimeFolder) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char byte : fs::weakly_canonical(runtimeFolder).string()) hash = (hash ^ byte) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return "zandrel/" + std::to_string(getuid()) + "/" + hex;
+}
 
- private:
-  // The name the builds before gave the guard of a runtime folder of the
-  // harness: its real path hashed (FNV-1a) below the user's name.
-  static std::string AppartName(const fs::path& runtimeFolder) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char byte : fs::weakly_canonical(runtimeFolder).string()) hash = (hash ^ byte) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return "zandrel/" + std::to_string(getuid()) + "/" + hex;
-  }
-  static bool Hold(const std::string& name) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(name.begin(), name.end(), address.sun_path + 1);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0;
-  }
+// Binds and listens on an abstract socket name, never answering.
+bool HoldAbstractName(const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0;
+}
 
-  pid_t m_pid = -1;
-  int m_held = 0;
-};
+// Another user's process holding every abstract socket name a player's guard
+// ever took for this user and this runtime folder, and making what it can
+// where the guard lies; it tells how many names it holds.
+std::function<void(const testsupport::AnotherUsersProcess::Tell&)> Squat(const fs::path& runtimeFolder) {
+  std::vector<std::string> names;
+  for (const std::string& first : {"zandrel/" + std::to_string(getuid()), OldGuardNameApart(runtimeFolder)})
+    for (int index = 0; index < 8; ++index) names.push_back(index == 0 ? first : first + "/" + std::to_string(index));
+  return [names, folder = GuardFolder(runtimeFolder)](const testsupport::AnotherUsersProcess::Tell& tell) {
+    int held = 0;
+    for (const std::string& name : names) held += HoldAbstractName(name);
+    mkdir(folder.c_str(), 0777);
+    std::ofstream(folder / "lock") << "";
+    tell(held);
+  };
+}
 
 // Another user holding, before the user starts, every name the guard of the
 // builds before took and whatever it can make: two starts with no gap still
 // make one copy, the other asked.
 TEST_F(DoubleStartWithoutLock, AnotherUserHoldingEveryNameItCanTakeLeavesOneCopyPlaying) {
   if (getuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
-  const Squatter squatter(runtime.Path());
-  ASSERT_EQ(squatter.Held(), 16);
+  const testsupport::AnotherUsersProcess squatter(Squat(runtime.Path()));
+  ASSERT_EQ(squatter.Told(), 16);
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ExpectOnlyOnePlays(runtime.Path());

@@ -5,7 +5,6 @@
 // notices to the editor, the free stage that is not there, and the machine
 // report written at start.
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -30,6 +30,7 @@
 #include "PlayerRun.h"
 #include "library/util/Text.h"
 #include "platform/process/GuardServer.h"
+#include "support/AnotherUser.h"
 #include "support/DescriptorLimit.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
@@ -363,55 +364,31 @@ std::vector<std::pair<sockaddr_un, socklen_t>> GuardAddresses(const fs::path& ru
   return addresses;
 }
 
-// Another user's process (the test, as root, drops its rights for it)
-// connecting, in turn, to every guard address it can reach, sending on each
-// connection what a start's Yes sends when `asksToClose`: `connections` at
-// once, then one more each millisecond, the oldest let go beyond that many,
-// until it is ended with the test.
-class AnotherUsersConnections {
- public:
-  AnotherUsersConnections(const fs::path& runtimeFolder, size_t connections, bool asksToClose) {
-    const auto addresses = GuardAddresses(runtimeFolder);
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-        _exit(1);
-      std::deque<int> held;
-      for (size_t turn = 0;; ++turn) {
-        const auto& [address, length] = addresses[turn % addresses.size()];
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        const std::string_view yes = platform::guard_talk::kClose;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-          held.push_back(fd);
-          if (asksToClose) send(fd, yes.data(), yes.size(), MSG_NOSIGNAL);
-        } else {
-          close(fd);
-        }
-        if (held.size() > connections) close(held.front()), held.pop_front();
-        if (turn + 1 == connections) [[maybe_unused]] ssize_t written = write(ready[1], "1", 1);
-        if (turn + 1 >= connections) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Another user's process connecting, in turn, to every guard address it can
+// reach, sending on each connection what a start's Yes sends when
+// `asksToClose`: `connections` at once, then one more each millisecond, the
+// oldest let go beyond that many, until it is ended with the test.
+std::function<void(const testsupport::AnotherUsersProcess::Tell&)> Connect(const fs::path& runtimeFolder,
+                                                                           size_t connections, bool asksToClose) {
+  return [addresses = GuardAddresses(runtimeFolder), connections,
+          asksToClose](const testsupport::AnotherUsersProcess::Tell& tell) {
+    std::deque<int> held;
+    for (size_t turn = 0;; ++turn) {
+      const auto& [address, length] = addresses[turn % addresses.size()];
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      const std::string_view yes = platform::guard_talk::kClose;
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        held.push_back(fd);
+        if (asksToClose) send(fd, yes.data(), yes.size(), MSG_NOSIGNAL);
+      } else {
+        close(fd);
       }
+      if (held.size() > connections) close(held.front()), held.pop_front();
+      if (turn + 1 == connections) tell(1);
+      if (turn + 1 >= connections) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    close(ready[1]);
-    char told = 0;
-    m_started = read(ready[0], &told, 1) == 1;
-    close(ready[0]);
-  }
-  ~AnotherUsersConnections() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  AnotherUsersConnections(const AnotherUsersConnections&) = delete;
-  AnotherUsersConnections& operator=(const AnotherUsersConnections&) = delete;
-  bool Started() const { return m_started; }
-
- private:
-  pid_t m_pid = -1;
-  bool m_started = false;
-};
+  };
+}
 
 // Another user connecting to whatever of the guard it can reach and sending
 // there what a start's Yes sends: the running copy plays on.
@@ -421,8 +398,8 @@ TEST_F(SecondStartRun, AnotherUsersYesLeavesTheCopyPlaying) {
   const pid_t running = StartCopy(first, runtime.Path());
   ASSERT_TRUE(Plays(first));
   {
-    const AnotherUsersConnections other(runtime.Path(), 16, true);
-    ASSERT_TRUE(other.Started());
+    const testsupport::AnotherUsersProcess other(Connect(runtime.Path(), 16, true));
+    ASSERT_EQ(other.Told(), 1);
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   EXPECT_TRUE(Plays(first, 60, Lines(first.Read("frames.log")))) << "the copy was ended\n"
@@ -438,8 +415,8 @@ TEST_F(SecondStartRun, AYesClosesTheCopyWhileAnotherUserHoldsHundredsOfConnectio
   TempDir first, second;
   const pid_t running = StartCopy(first, runtime.Path());
   ASSERT_TRUE(Plays(first));
-  const AnotherUsersConnections other(runtime.Path(), 400, false);
-  ASSERT_TRUE(other.Started());
+  const testsupport::AnotherUsersProcess other(Connect(runtime.Path(), 400, false));
+  ASSERT_EQ(other.Told(), 1);
   const pid_t again = StartCopy(second, runtime.Path(), "YES");
   EXPECT_EQ(WaitWithin(running, std::chrono::seconds(60)), 0) << first.Read("Report_Game.txt");
   EXPECT_TRUE(fs::exists(first / "user_data" / "Window.dat")) << "the running copy did not store its place";

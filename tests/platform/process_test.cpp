@@ -32,6 +32,7 @@
 #include "platform/process/CopyGuard.h"
 #include "platform/process/HeapTuning.h"
 #include "platform/process/RuntimeFolder.h"
+#include "support/AnotherUser.h"
 #include "support/ChildProcess.h"
 #include "support/HarnessScope.h"
 #include "support/TempDir.h"
@@ -380,23 +381,12 @@ TEST(GuardServerTest, AnotherUsersCloseIsNotHeardNorKeepsTheUsersFromBeingHeard)
   chmod(path.c_str(), 0777);
   std::atomic<int> heard{0};
   platform::GuardServer server(listening, [&] { ++heard; });
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t other = fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
+  const testsupport::AnotherUsersProcess other([&](const testsupport::AnotherUsersProcess::Tell& tell) {
     int sent = 0;
-    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
-      for (int connection = 0; connection < 300; ++connection) sent += SendClose(path) >= 0;
-    [[maybe_unused]] ssize_t written = write(ready[1], &sent, sizeof sent);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  int sent = 0;
-  const ssize_t told = read(ready[0], &sent, sizeof sent);
-  close(ready[0]);
-  ASSERT_EQ(told, static_cast<ssize_t>(sizeof sent));
-  EXPECT_GT(sent, 0) << "the other user reached no socket";
+    for (int connection = 0; connection < 300; ++connection) sent += SendClose(path) >= 0;
+    tell(sent);
+  });
+  EXPECT_GT(other.Told(), 0) << "the other user reached no socket";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(heard.load(), 0) << "another user's close was heard";
   const int mine = SendClose(path);
@@ -404,8 +394,6 @@ TEST(GuardServerTest, AnotherUsersCloseIsNotHeardNorKeepsTheUsersFromBeingHeard)
   for (int waited = 0; waited < 60000 && heard.load() == 0; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(heard.load(), 1) << "the user's own close was not heard";
-  kill(other, SIGKILL);
-  waitpid(other, nullptr, 0);
   if (mine >= 0) close(mine);
   close(listening);
 }
