@@ -57,7 +57,7 @@ bool PacingMovesClock() {
   return pacingMoves.load();
 }
 
-void WaitUntil(DWORD due) {
+void SleepUntil(DWORD due) {
   if (VirtualClockActive()) {
     CancellationPoint();
     AdvanceVirtualTo(due);

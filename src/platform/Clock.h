@@ -3,7 +3,7 @@
 // TimeReached, never with <) and sleeping.
 //
 // Tests, and runs with ZANDREL_FAST=1, replace the clock by a virtual one that
-// moves only when told: by WaitUntil (the frame gate and the rate limiter
+// moves only when told: by SleepUntil (the frame gate and the rate limiter
 // wait there) or by a test. Every Sleep stays real and leaves it alone.
 #include "platform/WinTypes.h"
 
@@ -21,7 +21,7 @@ constexpr DWORD kFastClockStart = 1000000;
 
 // Returns once the clock has reached due: the real clock sleeps until then,
 // the virtual clock jumps there (never backwards). A cancellation point.
-void WaitUntil(DWORD due);
+void SleepUntil(DWORD due);
 
 // The real clock in milliseconds, for probes whose value is only logged.
 DWORD RealTimeMs();

@@ -21,11 +21,11 @@ TEST(ClockTest, InjectedClockMovesOnlyWhenTold) {
     EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u);
     Sleep(2);
     EXPECT_EQ(timeGetTime(), 0xFFFFFFF0u) << "a real sleep leaves the virtual clock alone";
-    platform::WaitUntil(0xFFFFFFF8u);
+    platform::SleepUntil(0xFFFFFFF8u);
     EXPECT_EQ(timeGetTime(), 0xFFFFFFF8u);
-    platform::WaitUntil(10);  // across the wrap
+    platform::SleepUntil(10);  // across the wrap
     EXPECT_EQ(timeGetTime(), 10u);
-    platform::WaitUntil(3);  // already reached: never backwards
+    platform::SleepUntil(3);  // already reached: never backwards
     EXPECT_EQ(timeGetTime(), 10u);
     clock.Advance(5);
     EXPECT_EQ(timeGetTime(), 15u);
@@ -35,7 +35,7 @@ TEST(ClockTest, InjectedClockMovesOnlyWhenTold) {
 
 TEST(ClockTest, RealWaitReturnsOnceDue) {
   DWORD due = timeGetTime() + 3;
-  platform::WaitUntil(due);
+  platform::SleepUntil(due);
   EXPECT_TRUE(TimeReached(timeGetTime(), due));
 }
 

@@ -12,7 +12,7 @@ namespace {
 bool ReachedOrMoved(DWORD& now, DWORD due) {
   if (TimeReached(now, due)) return true;
   if (!platform::PacingMovesClock()) return false;
-  platform::WaitUntil(due);
+  platform::SleepUntil(due);
   now = due;
   return true;
 }
@@ -75,7 +75,7 @@ bool FrameTiming::CheckFrameTime(DWORD fps) {
 }
 
 void FrameTiming::WaitFrameTime(DWORD fps) {
-  while (!CheckFrameTime(fps)) platform::WaitUntil(m_gateDue);
+  while (!CheckFrameTime(fps)) platform::SleepUntil(m_gateDue);
 }
 
 void FrameTiming::Ring::Add(DWORD value) {
@@ -128,7 +128,7 @@ bool FrameTiming::LimitFrameRate(DWORD fps, FpsDisplay* display) {
 }
 
 void FrameTiming::WaitFrameRate(DWORD fps, FpsDisplay* display) {
-  while (!LimitFrameRate(fps, display)) platform::WaitUntil(m_limiterDue);
+  while (!LimitFrameRate(fps, display)) platform::SleepUntil(m_limiterDue);
 }
 
 FrameTiming& GameTiming() {
