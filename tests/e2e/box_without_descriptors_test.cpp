@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/DescriptorLimit.h"
+#include "support/Sanitizers.h"
 
 // Last: it brings Xlib, whose macros other headers must not see.
 #include "LiveXRun.h"
@@ -22,6 +23,9 @@ namespace {
 // read (opened as a share that does not answer is) while its limit is
 // lowered; then it reads damaged bytes, and the stage's error box must show.
 TEST_F(LiveXRun, AnErrorBoxWithNoDescriptorForItsFontReachesTheTerminal) {
+  // UndefinedBehaviorSanitizer reads an object's type through a pipe of its
+  // own: with no descriptor free every such check fails, on sound objects too.
+  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
   fs::create_directories(project / "data/stg4");
   const fs::path stage = project / "data/stg4/held.stg4_696";
   ASSERT_EQ(mkfifo(stage.c_str(), 0600), 0) << std::strerror(errno);
