@@ -24,6 +24,9 @@ endfunction()
 function(zandrel_add_tests folder)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  # A library preloaded into the player is built on its own: its hooks of the
+  # C library's and Xlib's calls must never stand in the test program itself.
+  list(FILTER sources EXCLUDE REGEX "/preload/")
   if(NOT sources)
     return()
   endif()
