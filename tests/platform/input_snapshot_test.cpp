@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/input/Input.h"
 
@@ -433,6 +434,31 @@ TEST_F(SnapshotTest, AKeyHeldOverAFocusLossIsLetGoAtItsXRelease) {
   EXPECT_FALSE(Down(VK_RIGHT));
   XKeyDown(SDL_SCANCODE_RIGHT, 114);
   EXPECT_EQ(State(VK_RIGHT), SHORT(0x8001)) << "pressed again";
+}
+
+// The X key codes held, which the keyboard is asked about at the end of
+// another client's grab: of every key held, over a focus loss too, while it
+// is; none for a key whose X event was not seen.
+TEST_F(SnapshotTest, TheKeyCodesHeldAreThoseOfTheKeysHeld) {
+  const auto held = [] {
+    std::vector<unsigned> codes;
+    const platform::KeyCodes down = platform::KeyCodesHeld();
+    for (unsigned code = 0; code < down.size(); ++code)
+      if (down.test(code)) codes.push_back(code);
+    return codes;
+  };
+  XKeyDown(SDL_SCANCODE_RETURN, 36);
+  XKeyDown(SDL_SCANCODE_KP_ENTER, 104);
+  Key(SDL_SCANCODE_Z, true);
+  EXPECT_EQ(held(), (std::vector<unsigned>{36, 104}));
+  Key(SDL_SCANCODE_RETURN, false);
+  Key(SDL_SCANCODE_KP_ENTER, false);
+  Key(SDL_SCANCODE_Z, false);
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(held(), (std::vector<unsigned>{36, 104})) << "held over the focus loss";
+  XKey(KeyRelease, 104);
+  EXPECT_EQ(held(), (std::vector<unsigned>{36}));
+  EXPECT_TRUE(Down(VK_RETURN)) << "the other Enter is held yet";
 }
 
 TEST_F(SnapshotTest, JoystickPositionsAndButtonsFromSdlJoystickEvents) {

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "platform/Harness.h"
+#include "platform/input/HeldKeys.h"
 #include "platform/input/KeysDown.h"
 #include "platform/window/XWindow.h"
 
@@ -23,8 +23,6 @@ namespace platform {
 namespace {
 
 constexpr SDL_JoystickID kNoJoystick = -1;
-
-using Scancodes = std::bitset<SDL_NUM_SCANCODES>;
 
 struct KeyRead {
   bool down = false;
@@ -46,8 +44,9 @@ class InputSnapshot {
     std::lock_guard lock(m_mutex);
     if (auto* script = Script()) return {Held(vk, [&](int key) { return script->Current().keys.test(key); }), false};
     bool anew = false;
+    const VirtualKeySet keysDown = m_held.VirtualKeysDown();
     const bool down = Held(vk, [&](int key) {
-      const bool held = m_presses[key] > 0;
+      const bool held = keysDown.test(key);
       auto& unread = m_unread[key];
       // A tap is taken in the step after it; one press of a key a step.
       if (!m_takenInStep.test(key) && !unread.empty() && (held || unread.front().step < m_step)) {
@@ -79,9 +78,10 @@ class InputSnapshot {
     ++m_step;
     m_takenInStep.reset();
     m_tappedInStep.reset();
+    const VirtualKeySet keysDown = m_held.VirtualKeysDown();
     for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
       auto& unread = m_unread[vk];
-      const size_t held = m_presses[vk] > 0 ? 1 : 0;
+      const size_t held = keysDown.test(vk) ? 1 : 0;
       while (unread.size() > held && unread.front().step + 1 < m_step) unread.pop_front();
     }
   }
@@ -117,39 +117,26 @@ class InputSnapshot {
     m_scriptChecked = true;
   }
 
-  // Key and mouse presses are counted so that two keys with one virtual key
-  // (both Enter keys) read as down until both are up.
-  void Press(int vk, bool down, const SDL_Event& event) {
-    if (!down) return Release(vk);
+  void Button(int vk, bool down, const SDL_Event& event) {
     if (vk <= 0) return;
     std::lock_guard lock(m_mutex);
-    if (m_presses[vk] < 255) ++m_presses[vk];
-    m_unread[vk].push_back({++m_pressCount, m_step});
-    m_lastEvent = event;
-  }
-  void Release(int vk) {
-    std::lock_guard lock(m_mutex);
-    if (vk > 0 && m_presses[vk] > 0) --m_presses[vk];
+    m_held.Button(vk, down);
+    if (down) NumberPress(vk, event);
   }
 
-  // A key lets go of the virtual key it pressed, though Num Lock may have
-  // changed what its place reads as meanwhile. A key still held from before
-  // the focus left, which SDL reports pressed anew when it repeats on its
-  // return, is no new press. A press keeps the X key code of the X key
-  // press handed out right before it, by which the keyboard is asked of it.
+  // A key held over a focus loss, which SDL reports pressed anew when it
+  // repeats on the return, is no new press. A press keeps the X key code of
+  // the X key press handed out right before it.
   void Key(const SDL_Event& event) {
     const SDL_Keysym& key = event.key.keysym;
     if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return;
-    const bool down = event.type == SDL_KEYDOWN;
-    BYTE& heldAs = m_heldAs[key.scancode];
-    if (down && heldAs) return;
-    if (!down) {
-      if (heldAs) m_releasedInARow.push_back({key.scancode, heldAs});
-      return LetGo(key.scancode);
+    std::lock_guard lock(m_mutex);
+    if (event.type == SDL_KEYUP) {
+      if (m_held.LetGo(key.scancode)) m_letGoInARow.set(key.scancode);
+      return;
     }
-    heldAs = static_cast<BYTE>(VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0));
-    m_keyCodeOf[key.scancode] = m_xKeyPressed;
-    Press(heldAs, true, event);
+    const int vk = VirtualKeyFromScancode(key.scancode, (key.mod & KMOD_NUM) != 0);
+    if (vk > 0 && m_held.Press(key.scancode, static_cast<BYTE>(vk), m_xKeyPressed)) NumberPress(vk, event);
   }
 
   // Takes the X event behind an SDL event, or the lack of one. The release
@@ -166,29 +153,15 @@ class InputSnapshot {
   }
 
   // Any event but a key's release ends a row of releases.
-  void EndReleaseRow() { m_releasedInARow.clear(); }
+  void EndReleaseRow() { m_letGoInARow.reset(); }
 
-  // Focus loss lets go of every key and button and forgets the taps not
-  // read, but for the keys the keyboard still holds: those SDL lets go of in
-  // a row of releases right before it tells of the loss, and those held
-  // over an earlier loss. As the keyboard reads, they stay held while the
-  // window is away, and after, until the keyboard has them up; a key whose
-  // X key code is not known cannot be asked about and is let go, as SDL does.
+  // SDL lets go of the keys held right before it tells of a focus loss: as
+  // the keyboard reads, they stay held while the window is away, and after,
+  // until the keyboard has them up. Taps not read are forgotten.
   void LeaveFocus() {
-    std::vector<std::pair<SDL_Scancode, BYTE>> kept = std::exchange(m_releasedInARow, {});
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
-      if (m_heldOver.test(scancode)) kept.push_back({static_cast<SDL_Scancode>(scancode), m_heldAs[scancode]});
     std::lock_guard lock(m_mutex);
-    m_presses.fill(0);
-    m_heldAs.fill(0);
-    m_heldOver.reset();
+    m_held.HoldOverFocusLoss(std::exchange(m_letGoInARow, {}));
     ForgetEveryPress();
-    for (const auto& [scancode, vk] : kept) {
-      if (!m_keyCodeOf[scancode]) continue;
-      m_heldAs[scancode] = vk;
-      m_heldOver.set(scancode);
-      if (m_presses[vk] < 255) ++m_presses[vk];
-    }
   }
 
   // The focus is back: a key let go while the window was away is up.
@@ -197,11 +170,9 @@ class InputSnapshot {
     LetGoOfHeldOverKeysUp(handles ? handles->display : nullptr, KeyCodes{}.set());
   }
 
-  KeyCodes KeyCodesHeld() const {
-    KeyCodes held;
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
-      if (m_heldAs[scancode]) held.set(m_keyCodeOf[scancode]);
-    return held.reset(0);  // a key whose code is not known
+  KeyCodes KeyCodesHeld() {
+    std::lock_guard lock(m_mutex);
+    return m_held.KeyCodesDown();
   }
 
   void MoveCursor(int x, int y) {
@@ -312,20 +283,23 @@ class InputSnapshot {
   }
 
   // Lets go of the keys held over a focus loss, of the X key codes `asked`,
-  // that the keyboard has up (all of them where there is no keyboard to ask).
+  // that the keyboard has up (all of them where there is no keyboard to
+  // ask). The keyboard is asked with the lock let go: the main thread, which
+  // alone writes the record, asks.
   void LetGoOfHeldOverKeysUp(Display* display, const KeyCodes& asked) {
-    Scancodes candidates;
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
-      candidates.set(scancode, m_heldOver.test(scancode) && asked.test(m_keyCodeOf[scancode]));
+    std::unique_lock lock(m_mutex);
+    const Scancodes candidates = m_held.HeldOverFocusLoss(asked);
     if (candidates.none()) return;
+    lock.unlock();
     const KeyCodes down = KeysDownOnDisplay(display);
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
-      if (candidates.test(scancode) && !down.test(m_keyCodeOf[scancode])) LetGo(static_cast<SDL_Scancode>(scancode));
+    lock.lock();
+    m_held.LetGoOfKeysUp(candidates, down);
   }
 
-  void LetGo(SDL_Scancode scancode) {
-    m_heldOver.reset(scancode);
-    Release(std::exchange(m_heldAs[scancode], 0));
+  // The lock held: numbers a press of the key, which waits for a read.
+  void NumberPress(int vk, const SDL_Event& event) {
+    m_unread[vk].push_back({++m_pressCount, m_step});
+    m_lastEvent = event;
   }
 
   void ForgetEveryPress() {
@@ -346,12 +320,11 @@ class InputSnapshot {
   };
 
   std::mutex m_mutex;
-  std::array<BYTE, kVirtualKeyCount> m_presses{};
-  // Of each held key: the virtual key it pressed, and its X key code (0: not known).
-  std::array<BYTE, SDL_NUM_SCANCODES> m_heldAs{}, m_keyCodeOf{};
-  Scancodes m_heldOver;    // held keys kept through a focus loss, which SDL let go of
-  BYTE m_xKeyPressed = 0;  // the key code of the X key press handed out last, for the key event after it
-  std::vector<std::pair<SDL_Scancode, BYTE>> m_releasedInARow;  // since the last other event
+  HeldKeys m_held;  // the one record of the keys held
+  // Main thread only: the key code of the X key press handed out last, for
+  // the key event after it, and the keys let go since the last other event.
+  BYTE m_xKeyPressed = 0;
+  Scancodes m_letGoInARow;
   // Every press is numbered in the order it came; a read takes a key's oldest
   // press no read has taken, one a step.
   PressNumber m_pressCount = 0;
@@ -382,7 +355,7 @@ void HandleInputEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      snapshot.Press(VirtualKeyFromMouseButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event);
+      snapshot.Button(VirtualKeyFromMouseButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event);
       break;
     case SDL_MOUSEMOTION:
       snapshot.MoveCursor(event.motion.x, event.motion.y);

@@ -55,9 +55,8 @@ namespace platform {
 // is up once let go: meanwhile (up when the focus is back) or after the
 // return, which SDL does not report (its X release is taken).
 void HandleInputEvent(const SDL_Event& event);
-// Main thread: the X key codes of the keys the snapshot holds down, those
-// held over a focus loss included: the one record of the keys held, which
-// SDL's own state is kept in step with.
+// Main thread: the X key codes of the keys held, those held over a focus
+// loss included, read from the snapshot's one record of them (HeldKeys.h).
 KeyCodes KeyCodesHeld();
 // Main thread, before SDL quits: closes the joysticks the snapshot opened.
 void CloseJoysticks();
