@@ -35,8 +35,8 @@ void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::millisecon
   Apply();
 }
 
-ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders) const {
-  return m_hold ? m_hold(*m_state.place, borders.value_or(FrameBorders{})) : *m_state.place;
+ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
+  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}, m_state.ownSize) : *m_state.place;
 }
 
 // A window not shown yet is put at the place as it stands, and put there
@@ -48,20 +48,20 @@ void ClientAreaPlace::ApplyFrom(const Look& look) {
   m_movedSinceMap.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
-  const ScreenPoint place = PlaceFor(look.borders);
-  if (!x || !look.borders || !look.corner) {
+  const ScreenPoint place = PlaceFor(look.frame);
+  if (!x || !look.frame || !look.corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
     if (x) Follow(*x);
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.borders, *look.corner, look.cornerRead,
+  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.frame, *look.corner, look.cornerRead,
                                             m_bound);
 }
 
 ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
   Look look;
-  look.borders = ShownFrameBorders(m_window);
+  look.frame = ReadFrame(m_window);
   const auto x = XWindowOf(m_window);
   if (!x) return look;
   look.cornerRead = NextRequest(x->display);
@@ -71,12 +71,13 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return PlaceFor(ShownFrameBorders(m_window));
+  // With the frame it last stood in: the one coming is not known before it shows.
+  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledBorders);
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
 void ClientAreaPlace::SizeTo(ClientSize size) {
-  m_state.ownSize = size;
+  m_state.ownSize = m_state.sizing.size = size;
   SDL_SetWindowSize(m_window, size.width, size.height);
 }
 
@@ -126,16 +127,14 @@ WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
   WindowState state = m_state;
   if (const auto coming = Coming()) state.place = coming;
-  if (!state.place) state.place = ClientCornerOnScreen(m_window);  // not placed yet
+  if (!state.place) state.place = SdlPlace();  // not placed yet: where SDL made it
   return state;
 }
 
 // SDL's window flags and place, where it drives the window through no X server.
 WindowState ClientAreaPlace::StateOffX() const {
   WindowState state = m_state;
-  ScreenPoint place;
-  SDL_GetWindowPosition(m_window, &place.x, &place.y);
-  state.place = place;
+  state.place = SdlPlace();
   SDL_GetWindowSize(m_window, &state.sizing.size.width, &state.sizing.size.height);
   const Uint32 flags = SDL_GetWindowFlags(m_window);
   state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
@@ -146,12 +145,23 @@ WindowState ClientAreaPlace::StateOffX() const {
   return state;
 }
 
+ScreenPoint ClientAreaPlace::SdlPlace() const {
+  ScreenPoint place;
+  SDL_GetWindowPosition(m_window, &place.x, &place.y);
+  return place;
+}
+
 namespace {
 
 // The events by which a window's place, size or frame change; a window
-// manager's maximise or full screen sizes the window as well.
+// manager's maximise or full screen sizes the window as well, and may be
+// told only after it has moved and sized it; a frame's extents may be told
+// after it has changed.
 bool MayMoveOrSize(const XEvent& event) {
   switch (event.type) {
+    case PropertyNotify:
+      return event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False) ||
+             event.xproperty.atom == XInternAtom(event.xany.display, "_NET_FRAME_EXTENTS", False);
     case ConfigureNotify:
     case ReparentNotify:
     case MapNotify:
@@ -221,7 +231,8 @@ void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& eve
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
-  m_framed = m_frameToLookFor = m_sized = m_mapSeen = false;
+  m_framed = m_frameToLookFor = m_mapSeen = false;
+  m_sized = Sized::No;
   m_state.mapped = m_state.minimised = false;
   m_mapStateDue = true;
   m_settledFrame = 0;
@@ -253,17 +264,20 @@ bool ClientAreaPlace::SizedByOthers() {
 void ClientAreaPlace::Settle() {
   const auto x = XWindowOf(m_window);
   m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
-  m_settledBorders = MeasureFrameBorders(m_window);
+  const auto frame = ReadFrame(m_window);
   if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
-  if (x && corner && m_settledBorders && m_settledBorders->HoldTheClientArea()) Stood(*corner, SizingOf(*x));
+  // A frame shown in passing is not the one the window stands in.
+  if (!frame || !frame->HoldsTheClientArea(m_settledBorders)) return;
+  m_settledBorders = frame;
+  if (x && corner) Stood(*corner, SizingOf(*x));
 }
 
 void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
   m_state.sizing = sizing;
-  if (sizing.maximised || sizing.fullScreen) return;
+  if (sizing.ByOthers()) return;
   m_state.place = corner;
-  if (!sizing.ByOthers()) m_state.ownSize = sizing.size;
+  m_state.ownSize = sizing.size;
 }
 
 // Once the window has stood at its place, the place it is moved to in the
@@ -272,7 +286,8 @@ void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
 // window manager's doing: the client area goes back to the place kept. A
 // window the window manager sized stands where it puts it, one of fixed
 // size asks for its own size back, and each goes back to the place kept
-// once it has its own size again.
+// once it has its own size again; one sized with no state told (moved for
+// a pager under fluxbox) stays where it then stands, the user's place.
 void ClientAreaPlace::FollowChanges() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
@@ -288,10 +303,8 @@ void ClientAreaPlace::FollowChanges() {
   const WindowSizing sizing = SizingOf(*x);
   m_state.sizing = sizing;
   if (sizing.ByOthers()) {
-    m_sized = true;
-    // Sized as it is moved (fluxbox sizes a window it moves for a pager):
-    // the move is the user's, and the size is asked back.
-    if (corner && InTheSettledFrame(frame, MeasureFrameBorders(m_window))) Stood(*corner, sizing);
+    const bool withAState = sizing.maximised || sizing.fullScreen || m_sized == Sized::WithAState;
+    m_sized = withAState ? Sized::WithAState : Sized::Otherwise;
     // Asked again as the window manager goes on sizing it, not for ever.
     if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
       ++m_sizeAsks;
@@ -300,20 +313,20 @@ void ClientAreaPlace::FollowChanges() {
     }
     return;
   }
-  const auto borders = MeasureFrameBorders(m_window);
+  const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
-  if (borders && !borders->HoldTheClientArea()) return;
+  if (borders && !borders->HoldsTheClientArea(m_settledBorders)) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
-  const bool resized = std::exchange(m_sized, false);
-  if (!corner || resized || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
+  const bool theirPlace = std::exchange(m_sized, Sized::No) == Sized::WithAState;
+  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
   if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
 }
 
-bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const {
-  if (frame != m_settledFrame || borders.has_value() != m_settledBorders.has_value()) return false;
-  return !borders || borders->PlaceTheClientAlike(*m_settledBorders);
+bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
+  if (topLevel != m_settledFrame || frame.has_value() != m_settledBorders.has_value()) return false;
+  return !frame || frame->measured.PlaceTheClientAlike(m_settledBorders->measured);
 }
 
 // The frame is known once the window shows: a window manager maps its frame
@@ -331,11 +344,13 @@ void ClientAreaPlace::LookForFrame() {
   if (!look.corner || StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = framed;
-  m_sized = m_changed = sized;
+  m_sized = sized ? Sized::WithAState : Sized::No;
+  m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
-  if (m_sized) return;
+  if (sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(look.borders))))
+  if (m_state.place &&
+      !(movedSinceMap && look.frame && BeyondTheFrame(*movedSinceMap, PlaceFor(look.frame), look.frame->measured)))
     ApplyFrom(look);
   else
     Settle();

@@ -31,8 +31,9 @@ class ClientAreaPlace {
   ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
 
   // The place the client area takes for the place asked, given the frame
-  // around it (all 0 while none is known).
-  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
+  // around it (all 0 while none is known) and the client area's own size,
+  // which it has there.
+  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame, ClientSize size)>;
 
   // Puts the client area's corner at `place`. A window manager that puts
   // the frame's corner where the client asked (twm), or adds an offset of
@@ -47,8 +48,10 @@ class ClientAreaPlace {
   // The place the client area is being put at: a move going on, a frame
   // that may be coming, which the client area goes back from, or the place
   // kept while the window manager has sized the window. None otherwise.
+  // Never a round trip.
   std::optional<ScreenPoint> Coming() const;
-  // Sizes the client area as the player asks: the size it has of its own.
+  // Sizes the client area as the player asks: the size it has of its own,
+  // and its size in the record until the server tells another, as SDL has it.
   void SizeTo(ClientSize size);
   // Lets the user size the window by its frame, or fixes it at the size it has.
   void SetSizeable(bool sizeable);
@@ -63,7 +66,7 @@ class ClientAreaPlace {
   // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
   WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
-  // at while it is. Off X, SDL's idea of it.
+  // at while it is: never a round trip. Off X, SDL's idea of it.
   WindowState State() const;
 
  private:
@@ -76,12 +79,12 @@ class ClientAreaPlace {
   void ReadMapStateOnceCaughtUp();
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
-  ScreenPoint PlaceFor(const std::optional<FrameBorders>& borders) const;
-  // The frame's borders and the client area's corner, read last, and the
+  ScreenPoint PlaceFor(const std::optional<Frame>& frame) const;
+  // The frame and the client area's corner, read last, and the
   // number of the request that read it: what was told before that is in
   // the event queue once it is read.
   struct Look {
-    std::optional<FrameBorders> borders;
+    std::optional<Frame> frame;
     std::optional<ScreenPoint> corner;
     unsigned long cornerRead = 0;
   };
@@ -97,8 +100,9 @@ class ClientAreaPlace {
   // place, and its size the user's while nothing else sizes it.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
   WindowState StateOffX() const;
+  ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
-  bool InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const;
+  bool InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
@@ -109,12 +113,17 @@ class ClientAreaPlace {
   bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
   bool m_mapSeen = false;                      // the window's map came, and no unmap since
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  bool m_sized = false;                        // maximised, full screen or sized otherwise by the window manager
+  // How others sized the window since it last had its own size: with a
+  // state the window manager tells (maximised, full screen, or as it first
+  // showed), where it then stands is theirs; with none (fluxbox sizes a
+  // window it moves for a pager), it is the user's.
+  enum class Sized { No, Otherwise, WithAState };
+  Sized m_sized = Sized::No;
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
   unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
-  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
+  std::optional<Frame> m_settledBorders;      // the frame it last stood in, as it was then
   bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
   bool m_changed = false;     // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;

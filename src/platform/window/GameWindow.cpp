@@ -193,9 +193,10 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
 void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl) return;
-  auto hold = [sdl, rule = std::move(rule)](window::ScreenPoint asked, const window::FrameBorders& frame) {
-    WindowSurroundings surroundings{{frame.left, frame.top, frame.right, frame.bottom}, {}, DisplayMonitors()};
-    SDL_GetWindowSize(sdl, &surroundings.client.cx, &surroundings.client.cy);
+  auto hold = [rule = std::move(rule)](window::ScreenPoint asked, const window::FrameBorders& frame,
+                                       window::ClientSize size) {
+    WindowSurroundings surroundings{
+        {frame.left, frame.top, frame.right, frame.bottom}, {size.width, size.height}, DisplayMonitors()};
     const POINT held = rule(POINT{asked.x, asked.y}, surroundings);
     return window::ScreenPoint{held.x, held.y};
   };
@@ -205,10 +206,9 @@ void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
 BOOL GetGameWindowRect(HWND window, RECT* rect) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl || !rect) return FALSE;
-  const window::ScreenPoint place = clientArea->State().place.value_or(window::ScreenPoint{});
-  SDL_Rect r{place.x, place.y, 0, 0};
-  SDL_GetWindowSize(sdl, &r.w, &r.h);
-  *rect = RectOf(r);
+  const window::WindowState state = clientArea->State();
+  const window::ScreenPoint place = state.place.value_or(window::ScreenPoint{});
+  *rect = RectOf(SDL_Rect{place.x, place.y, state.sizing.size.width, state.sizing.size.height});
   return TRUE;
 }
 
