@@ -44,6 +44,7 @@ ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
 void ClientAreaPlace::Apply() { ApplyFrom(LookNow()); }
 
 void ClientAreaPlace::ApplyFrom(const Look& look) {
+  m_pending.reset();
   m_move.reset();
   m_movedSinceMap.reset();
   m_settledFrame = 0;
@@ -97,6 +98,11 @@ void ClientAreaPlace::FixAt(ClientSize size) {
   m_state.sizing.fixed = size;
 }
 
+void ClientAreaPlace::SettlePlace() {
+  const auto x = XWindowOf(m_window);
+  if (x && m_pending) TakePending(SizingOf(*x));
+}
+
 void ClientAreaPlace::ReadMapState() {
   m_mapStateDue = true;
   ReadMapStateOnceCaughtUp();
@@ -126,6 +132,10 @@ bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_state.m
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
   WindowState state = m_state;
+  if (m_pending) {
+    state.place = m_pending->corner;
+    state.ownSize = m_pending->size;
+  }
   if (const auto coming = Coming()) state.place = coming;
   if (!state.place) state.place = SdlPlace();  // not placed yet: where SDL made it
   return state;
@@ -194,6 +204,9 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   const bool ofTheWindow = xevent->xany.window == x->window;
   if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_changed = true;
   if (!ofTheWindow) return;
+  if (m_pending && xevent->type == PropertyNotify && xevent->xany.serial >= m_pending->read &&
+      xevent->xproperty.atom == XInternAtom(x->display, "_NET_WM_STATE", False))
+    m_pending->stateToldSince = true;
   Follow(*x);
   if (MayMapOrMinimise(*xevent)) m_mapStateDue = true;
   if (m_move) m_move->Note(*xevent);
@@ -232,7 +245,8 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
   m_framed = m_frameToLookFor = m_mapSeen = false;
-  m_sized = Sized::No;
+  m_sizedWithAState = false;
+  m_pending.reset();
   m_state.mapped = m_state.minimised = false;
   m_mapStateDue = true;
   m_settledFrame = 0;
@@ -274,20 +288,36 @@ void ClientAreaPlace::Settle() {
 }
 
 void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
+  m_pending.reset();
   m_state.sizing = sizing;
   if (sizing.ByOthers()) return;
   m_state.place = corner;
   m_state.ownSize = sizing.size;
 }
 
+void ClientAreaPlace::Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read) {
+  m_state.sizing = sizing;
+  if (m_state.place == corner && m_state.ownSize == sizing.size)
+    m_pending.reset();
+  else if (!m_pending || m_pending->corner != corner || m_pending->size != sizing.size)
+    m_pending = PendingPlace{corner, sizing.size, read};
+}
+
+void ClientAreaPlace::TakePending(const WindowSizing& sizing) {
+  const auto pending = std::exchange(m_pending, std::nullopt);
+  if (!pending || sizing.ByOthers()) return;
+  m_state.place = pending->corner;
+  m_state.ownSize = pending->size;
+}
+
 // Once the window has stood at its place, the place it is moved to in the
-// same frame is the user's, kept from then on. A frame that comes anew (a
-// window manager restarted or replaced) or changes its borders is the
-// window manager's doing: the client area goes back to the place kept. A
-// window the window manager sized stands where it puts it, one of fixed
-// size asks for its own size back, and each goes back to the place kept
-// once it has its own size again; one sized with no state told (moved for
-// a pager under fluxbox) stays where it then stands, the user's place.
+// same frame is the user's, kept from then on, once the window manager has
+// not sized it there (Pend). A frame that comes anew (a window manager
+// restarted or replaced) or changes its borders is the window manager's
+// doing: the client area goes back to the user's place. A window the window
+// manager maximised or made full screen stands where it puts it, one of
+// fixed size asks for its own size back, and each goes back to the user's
+// place once it has its own size again.
 void ClientAreaPlace::FollowChanges() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
@@ -301,27 +331,37 @@ void ClientAreaPlace::FollowChanges() {
   const unsigned long frame = TopLevelOf(x->display, x->window);
   const auto corner = CornerOnScreen(*x);
   const WindowSizing sizing = SizingOf(*x);
+  // What the server tells with this request's number or a later one it tells after the state's read.
+  const unsigned long read = NextRequest(x->display) - 1;
   m_state.sizing = sizing;
-  if (sizing.ByOthers()) {
-    const bool withAState = sizing.maximised || sizing.fullScreen || m_sized == Sized::WithAState;
-    m_sized = withAState ? Sized::WithAState : Sized::Otherwise;
-    // Asked again as the window manager goes on sizing it, not for ever.
-    if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
-      ++m_sizeAsks;
-      m_sizingAsked = sizing;
-      AskForOwnSize(*x, sizing);
-    }
-    return;
-  }
+  if (sizing.ByOthers()) return SizedByThem(*x, sizing);
+  if (m_pending && m_pending->stateToldSince) TakePending(sizing);
   const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
   if (borders && !borders->HoldsTheClientArea(m_settledBorders)) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
-  const bool theirPlace = std::exchange(m_sized, Sized::No) == Sized::WithAState;
-  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
-  if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
+  const bool theirPlace = std::exchange(m_sizedWithAState, false);
+  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) {
+    // Read after the place pending, the state now tells whose it was.
+    TakePending(sizing);
+    return m_state.place ? Apply() : Settle();
+  }
+  if (frame == TopLevelOf(x->display, x->window)) Pend(*corner, sizing, read);
+}
+
+// Where the window stood just before was the window manager's: it may move
+// the window before it sizes it.
+void ClientAreaPlace::SizedByThem(const XWindowHandles& x, const WindowSizing& sizing) {
+  m_pending.reset();
+  m_sizedWithAState = m_sizedWithAState || sizing.maximised || sizing.fullScreen;
+  // Asked again as the window manager goes on sizing it, not for ever.
+  if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
+    ++m_sizeAsks;
+    m_sizingAsked = sizing;
+    AskForOwnSize(x, sizing);
+  }
 }
 
 bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
@@ -338,13 +378,14 @@ void ClientAreaPlace::LookForFrame() {
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   const bool sized = SizedByOthers();
+  TakePending(m_state.sizing);
   const Look look = LookNow();
   // A move since the map, told before the corner's read, is noted first;
   // the move from here hears of any told after it.
   if (!look.corner || StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = framed;
-  m_sized = sized ? Sized::WithAState : Sized::No;
+  m_sizedWithAState = sized;
   m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (sized) return;

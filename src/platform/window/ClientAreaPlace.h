@@ -60,6 +60,9 @@ class ClientAreaPlace {
   // Reads anew whether the window is mapped and minimised: for a show or a
   // hide of SDL's, which takes the window's map or unmap out of the queue.
   void ReadMapState();
+  // Reads the window's state now, so that the place it last stood at is
+  // known to be the user's or not: for the close, which stores it.
+  void SettlePlace();
   // Whether the window is mapped, and minimised, as last read: never a round trip.
   bool Mapped() const;
   bool Minimised() const;
@@ -93,12 +96,19 @@ class ClientAreaPlace {
   void ApplyFrom(const Look& look);
   void Follow(const XWindowHandles& x);
   void FollowChanges();
+  void SizedByThem(const XWindowHandles& x, const WindowSizing& sizing);
   bool SizedByOthers();
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
   // The client area stood at `corner` in a frame that holds it: the user's
   // place, and its size the user's while nothing else sizes it.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
+  // The client area stands at `corner` at its own size, read by the requests
+  // up to `read`: the user's place once the window's state says so after it.
+  void Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read);
+  // The place pending is the user's while the window is not sized by others
+  // now (`sizing` read after it), and was theirs otherwise.
+  void TakePending(const WindowSizing& sizing);
   WindowState StateOffX() const;
   ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
@@ -113,12 +123,23 @@ class ClientAreaPlace {
   bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
   bool m_mapSeen = false;                      // the window's map came, and no unmap since
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  // How others sized the window since it last had its own size: with a
-  // state the window manager tells (maximised, full screen, or as it first
-  // showed), where it then stands is theirs; with none (fluxbox sizes a
-  // window it moves for a pager), it is the user's.
-  enum class Sized { No, Otherwise, WithAState };
-  Sized m_sized = Sized::No;
+  // Whether the window manager told a state that sized the window (maximised,
+  // full screen, or as it first showed) since it last had its own size:
+  // where it then stands is theirs, and it goes back to the user's place.
+  bool m_sizedWithAState = false;
+  // Where the client area last stood at its own size in the frame it settled
+  // in, read by the requests up to the one numbered `read`. fluxbox moves a window it
+  // maximises before it tells the state, and sizes one it moves for a pager
+  // with no state at all: the place is the user's only once the window's
+  // state, told after that read or read when the place is needed, is still
+  // its own; one the window manager then sizes was theirs.
+  struct PendingPlace {
+    ScreenPoint corner;
+    ClientSize size;
+    unsigned long read = 0;
+    bool stateToldSince = false;
+  };
+  std::optional<PendingPlace> m_pending;
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last

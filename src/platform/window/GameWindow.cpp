@@ -240,6 +240,7 @@ BOOL IsZoomed(HWND window) {
 
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
   if (!platform::window::SdlWindowOf(window) || !placement) return FALSE;
+  clientArea->SettlePlace();
   const platform::window::WindowState state = clientArea->State();
   const platform::window::ScreenPoint place = state.place.value_or(platform::window::ScreenPoint{});
   placement->showCmd = state.sizing.maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
