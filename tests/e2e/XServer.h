@@ -98,8 +98,9 @@ class XServer {
   // the screen; true once it manages windows: it has taken the root window's
   // redirection and framed a probe window mapped after that, so that no
   // test's result hangs on how soon it gets to a window mapped early.
-  bool StartWindowManager(const char* name = "openbox") {
-    if (!SpawnWindowManager(name)) return false;
+  // `settings` ("NAME=value") go into its environment.
+  bool StartWindowManager(const char* name = "openbox", std::vector<std::string> settings = {}) {
+    if (!SpawnWindowManager(name, std::move(settings))) return false;
     Display* x = XOpenDisplay(Name().c_str());
     if (!x) return false;
     const bool managing = WaitFor([&] { return RedirectsTheRoot(x); }) && FramesAProbe(x);
@@ -130,6 +131,9 @@ class XServer {
     m_windowManager = 0;
     return true;
   }
+  // Lines of fluxbox's style (its resources, "name: value") that a fluxbox
+  // started from here on lays over its own.
+  void StyleFluxbox(std::string lines) { m_fluxboxStyle = std::move(lines); }
   // Stops the running window manager (SIGSTOP), as one that is busy holds every request.
   void HoldWindowManager() {
     if (m_windowManager > 0) kill(m_windowManager, SIGSTOP);
@@ -172,12 +176,12 @@ class XServer {
 
   // The window manager's files (fluxbox writes its settings under $HOME) go
   // to a folder of this server's own, and what it says to the terminal nowhere.
-  bool SpawnWindowManager(const char* name) {
+  bool SpawnWindowManager(const char* name, std::vector<std::string> settings = {}) {
     char home[] = "/tmp/zandrel-wm-XXXXXX";
     if (!mkdtemp(home)) return false;
     m_home = home;
-    if (std::strcmp(name, "fluxbox") == 0 && !WriteFluxboxSettings(m_home)) return false;
-    std::vector<std::string> settings = {"DISPLAY=" + Name(), "HOME=" + m_home};
+    if (std::strcmp(name, "fluxbox") == 0 && !WriteFluxboxSettings(m_home, m_fluxboxStyle)) return false;
+    settings.insert(settings.end(), {"DISPLAY=" + Name(), "HOME=" + m_home});
     std::vector<char*> envp = EnvironmentWith(settings);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -194,12 +198,12 @@ class XServer {
   // setter here and shows a box that takes the focus from the game window,
   // whose frames then stop as an inactive window's do. An unset background
   // leaves the root window alone.
-  static bool WriteFluxboxSettings(const std::filesystem::path& home) {
+  static bool WriteFluxboxSettings(const std::filesystem::path& home, const std::string& style) {
     const std::filesystem::path folder = home / ".fluxbox";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::ofstream overlay(folder / "overlay");
-    overlay << "background: unset\n";
+    overlay << "background: unset\n" << style;
     std::ofstream init(folder / "init");
     init << "session.styleOverlay: " << (folder / "overlay").string() << "\n";
     return !error && overlay.flush() && init.flush();
@@ -272,6 +276,7 @@ class XServer {
   pid_t m_windowManager = 0;
   std::string m_display;
   std::string m_home;  // the window manager's $HOME, removed with the server
+  std::string m_fluxboxStyle;
 };
 
 // A server stopped for the rest of a scope, as one that no longer answers,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "SecondCopy.h"
 #include "StoredPlace.h"
@@ -577,36 +578,68 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ClosedMinimised, ::testing::Values("twm
 // (fluxbox maximising it or making it full screen), or another program
 // resizing it under twm: the window takes its own 640 x 480 again, back at
 // the user's place, and that place is stored, not the sized window's corner.
+// fluxbox moves and sizes the window before it tells the state: a busy one
+// may tell it only after the player has looked (held here until then).
 struct Sizing {
   const char* name;
   const char* windowManager;
   void (*size)(Display* x, Window game);
+  bool stateToldLate = false;
 };
 
 void PrintTo(const Sizing& sizing, std::ostream* out) { *out << sizing.name; }
 
+void Maximise(Display* x, Window game) {
+  AskForWindowState(x, game, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+void MakeFullScreen(Display* x, Window game) { AskForWindowState(x, game, "_NET_WM_STATE_FULLSCREEN"); }
+
 const Sizing kSizings[] = {
-    {"FluxboxMaximises", "fluxbox",
-     [](Display* x, Window game) {
-       AskForWindowState(x, game, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-     }},
-    {"FluxboxFullScreen", "fluxbox",
-     [](Display* x, Window game) { AskForWindowState(x, game, "_NET_WM_STATE_FULLSCREEN"); }},
+    {"FluxboxMaximises", "fluxbox", &Maximise},
+    {"FluxboxFullScreen", "fluxbox", &MakeFullScreen},
+    {"FluxboxMaximisesTellingItLate", "fluxbox", &Maximise, true},
+    {"FluxboxFullScreenTellingItLate", "fluxbox", &MakeFullScreen, true},
     {"ResizedUnderTwm", "twm", [](Display* x, Window game) { XResizeWindow(x, game, 900, 700); }},
 };
 
-class FixedWindowSized : public UserPlace, public ::testing::WithParamInterface<Sizing> {};
+class FixedWindowSized : public UserPlace, public ::testing::WithParamInterface<Sizing> {
+ protected:
+  // The window manager's next write of a window's state waits for LetTheStateBeTold.
+  std::vector<std::string> StateHeld() {
+    return {std::string("LD_PRELOAD=") + CRASH_PRELOAD, "CRASH_PRELOAD_HOW=held-state",
+            "CRASH_PRELOAD_WHEN=" + (project / "hold").string()};
+  }
+  bool HoldTheState() {
+    std::ofstream(project / "hold") << "now\n";
+    return WaitUntil([&] { return fs::exists(project / "hold.armed"); });
+  }
+  bool StateHeldBack() {
+    return WaitUntil([&] { return fs::exists(project / "hold.held"); });
+  }
+  void LetTheStateBeTold() { std::ofstream(project / "hold.go") << "go\n"; }
+};
 
 TEST_P(FixedWindowSized, TakesItsSizeAgainAndStoresTheUsersPlace) {
-  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+  const bool late = GetParam().stateToldLate;
+  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager, late ? StateHeld() : std::vector<std::string>{}))
+      << GetParam().windowManager << " does not start";
   StorePlace({200, 150});
   ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
   ASSERT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
   ASSERT_TRUE(FramesGoOn());
+  if (late) {
+    ASSERT_TRUE(HoldTheState()) << "the window manager does not take the hold";
+  }
   // The sizing is read from the window's configurations, however soon the player undoes it.
   XSelectInput(x, GameWindow(), StructureNotifyMask);
   GetParam().size(x, GameWindow());
   ASSERT_TRUE(WaitUntil([&] { return SizedOtherwise(); }, Millis(5000))) << "the window was not sized";
+  if (late) {
+    // The player looks at the window sized and moved, its state not told yet.
+    ASSERT_TRUE(StateHeldBack()) << "the state was not held";
+    ASSERT_TRUE(FramesGoOn());
+    LetTheStateBeTold();
+  }
   EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; }, Millis(10000))) << "now " << ClientSize();
   EXPECT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
   ASSERT_TRUE(FramesGoOn());
@@ -703,6 +736,30 @@ TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PlaceWhereWindowManagersDiffer, ::testing::ValuesIn(kPlaceDifferences),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A frame thicker than most: fluxbox with a title bar 110 or 300 dots high
+// (a large style, a high-DPI scale). The client area shows at the stored
+// place, and a drag of the frame is kept and stored.
+class ThickFrame : public UserPlace, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThickFrame, ShowsAtTheStoredPlaceAndStoresADrag) {
+  server.StyleFluxbox("window.title.height: " + std::to_string(GetParam()) + "\n");
+  ASSERT_TRUE(server.StartWindowManager("fluxbox")) << "fluxbox does not start";
+  StorePlace({100, 350});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_GE(ClientInFrame().y, GetParam()) << "the style's title bar was not taken";
+  EXPECT_TRUE(StandsAt({100, 350})) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  MoveClientTo({300, 400});
+  EXPECT_TRUE(StandsAt({300, 400})) << "the frame did not move: now at " << ClientPlace();
+  EXPECT_TRUE(StaysAt({300, 400})) << "put back at " << ClientPlace();
+  kill(child, SIGHUP);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{300, 400}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleHeights, ThickFrame, ::testing::Values(110, 300),
+                         [](const auto& info) { return "Title" + std::to_string(info.param); });
 
 // How the window is sized where window managers differ: a size or a
 // maximised state the window manager gave the window is stored only as the

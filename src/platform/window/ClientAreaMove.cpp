@@ -7,12 +7,13 @@
 
 namespace platform::window {
 
-ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const FrameBorders& borders,
+ClientAreaMove::ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const Frame& frame,
                                ScreenPoint corner, unsigned long cornerRead, std::chrono::milliseconds bound)
     : m_x(x),
       m_place(place),
       m_size(size),
-      m_frame{place.x - borders.left, place.y - borders.top},
+      m_borders(frame.measured),
+      m_frame{place.x - frame.shown.left, place.y - frame.shown.top},
       m_bound(bound),
       m_cornerRead(cornerRead) {
   if (corner != place) Ask(corner);
@@ -67,14 +68,14 @@ bool ClientAreaMove::Over() {
 }
 
 // Once the window manager has answered the ask, a window moved on away
-// from the place, further than any frame's thickness puts the client area
+// from the place, further than the frame's thickness puts the client area
 // from where the frame was asked, is moved by the user.
 bool ClientAreaMove::MovedByTheUser(ScreenPoint corner) const { return m_answered && FurtherAway(corner); }
 
 // A window manager moves the window towards the place, or to one asked
 // before, never further from it.
 bool ClientAreaMove::FurtherAway(ScreenPoint corner) const {
-  return corner != m_askedBefore && BeyondAnyFrame(corner, m_place) &&
+  return corner != m_askedBefore && BeyondTheFrame(corner, m_place, m_borders) &&
          DistanceOff(corner, m_place) > DistanceOff(m_last, m_place);
 }
 

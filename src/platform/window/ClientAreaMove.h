@@ -19,7 +19,7 @@ class ClientAreaMove {
   // A client area already at the place asks nothing: the move is over.
   // `corner` is where the request numbered `cornerRead` read it.
   // `size` is the client area's own, which a user's move leaves as it is.
-  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const FrameBorders& borders,
+  ClientAreaMove(const XWindowHandles& x, ScreenPoint place, ClientSize size, const Frame& frame,
                  ScreenPoint corner, unsigned long cornerRead, std::chrono::milliseconds bound);
 
   // Where the client area is coming to: a user's move told since the last
@@ -63,6 +63,7 @@ class ClientAreaMove {
   XWindowHandles m_x;
   ScreenPoint m_place;
   ClientSize m_size;
+  FrameBorders m_borders;                    // the frame's, as measured
   std::optional<ScreenPoint> m_askedBefore;  // the place asked before the user's was taken
   ScreenPoint m_frame;                       // the frame's corner last asked for
   std::chrono::milliseconds m_bound;

@@ -35,8 +35,8 @@ void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::millisecon
   Apply();
 }
 
-ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders) const {
-  return m_hold ? m_hold(*m_state.place, borders.value_or(FrameBorders{})) : *m_state.place;
+ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
+  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}, m_state.ownSize) : *m_state.place;
 }
 
 // A window not shown yet is put at the place as it stands, and put there
@@ -44,24 +44,25 @@ ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<FrameBorders>& borders
 void ClientAreaPlace::Apply() { ApplyFrom(LookNow()); }
 
 void ClientAreaPlace::ApplyFrom(const Look& look) {
+  m_pending.reset();
   m_move.reset();
   m_movedSinceMap.reset();
   m_settledFrame = 0;
   const auto x = XWindowOf(m_window);
-  const ScreenPoint place = PlaceFor(look.borders);
-  if (!x || !look.borders || !look.corner) {
+  const ScreenPoint place = PlaceFor(look.frame);
+  if (!x || !look.frame || !look.corner) {
     SDL_SetWindowPosition(m_window, place.x, place.y);
     if (x) Follow(*x);
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.borders, *look.corner, look.cornerRead,
+  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.frame, *look.corner, look.cornerRead,
                                             m_bound);
 }
 
 ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
   Look look;
-  look.borders = ShownFrameBorders(m_window);
+  look.frame = ReadFrame(m_window);
   const auto x = XWindowOf(m_window);
   if (!x) return look;
   look.cornerRead = NextRequest(x->display);
@@ -71,12 +72,13 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
-  if (m_frameToLookFor && m_state.place) return PlaceFor(ShownFrameBorders(m_window));
+  // With the frame it last stood in: the one coming is not known before it shows.
+  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledBorders);
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
 void ClientAreaPlace::SizeTo(ClientSize size) {
-  m_state.ownSize = size;
+  m_state.ownSize = m_state.sizing.size = size;
   SDL_SetWindowSize(m_window, size.width, size.height);
 }
 
@@ -94,6 +96,11 @@ void ClientAreaPlace::FixAt(ClientSize size) {
   SizeTo(size);
   SDL_SetWindowResizable(m_window, SDL_FALSE);
   m_state.sizing.fixed = size;
+}
+
+void ClientAreaPlace::SettlePlace() {
+  const auto x = XWindowOf(m_window);
+  if (x && m_pending) TakePending(SizingOf(*x));
 }
 
 void ClientAreaPlace::ReadMapState() {
@@ -125,17 +132,19 @@ bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_state.m
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
   WindowState state = m_state;
+  if (m_pending) {
+    state.place = m_pending->corner;
+    state.ownSize = m_pending->size;
+  }
   if (const auto coming = Coming()) state.place = coming;
-  if (!state.place) state.place = ClientCornerOnScreen(m_window);  // not placed yet
+  if (!state.place) state.place = SdlPlace();  // not placed yet: where SDL made it
   return state;
 }
 
 // SDL's window flags and place, where it drives the window through no X server.
 WindowState ClientAreaPlace::StateOffX() const {
   WindowState state = m_state;
-  ScreenPoint place;
-  SDL_GetWindowPosition(m_window, &place.x, &place.y);
-  state.place = place;
+  state.place = SdlPlace();
   SDL_GetWindowSize(m_window, &state.sizing.size.width, &state.sizing.size.height);
   const Uint32 flags = SDL_GetWindowFlags(m_window);
   state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
@@ -146,12 +155,23 @@ WindowState ClientAreaPlace::StateOffX() const {
   return state;
 }
 
+ScreenPoint ClientAreaPlace::SdlPlace() const {
+  ScreenPoint place;
+  SDL_GetWindowPosition(m_window, &place.x, &place.y);
+  return place;
+}
+
 namespace {
 
 // The events by which a window's place, size or frame change; a window
-// manager's maximise or full screen sizes the window as well.
+// manager's maximise or full screen sizes the window as well, and may be
+// told only after it has moved and sized it; a frame's extents may be told
+// after it has changed.
 bool MayMoveOrSize(const XEvent& event) {
   switch (event.type) {
+    case PropertyNotify:
+      return event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False) ||
+             event.xproperty.atom == XInternAtom(event.xany.display, "_NET_FRAME_EXTENTS", False);
     case ConfigureNotify:
     case ReparentNotify:
     case MapNotify:
@@ -184,6 +204,9 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   const bool ofTheWindow = xevent->xany.window == x->window;
   if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_changed = true;
   if (!ofTheWindow) return;
+  if (m_pending && xevent->type == PropertyNotify && xevent->xany.serial >= m_pending->read &&
+      xevent->xproperty.atom == XInternAtom(x->display, "_NET_WM_STATE", False))
+    m_pending->stateToldSince = true;
   Follow(*x);
   if (MayMapOrMinimise(*xevent)) m_mapStateDue = true;
   if (m_move) m_move->Note(*xevent);
@@ -221,7 +244,9 @@ void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& eve
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
-  m_framed = m_frameToLookFor = m_sized = m_mapSeen = false;
+  m_framed = m_frameToLookFor = m_mapSeen = false;
+  m_sizedWithAState = false;
+  m_pending.reset();
   m_state.mapped = m_state.minimised = false;
   m_mapStateDue = true;
   m_settledFrame = 0;
@@ -253,26 +278,46 @@ bool ClientAreaPlace::SizedByOthers() {
 void ClientAreaPlace::Settle() {
   const auto x = XWindowOf(m_window);
   m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
-  m_settledBorders = MeasureFrameBorders(m_window);
+  const auto frame = ReadFrame(m_window);
   if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
-  if (x && corner && m_settledBorders && m_settledBorders->HoldTheClientArea()) Stood(*corner, SizingOf(*x));
+  // A frame shown in passing is not the one the window stands in.
+  if (!frame || !frame->HoldsTheClientArea(m_settledBorders)) return;
+  m_settledBorders = frame;
+  if (x && corner) Stood(*corner, SizingOf(*x));
 }
 
 void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
+  m_pending.reset();
   m_state.sizing = sizing;
-  if (sizing.maximised || sizing.fullScreen) return;
+  if (sizing.ByOthers()) return;
   m_state.place = corner;
-  if (!sizing.ByOthers()) m_state.ownSize = sizing.size;
+  m_state.ownSize = sizing.size;
+}
+
+void ClientAreaPlace::Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read) {
+  m_state.sizing = sizing;
+  if (m_state.place == corner && m_state.ownSize == sizing.size)
+    m_pending.reset();
+  else if (!m_pending || m_pending->corner != corner || m_pending->size != sizing.size)
+    m_pending = PendingPlace{corner, sizing.size, read};
+}
+
+void ClientAreaPlace::TakePending(const WindowSizing& sizing) {
+  const auto pending = std::exchange(m_pending, std::nullopt);
+  if (!pending || sizing.ByOthers()) return;
+  m_state.place = pending->corner;
+  m_state.ownSize = pending->size;
 }
 
 // Once the window has stood at its place, the place it is moved to in the
-// same frame is the user's, kept from then on. A frame that comes anew (a
-// window manager restarted or replaced) or changes its borders is the
-// window manager's doing: the client area goes back to the place kept. A
-// window the window manager sized stands where it puts it, one of fixed
-// size asks for its own size back, and each goes back to the place kept
-// once it has its own size again.
+// same frame is the user's, kept from then on, once the window manager has
+// not sized it there (Pend). A frame that comes anew (a window manager
+// restarted or replaced) or changes its borders is the window manager's
+// doing: the client area goes back to the user's place. A window the window
+// manager maximised or made full screen stands where it puts it, one of
+// fixed size asks for its own size back, and each goes back to the user's
+// place once it has its own size again.
 void ClientAreaPlace::FollowChanges() {
   const auto x = XWindowOf(m_window);
   if (!x) return;
@@ -286,34 +331,42 @@ void ClientAreaPlace::FollowChanges() {
   const unsigned long frame = TopLevelOf(x->display, x->window);
   const auto corner = CornerOnScreen(*x);
   const WindowSizing sizing = SizingOf(*x);
+  // What the server tells with this request's number or a later one it tells after the state's read.
+  const unsigned long read = NextRequest(x->display) - 1;
   m_state.sizing = sizing;
-  if (sizing.ByOthers()) {
-    m_sized = true;
-    // Sized as it is moved (fluxbox sizes a window it moves for a pager):
-    // the move is the user's, and the size is asked back.
-    if (corner && InTheSettledFrame(frame, MeasureFrameBorders(m_window))) Stood(*corner, sizing);
-    // Asked again as the window manager goes on sizing it, not for ever.
-    if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
-      ++m_sizeAsks;
-      m_sizingAsked = sizing;
-      AskForOwnSize(*x, sizing);
-    }
-    return;
-  }
-  const auto borders = MeasureFrameBorders(m_window);
+  if (sizing.ByOthers()) return SizedByThem(*x, sizing);
+  if (m_pending && m_pending->stateToldSince) TakePending(sizing);
+  const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
-  if (borders && !borders->HoldTheClientArea()) return;
+  if (borders && !borders->HoldsTheClientArea(m_settledBorders)) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
-  const bool resized = std::exchange(m_sized, false);
-  if (!corner || resized || !InTheSettledFrame(frame, borders)) return m_state.place ? Apply() : Settle();
-  if (frame == TopLevelOf(x->display, x->window)) Stood(*corner, sizing);
+  const bool theirPlace = std::exchange(m_sizedWithAState, false);
+  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) {
+    // Read after the place pending, the state now tells whose it was.
+    TakePending(sizing);
+    return m_state.place ? Apply() : Settle();
+  }
+  if (frame == TopLevelOf(x->display, x->window)) Pend(*corner, sizing, read);
 }
 
-bool ClientAreaPlace::InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const {
-  if (frame != m_settledFrame || borders.has_value() != m_settledBorders.has_value()) return false;
-  return !borders || borders->PlaceTheClientAlike(*m_settledBorders);
+// Where the window stood just before was the window manager's: it may move
+// the window before it sizes it.
+void ClientAreaPlace::SizedByThem(const XWindowHandles& x, const WindowSizing& sizing) {
+  m_pending.reset();
+  m_sizedWithAState = m_sizedWithAState || sizing.maximised || sizing.fullScreen;
+  // Asked again as the window manager goes on sizing it, not for ever.
+  if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
+    ++m_sizeAsks;
+    m_sizingAsked = sizing;
+    AskForOwnSize(x, sizing);
+  }
+}
+
+bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
+  if (topLevel != m_settledFrame || frame.has_value() != m_settledBorders.has_value()) return false;
+  return !frame || frame->measured.PlaceTheClientAlike(m_settledBorders->measured);
 }
 
 // The frame is known once the window shows: a window manager maps its frame
@@ -325,17 +378,20 @@ void ClientAreaPlace::LookForFrame() {
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   const bool sized = SizedByOthers();
+  TakePending(m_state.sizing);
   const Look look = LookNow();
   // A move since the map, told before the corner's read, is noted first;
   // the move from here hears of any told after it.
   if (!look.corner || StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = framed;
-  m_sized = m_changed = sized;
+  m_sizedWithAState = sized;
+  m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
-  if (m_sized) return;
+  if (sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place && !(movedSinceMap && BeyondAnyFrame(*movedSinceMap, PlaceFor(look.borders))))
+  if (m_state.place &&
+      !(movedSinceMap && look.frame && BeyondTheFrame(*movedSinceMap, PlaceFor(look.frame), look.frame->measured)))
     ApplyFrom(look);
   else
     Settle();

@@ -31,8 +31,9 @@ class ClientAreaPlace {
   ClientAreaPlace& operator=(const ClientAreaPlace&) = delete;
 
   // The place the client area takes for the place asked, given the frame
-  // around it (all 0 while none is known).
-  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame)>;
+  // around it (all 0 while none is known) and the client area's own size,
+  // which it has there.
+  using Hold = std::function<ScreenPoint(ScreenPoint asked, const FrameBorders& frame, ClientSize size)>;
 
   // Puts the client area's corner at `place`. A window manager that puts
   // the frame's corner where the client asked (twm), or adds an offset of
@@ -47,8 +48,10 @@ class ClientAreaPlace {
   // The place the client area is being put at: a move going on, a frame
   // that may be coming, which the client area goes back from, or the place
   // kept while the window manager has sized the window. None otherwise.
+  // Never a round trip.
   std::optional<ScreenPoint> Coming() const;
-  // Sizes the client area as the player asks: the size it has of its own.
+  // Sizes the client area as the player asks: the size it has of its own,
+  // and its size in the record until the server tells another, as SDL has it.
   void SizeTo(ClientSize size);
   // Lets the user size the window by its frame, or fixes it at the size it has.
   void SetSizeable(bool sizeable);
@@ -57,13 +60,16 @@ class ClientAreaPlace {
   // Reads anew whether the window is mapped and minimised: for a show or a
   // hide of SDL's, which takes the window's map or unmap out of the queue.
   void ReadMapState();
+  // Reads the window's state now, so that the place it last stood at is
+  // known to be the user's or not: for the close, which stores it.
+  void SettlePlace();
   // Whether the window is mapped, and minimised, as last read: never a round trip.
   bool Mapped() const;
   bool Minimised() const;
   // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
   WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
-  // at while it is. Off X, SDL's idea of it.
+  // at while it is: never a round trip. Off X, SDL's idea of it.
   WindowState State() const;
 
  private:
@@ -76,12 +82,12 @@ class ClientAreaPlace {
   void ReadMapStateOnceCaughtUp();
   void LookForFrame();
   // The place asked, as the hold has it with the frame there is (none known: no frame).
-  ScreenPoint PlaceFor(const std::optional<FrameBorders>& borders) const;
-  // The frame's borders and the client area's corner, read last, and the
+  ScreenPoint PlaceFor(const std::optional<Frame>& frame) const;
+  // The frame and the client area's corner, read last, and the
   // number of the request that read it: what was told before that is in
   // the event queue once it is read.
   struct Look {
-    std::optional<FrameBorders> borders;
+    std::optional<Frame> frame;
     std::optional<ScreenPoint> corner;
     unsigned long cornerRead = 0;
   };
@@ -90,15 +96,23 @@ class ClientAreaPlace {
   void ApplyFrom(const Look& look);
   void Follow(const XWindowHandles& x);
   void FollowChanges();
+  void SizedByThem(const XWindowHandles& x, const WindowSizing& sizing);
   bool SizedByOthers();
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
   // The client area stood at `corner` in a frame that holds it: the user's
   // place, and its size the user's while nothing else sizes it.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
+  // The client area stands at `corner` at its own size, read by the requests
+  // up to `read`: the user's place once the window's state says so after it.
+  void Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read);
+  // The place pending is the user's while the window is not sized by others
+  // now (`sizing` read after it), and was theirs otherwise.
+  void TakePending(const WindowSizing& sizing);
   WindowState StateOffX() const;
+  ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
-  bool InTheSettledFrame(unsigned long frame, const std::optional<FrameBorders>& borders) const;
+  bool InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
@@ -109,12 +123,28 @@ class ClientAreaPlace {
   bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
   bool m_mapSeen = false;                      // the window's map came, and no unmap since
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  bool m_sized = false;                        // maximised, full screen or sized otherwise by the window manager
+  // Whether the window manager told a state that sized the window (maximised,
+  // full screen, or as it first showed) since it last had its own size:
+  // where it then stands is theirs, and it goes back to the user's place.
+  bool m_sizedWithAState = false;
+  // Where the client area last stood at its own size in the frame it settled
+  // in, read by the requests up to the one numbered `read`. fluxbox moves a window it
+  // maximises before it tells the state, and sizes one it moves for a pager
+  // with no state at all: the place is the user's only once the window's
+  // state, told after that read or read when the place is needed, is still
+  // its own; one the window manager then sizes was theirs.
+  struct PendingPlace {
+    ScreenPoint corner;
+    ClientSize size;
+    unsigned long read = 0;
+    bool stateToldSince = false;
+  };
+  std::optional<PendingPlace> m_pending;
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
   unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
-  std::optional<FrameBorders> m_settledBorders;  // that frame's borders then
+  std::optional<Frame> m_settledBorders;      // the frame it last stood in, as it was then
   bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
   bool m_changed = false;     // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;

@@ -193,9 +193,10 @@ BOOL ShowGameWindow(HWND window, int showCommand) {
 void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl) return;
-  auto hold = [sdl, rule = std::move(rule)](window::ScreenPoint asked, const window::FrameBorders& frame) {
-    WindowSurroundings surroundings{{frame.left, frame.top, frame.right, frame.bottom}, {}, DisplayMonitors()};
-    SDL_GetWindowSize(sdl, &surroundings.client.cx, &surroundings.client.cy);
+  auto hold = [rule = std::move(rule)](window::ScreenPoint asked, const window::FrameBorders& frame,
+                                       window::ClientSize size) {
+    WindowSurroundings surroundings{
+        {frame.left, frame.top, frame.right, frame.bottom}, {size.width, size.height}, DisplayMonitors()};
     const POINT held = rule(POINT{asked.x, asked.y}, surroundings);
     return window::ScreenPoint{held.x, held.y};
   };
@@ -205,10 +206,9 @@ void PlaceGameWindow(HWND window, POINT place, PlaceRule rule) {
 BOOL GetGameWindowRect(HWND window, RECT* rect) {
   SDL_Window* sdl = window::SdlWindowOf(window);
   if (!sdl || !rect) return FALSE;
-  const window::ScreenPoint place = clientArea->State().place.value_or(window::ScreenPoint{});
-  SDL_Rect r{place.x, place.y, 0, 0};
-  SDL_GetWindowSize(sdl, &r.w, &r.h);
-  *rect = RectOf(r);
+  const window::WindowState state = clientArea->State();
+  const window::ScreenPoint place = state.place.value_or(window::ScreenPoint{});
+  *rect = RectOf(SDL_Rect{place.x, place.y, state.sizing.size.width, state.sizing.size.height});
   return TRUE;
 }
 
@@ -240,6 +240,7 @@ BOOL IsZoomed(HWND window) {
 
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
   if (!platform::window::SdlWindowOf(window) || !placement) return FALSE;
+  clientArea->SettlePlace();
   const platform::window::WindowState state = clientArea->State();
   const platform::window::ScreenPoint place = state.place.value_or(platform::window::ScreenPoint{});
   placement->showCmd = state.sizing.maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;

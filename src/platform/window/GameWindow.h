@@ -54,7 +54,10 @@ BOOL IsZoomed(HWND window);
 // The window as the user left it: its client area at the user's place (the
 // last it stood at, whatever a window manager shows of it in passing) with
 // the size it has of its own (a maximised or full-screen window's size
-// before), and SW_SHOWMAXIMIZED while it is maximised. Main thread only.
+// before), and SW_SHOWMAXIMIZED while it is maximised. The window's state
+// is read from the server once, to tell whether the place it last stood at
+// is the user's or one a window manager moved it to as it sized it. Main
+// thread only.
 struct WINDOWPLACEMENT {
   int showCmd = SW_SHOWNORMAL;
   RECT rcNormalPosition;

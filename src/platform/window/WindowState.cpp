@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -17,7 +18,19 @@ int DistanceOff(ScreenPoint corner, ScreenPoint place) {
   return std::max(std::abs(corner.x - place.x), std::abs(corner.y - place.y));
 }
 
-bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place) { return DistanceOff(corner, place) > kFrameReach; }
+bool BeyondTheFrame(ScreenPoint corner, ScreenPoint place, const FrameBorders& frame) {
+  return DistanceOff(corner, place) > 2 * frame.Widest();
+}
+
+bool Frame::HoldsTheClientArea(const std::optional<Frame>& before) const {
+  const auto hidden = [](const Frame& frame) {
+    const FrameBorders& m = frame.measured;
+    const FrameBorders& s = frame.shown;
+    return FrameBorders{m.left - s.left, m.top - s.top, m.right - s.right, m.bottom - s.bottom};
+  };
+  const bool inside = std::min({measured.left, measured.top, measured.right, measured.bottom}) >= 0;
+  return inside && (!before || before->window != window || hidden(*before) == hidden(*this));
+}
 
 std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   Window child = 0;
@@ -27,28 +40,25 @@ std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   return ScreenPoint{screenX, screenY};
 }
 
-std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window) {
-  const auto x = XWindowOf(window);
-  return x ? CornerOnScreen(*x) : std::nullopt;
-}
+namespace {
 
-std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window) {
-  const auto x = XWindowOf(window);
-  if (!x || !Mapped(*x)) return std::nullopt;
-  const Window topLevel = TopLevelOf(x->display, x->window);
+// The frame's borders, measured from the window's place in it.
+std::optional<FrameBorders> MeasureFrameBorders(const XWindowHandles& x, Window topLevel) {
   XWindowAttributes client{}, frame{};
   int inFrameX = 0, inFrameY = 0;
   Window child = 0;
   // Measured inside the frame, so that a move of the frame between the asks
   // (the user's, as the window is looked at) reads as no change of borders.
-  if (!XGetWindowAttributes(x->display, x->window, &client) || !XGetWindowAttributes(x->display, topLevel, &frame) ||
-      !XTranslateCoordinates(x->display, x->window, topLevel, 0, 0, &inFrameX, &inFrameY, &child))
+  if (!XGetWindowAttributes(x.display, x.window, &client) || !XGetWindowAttributes(x.display, topLevel, &frame) ||
+      !XTranslateCoordinates(x.display, x.window, topLevel, 0, 0, &inFrameX, &inFrameY, &child))
     return std::nullopt;
   // A window's place is its border's outer corner; its size leaves the border out.
   const int left = frame.border_width + inFrameX, top = frame.border_width + inFrameY;
   return FrameBorders{left, top, frame.width + 2 * frame.border_width - left - client.width,
                       frame.height + 2 * frame.border_width - top - client.height};
 }
+
+}  // namespace
 
 int MapState(const XWindowHandles& x) {
   XWindowAttributes attributes{};
@@ -108,19 +118,23 @@ std::vector<Atom> States(const XWindowHandles& x) {
 
 }  // namespace
 
-std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window) {
-  const auto measured = MeasureFrameBorders(window);
-  if (!measured || !measured->HoldTheClientArea()) return measured;
+std::optional<Frame> ReadFrame(SDL_Window* window) {
   const auto x = XWindowOf(window);
+  if (!x || !Mapped(*x)) return std::nullopt;
+  const unsigned long topLevel = TopLevelOf(x->display, x->window);
+  const auto measured = MeasureFrameBorders(*x, topLevel);
+  if (!measured) return std::nullopt;
+  Frame frame{topLevel, *measured, *measured};
   const std::vector<unsigned long> told = PropertyItems(x->display, x->window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
-  if (told.size() != 4) return measured;
+  if (told.size() != 4) return frame;
   // No side is shown wider than the frame is.
-  const auto side = [](unsigned long shown, int frame) {
-    return static_cast<int>(std::min(shown, static_cast<unsigned long>(frame)));
+  const auto side = [](unsigned long shown, int measuredSide) {
+    return std::min(static_cast<int>(std::min<unsigned long>(shown, INT_MAX)), measuredSide);
   };
   // Told as left, right, top, bottom.
-  return FrameBorders{side(told[0], measured->left), side(told[2], measured->top), side(told[1], measured->right),
-                      side(told[3], measured->bottom)};
+  frame.shown = {side(told[0], measured->left), side(told[2], measured->top), side(told[1], measured->right),
+                 side(told[3], measured->bottom)};
+  return frame;
 }
 
 bool Iconic(const XWindowHandles& x) {

@@ -15,28 +15,41 @@ struct ScreenPoint {
   int x = 0, y = 0;
   bool operator==(const ScreenPoint&) const = default;
 };
-// Dots, more than any frame's side.
-inline constexpr int kFrameReach = 100;
-
 // How far the client area stands from `place`, along the axis it is further on.
 int DistanceOff(ScreenPoint corner, ScreenPoint place);
-// Further from `place` than any frame's thickness puts the client area from
-// where a window manager was asked to put it: not the window manager's doing.
-bool BeyondAnyFrame(ScreenPoint corner, ScreenPoint place);
 
 // A frame's thickness on each side.
 struct FrameBorders {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const FrameBorders&) const = default;
-  // No side wider than any frame's, nor one the client area stands out of: a
-  // frame that does is shown in passing (an animation's, or one the window
-  // manager has not yet sized back around the client area).
-  bool HoldTheClientArea() const {
-    return std::min({left, top, right, bottom}) >= 0 && std::max({left, top, right, bottom}) <= kFrameReach;
-  }
+  int Widest() const { return std::max({left, top, right, bottom}); }
   // The client area stands at the same place in both: a frame that only
   // grows or shrinks past it (sized with it) moves it nowhere.
   bool PlaceTheClientAlike(const FrameBorders& other) const { return left == other.left && top == other.top; }
+};
+
+// Further from `place` than the frame's thickness puts the client area from
+// where a window manager was asked to put it: not the window manager's doing.
+// One that takes the frame's corner asked for the client area's may then
+// put its frame past it (twm's title bar counts twice): twice the frame's
+// widest side is its doing at most.
+bool BeyondTheFrame(ScreenPoint corner, ScreenPoint place, const FrameBorders& frame);
+
+// The frame a window manager put around the mapped window (its top-level
+// window): its borders as measured from the window's place in it, which twm
+// and others tell nowhere, and the part of them it shows, as it tells it
+// (_NET_FRAME_EXTENTS), which is what it places by the window's gravity and
+// keeps on the screen: metacity's frame also has borders that show nothing
+// and only take the pointer. The measured borders where none are told.
+struct Frame {
+  unsigned long window = 0;
+  FrameBorders measured, shown;
+  bool operator==(const Frame&) const = default;
+  // The client area stands inside it, and, in the frame that held it
+  // `before`, so does the part that shows nothing: a frame shown in passing
+  // (an animation's, or one the window manager has not yet sized back
+  // around the client area) measures otherwise than it tells, however wide.
+  bool HoldsTheClientArea(const std::optional<Frame>& before) const;
 };
 
 struct ClientSize {
@@ -72,19 +85,11 @@ struct WindowState {
   bool minimised = false;
 };
 
-std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
 // The client area's corner on the screen, read from the X server (SDL's own
 // idea of it misses a frame moved without a synthetic ConfigureNotify).
-std::optional<ScreenPoint> ClientCornerOnScreen(SDL_Window* window);
-// The frame a window manager put around the mapped window, on each side,
-// measured from the window's place in its frame: twm and others tell it
-// nowhere (no _NET_FRAME_EXTENTS). None while the window is not mapped.
-std::optional<FrameBorders> MeasureFrameBorders(SDL_Window* window);
-// The part of that frame the window manager shows, as it tells it
-// (_NET_FRAME_EXTENTS), which is what it places by the window's gravity and
-// keeps on the screen: metacity's frame also has borders that show nothing
-// and only take the pointer. The measured frame where none is told.
-std::optional<FrameBorders> ShownFrameBorders(SDL_Window* window);
+std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
+// The frame around the window as it is now. None while the window is not mapped.
+std::optional<Frame> ReadFrame(SDL_Window* window);
 // How the window is sized now.
 WindowSizing SizingOf(const XWindowHandles& x);
 // IsViewable: mapped, and so is every window it stands in (a window

@@ -38,7 +38,11 @@
 //   failed-connect-other  such a connect starts a thread that crashes, and
 //                  waits for its end there;
 //   held-connect   such a connect that succeeds makes the file WHEN.held,
-//                  waits for the file WHEN.go, and crashes.
+//                  waits for the file WHEN.go, and crashes;
+//   held-state     preloaded into a window manager instead: its next write of
+//                  a window's _NET_WM_STATE makes the file WHEN.held and
+//                  waits for the file WHEN.go, as a busy one tells a state it
+//                  has already carried out late.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -179,8 +183,12 @@ Function Next(const char* name) {
 __attribute__((constructor)) void Start() {
   const char* file = getenv("CRASH_PRELOAD_WHEN");
   const char* mode = getenv("CRASH_PRELOAD_HOW");
-  if (!file || !mode || strcmp(program_invocation_short_name, "zandrel") != 0) return;
+  if (!file || !mode) return;
   how = mode;
+  if (!Is("held-state") && strcmp(program_invocation_short_name, "zandrel") != 0) {
+    how = "";
+    return;
+  }
   when = file;
   pthread_t watcher;
   if (pthread_create(&watcher, nullptr, &WatchForTheFile, nullptr) == 0) pthread_detach(watcher);
@@ -333,6 +341,19 @@ int XMoveWindow(Display* display, Window window, int x, int y) {
     WaitForFile(Beside(".goon").c_str());
   }
   return result;
+}
+
+int XChangeProperty(Display* display, Window window, Atom property, Atom type, int format, int mode,
+                    const unsigned char* data, int count) {
+  static const auto next =
+      Next<int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int)>("XChangeProperty");
+  static std::atomic<bool> held{false};
+  if (Is("held-state") && armed.load() && property == XInternAtom(display, "_NET_WM_STATE", True) &&
+      !held.exchange(true)) {
+    MakeFileBeside(".held");
+    WaitForFile(Beside(".go").c_str());
+  }
+  return next(display, window, property, type, format, mode, data, count);
 }
 
 }  // extern "C"
