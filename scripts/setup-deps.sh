@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev pkg-config
   libsdl2-dev libx11-dev libxi-dev libxkbcommon-dev libxfixes-dev libxtst-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic libimgui-dev
   libvorbis-dev libfluidsynth-dev timgm6mb-soundfont libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox twm fluxbox xfwm4 metacity
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xserver-xephyr openbox twm fluxbox xfwm4 metacity icewm
   ibus ibus-anthy dbus-x11 dconf-service libglib2.0-bin fcitx5 fcitx5-anthy fcitx5-frontend-gtk3
 )
 

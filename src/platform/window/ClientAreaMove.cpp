@@ -24,7 +24,8 @@ void ClientAreaMove::Note(const XEvent& event) {
   if (event.type != ConfigureNotify || configure.window != m_x.window || event.xany.serial < m_cornerRead) return;
   const ScreenPoint told{configure.x, configure.y};
   if (event.xany.serial < m_askedSerial) {
-    if (configure.send_event && FurtherAway(told)) TakeUsersPlace(told, told);
+    // An unframed window's own configuration tells its place on the screen too.
+    if ((configure.send_event || !Framed()) && FurtherAway(told)) TakeUsersPlace(told, told);
     return;
   }
   Answered();

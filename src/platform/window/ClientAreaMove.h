@@ -30,9 +30,9 @@ class ClientAreaMove {
   // (synthetic, which tells the client area's place on the screen) or the
   // server's. One that puts the client area at the place ends the move,
   // however soon the user moves the window on. One that tells the user's
-  // move, made before the window manager carried out the ask, which puts the
-  // window back, has the user's place asked for after it: told before the
-  // ask reached the server, or since, while the ask's own answer is still
+  // move, made before the window manager (or, with none, the server) carried
+  // out the ask, which puts the window back, has the user's place asked for
+  // after it: told before the ask reached the server, or since, while the ask's own answer is still
   // to come (a window manager busy with both tells of the user's move last).
   // The window told at a place asked before, or at a size not its own, is
   // the window manager's doing: a late answer, or a sizing of its own.

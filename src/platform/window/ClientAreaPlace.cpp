@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/window/ClientAreaMove.h"
@@ -203,6 +204,10 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   // keys and the pointer's motion ask the server nothing.
   const bool ofTheWindow = xevent->xany.window == x->window;
   if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_changed = true;
+  if (xevent->type == DestroyNotify && m_leavingManager && xevent->xdestroywindow.window == m_leavingManager) {
+    m_leavingManager = 0;
+    m_changed = true;
+  }
   if (!ofTheWindow) return;
   if (m_pending && xevent->type == PropertyNotify && xevent->xany.serial >= m_pending->read &&
       xevent->xproperty.atom == XInternAtom(x->display, "_NET_WM_STATE", False))
@@ -240,6 +245,44 @@ void ClientAreaPlace::NoteFrameAndMap(const XWindowHandles& x, const XEvent& eve
   }
 }
 
+namespace {
+
+// The window manager's window that holds the screen's WM_S0 selection; 0 while none does.
+unsigned long WindowManagerWindow(const XWindowHandles& x) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(x.display));
+  return XGetSelectionOwner(x.display, XInternAtom(x.display, selection.c_str(), False));
+}
+
+// The window manager holding WM_S0 now, watched for its end (its window's
+// destruction); 0 when none holds it. Asked again once watched: one that
+// ended before the watch reached the server tells nothing.
+unsigned long WatchWindowManagerEnd(const XWindowHandles& x) {
+  const unsigned long manager = WindowManagerWindow(x);
+  if (!manager) return 0;
+  XSelectInput(x.display, manager, StructureNotifyMask);
+  return WindowManagerWindow(x) == manager ? manager : 0;
+}
+
+// A window manager runs: one holds WM_S0, or the root's redirection (twm holds no selection).
+bool WindowManagerRuns(const XWindowHandles& x) {
+  XWindowAttributes root{};
+  return WindowManagerWindow(x) || (XGetWindowAttributes(x.display, DefaultRootWindow(x.display), &root) &&
+                                    (root.all_event_masks & SubstructureRedirectMask));
+}
+
+// Where a frame taken away leaves the client area that stood at `place`
+// in it: there still (the server keeps it there as a window manager ends),
+// or at the frame's corner, measured or as told (where a window manager
+// that quits puts it).
+bool LeftWhereItsFrameWas(ScreenPoint corner, ScreenPoint place, const Frame& frame) {
+  const auto cornerOf = [&](const FrameBorders& borders) {
+    return ScreenPoint{place.x - borders.left, place.y - borders.top};
+  };
+  return corner == place || corner == cornerOf(frame.measured) || corner == cornerOf(frame.shown);
+}
+
+}  // namespace
+
 // A window made anew (a renderer that needs another kind) starts unmapped on the root window.
 void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
@@ -252,6 +295,7 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   m_settledFrame = 0;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
+  m_leavingManager = 0;
 }
 
 // A window the window manager maximises or makes full screen during a move
@@ -346,7 +390,7 @@ void ClientAreaPlace::FollowChanges() {
   if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) {
     // Read after the place pending, the state now tells whose it was.
     TakePending(sizing);
-    return m_state.place ? Apply() : Settle();
+    return AfterANewFrame(*x, frame);
   }
   if (frame == TopLevelOf(x->display, x->window)) Pend(*corner, sizing, read);
 }
@@ -362,6 +406,28 @@ void ClientAreaPlace::SizedByThem(const XWindowHandles& x, const WindowSizing& s
     m_sizingAsked = sizing;
     AskForOwnSize(x, sizing);
   }
+}
+
+// The place a window manager leaves the window at as it quits is its own:
+// once it has ended, the window goes back to the user's place, unless it
+// was moved from there since, with no window manager left to move it: by
+// the user. One still quitting is not asked (its answer never comes); its
+// end is awaited.
+void ClientAreaPlace::AfterANewFrame(const XWindowHandles& x, unsigned long topLevel) {
+  const bool unframed = Unframed(x, topLevel);
+  m_leavingManager = unframed ? WatchWindowManagerEnd(x) : 0;
+  if (m_leavingManager) return;
+  // Judged from the corner the move back would start from: a move told after it is the move's to hear of.
+  const Look look = LookNow();
+  const bool movedSince = unframed && look.corner && !WindowManagerRuns(x) &&
+                          !LeftWhereItsFrameWas(*look.corner, *m_state.place, *m_settledBorders);
+  if (m_state.place && !movedSince) return ApplyFrom(look);
+  Settle();
+}
+
+// It stood at the user's place in a window manager's frame, and stands on the root now.
+bool ClientAreaPlace::Unframed(const XWindowHandles& x, unsigned long topLevel) const {
+  return topLevel == x.window && m_settledFrame && m_settledFrame != x.window && m_settledBorders && m_state.place;
 }
 
 bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {

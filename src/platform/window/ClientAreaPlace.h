@@ -113,6 +113,9 @@ class ClientAreaPlace {
   ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
   bool InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const;
+  // The window stands in a frame other than the one it settled in, or in none.
+  void AfterANewFrame(const XWindowHandles& x, unsigned long topLevel);
+  bool Unframed(const XWindowHandles& x, unsigned long topLevel) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
@@ -122,6 +125,9 @@ class ClientAreaPlace {
   bool m_framed = false;
   bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
   bool m_mapSeen = false;                      // the window's map came, and no unmap since
+  // The window manager's own window (its WM_S0 selection's) whose end is
+  // awaited: it took the window's frame away, and is quitting.
+  unsigned long m_leavingManager = 0;
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
   // Whether the window manager told a state that sized the window (maximised,
   // full screen, or as it first showed) since it last had its own size:
