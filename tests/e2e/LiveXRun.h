@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "PlayerRun.h"
+#include "StoredPlace.h"
 #include "library/util/Text.h"
 #include "platform/display/Bitmap.h"
 #include "support/Sanitizers.h"
@@ -283,6 +284,17 @@ class LiveXRun : public XPlayerRun {
     const Window window = GameWindow();
     Window unused;
     return window && XTranslateCoordinates(x, window, DefaultRootWindow(x), gameX, gameY, &screenX, &screenY, &unused);
+  }
+  // Where the client area stands on the screen now ({-1, -1}: no window).
+  ScreenPlace ClientPlace() {
+    ScreenPlace place{-1, -1};
+    ToScreen(0, 0, place.x, place.y);
+    return place;
+  }
+  // True once the client area stands at `place`: the window manager may
+  // still be moving it when the first frames come.
+  bool StandsAt(ScreenPlace place) {
+    return WaitUntil([&] { return ClientPlace() == place; }, Millis(10000));
   }
   // Moves the pointer to a point of the game window and clicks `clicks` times.
   void Click(int gameX, int gameY, int clicks = 1, unsigned button = 1) {

@@ -62,17 +62,6 @@ class WindowFrame : public LiveXRun {
     const auto stored = ReadStoredWindow(project.Path());
     return stored ? stored->place : ScreenPlace{-1, -1};
   }
-  // Where the client area stands on the screen now.
-  ScreenPlace ClientPlace() {
-    ScreenPlace place{-1, -1};
-    ToScreen(0, 0, place.x, place.y);
-    return place;
-  }
-  // True once the client area stands at `place`: the window manager may
-  // still be moving it when the first frames come.
-  bool StandsAt(ScreenPlace place) {
-    return WaitUntil([&] { return ClientPlace() == place; }, Millis(10000));
-  }
   // Ends the player by SIGTERM, as a desktop's log-out does: true when it ends with 0.
   bool Terminate() {
     kill(child, SIGTERM);

@@ -22,14 +22,6 @@ class WindowManagerPlace : public LiveXRun {
     RunUnscripted();
   }
 
-  ScreenPlace ClientPlace() {
-    ScreenPlace place{-1, -1};
-    ToScreen(0, 0, place.x, place.y);
-    return place;
-  }
-  bool StandsAt(ScreenPlace place) {
-    return WaitUntil([&] { return ClientPlace() == place; }, Millis(10000));
-  }
   // True when the client area stands at `place` all through `time`: a
   // window manager gone may leave the game inactive, with no frames to count.
   bool StaysAt(ScreenPlace place, Millis time) {

@@ -57,12 +57,6 @@ class HeldShowRun : public LiveWindowRun, public ::testing::WithParamInterface<S
     XGetWindowAttributes(x, GameWindow(), &attributes);
     return attributes;
   }
-  // Where the client area stands on the screen now.
-  ScreenPlace ClientPlace() {
-    ScreenPlace place{-1, -1};
-    ToScreen(0, 0, place.x, place.y);
-    return place;
-  }
 };
 
 // Twice: held at the window manager's start, then while it runs. The window

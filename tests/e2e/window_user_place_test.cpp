@@ -58,18 +58,10 @@ class UserPlace : public LiveXRun {
   }
   std::string why;
 
-  ScreenPlace ClientPlace() {
-    ScreenPlace place{-1, -1};
-    ToScreen(0, 0, place.x, place.y);
-    return place;
-  }
   Size ClientSize() {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(x, GameWindow(), &attributes)) return {};
     return {attributes.width, attributes.height};
-  }
-  bool StandsAt(ScreenPlace place) {
-    return WaitUntil([&] { return ClientPlace() == place; }, Millis(10000));
   }
   // True when the client area has stood at `place` through `frames` more
   // frames of the game: nothing of the player's moved it meanwhile.
