@@ -56,6 +56,14 @@ class UserPlace : public LiveXRun {
     Start();
     return WaitForFrames(1, why);
   }
+  // True once the game window shows (it and its frame mapped).
+  bool WaitForTheMap() {
+    return WaitUntil([&] {
+      XWindowAttributes attributes{};
+      const Window game = GameWindow();
+      return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
+    });
+  }
   std::string why;
 
   Size ClientSize() {
@@ -325,11 +333,7 @@ TEST_P(UserMoveAsTheWindowMaps, IsKeptAndStored) {
   if (itsMoveHeld) {
     ASSERT_TRUE(MoveHeld()) << "the player asked no move\n" << Read("Report_Game.txt");
   }
-  ASSERT_TRUE(WaitUntil([&] {
-    XWindowAttributes attributes{};
-    const Window game = GameWindow();
-    return game && XGetWindowAttributes(x, game, &attributes) && attributes.map_state == IsViewable;
-  })) << Read("Report_Game.txt");
+  ASSERT_TRUE(WaitForTheMap()) << Read("Report_Game.txt");
   std::this_thread::sleep_for(Millis(100));
   constexpr ScreenPlace kAsked{500, 400};
   const auto near = [&](ScreenPlace place) { return std::abs(place.x - kAsked.x) + std::abs(place.y - kAsked.y) < 80; };
@@ -728,6 +732,24 @@ TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PlaceWhereWindowManagersDiffer, ::testing::ValuesIn(kPlaceDifferences),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A close that comes as the window first shows, before the player has put
+// it at its place: where metacity first put it is the window manager's, not
+// the user's, and the stored place stays as it was.
+class ClosedAsItShows : public UserPlace, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedAsItShows, KeepsTheStoredPlace) {
+  ASSERT_TRUE(server.StartWindowManager("metacity")) << "metacity does not start";
+  StorePlace({0, 300});
+  Start();
+  ASSERT_TRUE(WaitForTheMap()) << Read("Report_Game.txt");
+  std::this_thread::sleep_for(Millis(GetParam()));
+  ASSERT_TRUE(RequestClose());
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(StoredPlace(), (ScreenPlace{0, 300}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheMap, ClosedAsItShows, ::testing::Values(100, 200, 300));
 
 // A frame thicker than most: fluxbox with a title bar 110 or 300 dots high
 // (a large style, a high-DPI scale). The client area shows at the stored
