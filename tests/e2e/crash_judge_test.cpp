@@ -439,11 +439,14 @@ TEST_F(CrashJudge, ACrashAfterAnotherServerTookTheDisplayEndsAsTheDisplaysLossSa
 }
 
 // A try to open the display has connected to its server, which ends before
-// the crash: the display is lost.
+// the crash: the display is lost. Its number is one that no other test's
+// server takes as it stands free, which would be judged another reason.
 TEST_F(CrashJudge, ACrashAfterTheServerEndedInTheDisplaysOpeningEndsAsItsLoss) {
   CloseConnection();
-  XServer own;
-  ShowOnXServer(env, own.Name());
+  const std::string display = DisplayNoOtherTestTakes();
+  XServer own(kScreenWidth, kScreenHeight, {display});
+  ASSERT_EQ(own.Name(), display);
+  ShowOnXServer(env, display);
   env.erase("SDL_VIDEODRIVER");  // the start's own tries
   MakeCrash("held-connect");
   Trigger();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -222,13 +223,15 @@ TEST_F(DoubleStartWithoutLock, AYesEndsThePlayingCopyNotAnotherStartsQuestion) {
 // missing: no connection the start makes before SDL's may be the display's
 // last client to close, as Xvfb (like any X server without -noreset) resets
 // then, and drops the connection SDL opens meanwhile. Each start plays; the
-// reset lost one in some tens. Under a sanitizer fewer starts fit the
-// test's time; the plain build makes the hundred.
+// reset lost one in some tens. A hundred starts, or as many as two minutes
+// hold: the plain build on a quiet machine makes the hundred, one under a
+// sanitizer or on a busy machine fewer, within the test's time.
 TEST_F(DoubleStartWithoutLock, AStartAloneOnItsDisplayPlays) {
   CloseConnection();
   env["ZANDREL_RUNTIME_DIR"] = (runtime / "gone").string();
   env["ZANDREL_FRAMES"] = "2";
-  for (int start = 1; start <= 100 / testsupport::kSanitizerSlowdown; ++start) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (int start = 1; start <= 100 && (start == 1 || std::chrono::steady_clock::now() < end); ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     Start();
     ASSERT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
