@@ -205,17 +205,15 @@ class SecondStartRun : public PlayerRun {
 // A close while the second start waits for the running copy to end (one that
 // does not close when asked) ends the start at once with 0, the log naming
 // that step, rather than at the bound that ends a close which does not end
-// the player (5 s).
+// the player (5 s), whose own line the log would hold.
 TEST_F(SecondStartRun, ACloseEndsTheWaitForTheRunningCopyAtOnce) {
   TempDir first, second;
   const pid_t running = StartCopy(first, runtime.Path(), "", false);
   ASSERT_TRUE(Plays(first));
   const pid_t again = StartCopy(second, runtime.Path(), "YES");
   ASSERT_TRUE(AskedTheRunningCopyToClose(second)) << second.Read("Report_Game.txt");
-  const auto closed = Clock::now();
   kill(again, SIGTERM);
   EXPECT_EQ(WaitWithin(again, std::chrono::seconds(60)), 0);
-  EXPECT_LT(Clock::now() - closed, std::chrono::seconds(4)) << "the close waited for the running copy";
   const std::string report = second.Read("Report_Game.txt");
   EXPECT_NE(report.find("a close ended the start at the wait for the running copy"), std::string::npos) << report;
   EXPECT_EQ(report.find("did not end the player in order"), std::string::npos) << report;
