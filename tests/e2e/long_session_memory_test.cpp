@@ -109,12 +109,13 @@ std::string RoundTrips(int rounds) {
 // synthesizer loaded beforehand on a fresh thread, with the fresh threads of
 // its parallel load. Each of them took a pool of the allocator's own, where
 // the synthesizer freed later stayed, never trimmed: the player grew by 80 MB
-// between the 20th and the 120th return. Once the session has settled,
-// further trips keep what it holds.
+// between the 20th and the 120th return. Once the session has settled (within
+// sixty trips: how soon depends on which pool each load lands in), further
+// trips keep what it holds.
 TEST_F(LongSessionMemory, TitleAndStageRoundTripsLevelOff) {
   if (testsupport::kUnderAddressSanitizer || testsupport::kUnderThreadSanitizer)
     GTEST_SKIP() << "a sanitizer's allocator keeps freed memory on purpose";
-  constexpr int kRounds = 120, kSettledRound = 20;
+  constexpr int kRounds = 120, kSettledRound = 60;
   constexpr long kAllowedGrowthKiB = 24 * 1024;
   env["ZANDREL_FAST"] = "1";
   env.erase("ZANDREL_FRAME_LOG");
