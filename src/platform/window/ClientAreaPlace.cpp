@@ -48,7 +48,7 @@ void ClientAreaPlace::ApplyFrom(const Look& look) {
   m_pending.reset();
   m_move.reset();
   m_movedSinceMap.reset();
-  m_settledFrame = 0;
+  m_settledTopLevel = 0;
   const auto x = XWindowOf(m_window);
   const ScreenPoint place = PlaceFor(look.frame);
   if (!x || !look.frame || !look.corner) {
@@ -74,7 +74,7 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
   // With the frame it last stood in: the one coming is not known before it shows.
-  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledBorders);
+  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledFrame);
   return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
 }
 
@@ -203,7 +203,7 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
   // The frame's moves and the window's own are looked at on the next turn;
   // keys and the pointer's motion ask the server nothing.
   const bool ofTheWindow = xevent->xany.window == x->window;
-  if ((ofTheWindow || xevent->xany.window == m_settledFrame) && MayMoveOrSize(*xevent)) m_changed = true;
+  if ((ofTheWindow || xevent->xany.window == m_settledTopLevel) && MayMoveOrSize(*xevent)) m_changed = true;
   if (xevent->type == DestroyNotify && m_leavingManager && xevent->xdestroywindow.window == m_leavingManager) {
     m_leavingManager = 0;
     m_changed = true;
@@ -292,7 +292,7 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   m_pending.reset();
   m_state.mapped = m_state.minimised = false;
   m_mapStateDue = true;
-  m_settledFrame = 0;
+  m_settledTopLevel = 0;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
   m_leavingManager = 0;
@@ -321,13 +321,13 @@ bool ClientAreaPlace::SizedByOthers() {
 // not every one does: the frame's own are heard as well.
 void ClientAreaPlace::Settle() {
   const auto x = XWindowOf(m_window);
-  m_settledFrame = x ? TopLevelOf(x->display, x->window) : 0;
+  m_settledTopLevel = x ? TopLevelOf(x->display, x->window) : 0;
   const auto frame = ReadFrame(m_window);
-  if (x && m_settledFrame != x->window) XSelectInput(x->display, m_settledFrame, StructureNotifyMask);
+  if (x && m_settledTopLevel != x->window) XSelectInput(x->display, m_settledTopLevel, StructureNotifyMask);
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
   // A frame shown in passing is not the one the window stands in.
-  if (!frame || !frame->HoldsTheClientArea(m_settledBorders)) return;
-  m_settledBorders = frame;
+  if (!frame || !frame->HoldsTheClientArea(m_settledFrame)) return;
+  m_settledFrame = frame;
   if (x && corner) Stood(*corner, SizingOf(*x));
 }
 
@@ -383,7 +383,7 @@ void ClientAreaPlace::FollowChanges() {
   const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
-  if (borders && !borders->HoldsTheClientArea(m_settledBorders)) return;
+  if (borders && !borders->HoldsTheClientArea(m_settledFrame)) return;
   m_sizeAsks = 0;
   m_sizingAsked.reset();
   const bool theirPlace = std::exchange(m_sizedWithAState, false);
@@ -420,19 +420,19 @@ void ClientAreaPlace::AfterANewFrame(const XWindowHandles& x, unsigned long topL
   // Judged from the corner the move back would start from: a move told after it is the move's to hear of.
   const Look look = LookNow();
   const bool movedSince = unframed && look.corner && !WindowManagerRuns(x) &&
-                          !LeftWhereItsFrameWas(*look.corner, *m_state.place, *m_settledBorders);
+                          !LeftWhereItsFrameWas(*look.corner, *m_state.place, *m_settledFrame);
   if (m_state.place && !movedSince) return ApplyFrom(look);
   Settle();
 }
 
 // It stood at the user's place in a window manager's frame, and stands on the root now.
 bool ClientAreaPlace::Unframed(const XWindowHandles& x, unsigned long topLevel) const {
-  return topLevel == x.window && m_settledFrame && m_settledFrame != x.window && m_settledBorders && m_state.place;
+  return topLevel == x.window && m_settledTopLevel && m_settledTopLevel != x.window && m_settledFrame && m_state.place;
 }
 
 bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
-  if (topLevel != m_settledFrame || frame.has_value() != m_settledBorders.has_value()) return false;
-  return !frame || frame->measured.PlaceTheClientAlike(m_settledBorders->measured);
+  if (topLevel != m_settledTopLevel || frame.has_value() != m_settledFrame.has_value()) return false;
+  return !frame || frame->measured.PlaceTheClientAlike(m_settledFrame->measured);
 }
 
 // The frame is known once the window shows: a window manager maps its frame

@@ -149,8 +149,8 @@ class ClientAreaPlace {
   static constexpr int kSizeAsks = 3;
   int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
   std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
-  unsigned long m_settledFrame = 0;           // the top level the window stood at its place in; 0 while it is put there
-  std::optional<Frame> m_settledBorders;      // the frame it last stood in, as it was then
+  unsigned long m_settledTopLevel = 0;        // the top level the window stood at its place in; 0 while it is put there
+  std::optional<Frame> m_settledFrame;        // the frame it last stood in, as it was then
   bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
   bool m_changed = false;     // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
