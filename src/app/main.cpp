@@ -1,4 +1,5 @@
 // The player's entry point: the command line names a stage to start at once.
+#include <csignal>
 #include <string>
 
 #include "app/Program.h"
@@ -10,6 +11,10 @@
 #include "platform/process/HeapTuning.h"
 
 int main(int argc, char** argv) {
+  // A write whose reader has gone (the X server's connection, a terminal's
+  // pipe) fails where it is made and is handled there, rather than ending the
+  // player unsaved. The player starts no program that would inherit this.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::OwnCloseSignals();
   platform::KeepSessionBusFromAutolaunching();
   platform::WatchCloseSignals();

@@ -1,8 +1,10 @@
 // Whole-program runs of the player: start-up, the title, failures, and the
 // free stage under scripted keys.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -98,14 +100,21 @@ TEST_F(PlayerRun, FailureMatrix) {
 // Started where no display can be reached (over a remote shell, say), the
 // player does not run unseen: it ends at once, and the box saying that the
 // window cannot be made is written on the terminal it was started from.
-TEST_F(PlayerRun, NoDisplayEndsTheStartWithAWordOnTheTerminal) {
-  if (std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "SDL_VIDEODRIVER names a driver for every run here";
-  env.erase("ZANDREL_HEADLESS");
-  env.erase("SDL_VIDEODRIVER");
-  env["DISPLAY"] = ":987";  // no X server there
-  env["WAYLAND_DISPLAY"] = "zandrel-no-compositor";
-  env["XDG_RUNTIME_DIR"] = runtime.Path().string();
-  env["ZANDREL_FRAMES"] = "3";  // a run that did start would end by itself
+class NoDisplayRun : public PlayerRun {
+ protected:
+  void SetUp() override {
+    if (std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "SDL_VIDEODRIVER names a driver for every run here";
+    PlayerRun::SetUp();
+    env.erase("ZANDREL_HEADLESS");
+    env.erase("SDL_VIDEODRIVER");
+    env["DISPLAY"] = ":987";  // no X server there
+    env["WAYLAND_DISPLAY"] = "zandrel-no-compositor";
+    env["XDG_RUNTIME_DIR"] = runtime.Path().string();
+    env["ZANDREL_FRAMES"] = "3";  // a run that did start would end by itself
+  }
+};
+
+TEST_F(NoDisplayRun, EndsTheStartWithAWordOnTheTerminal) {
   EXPECT_EQ(RunProgram(ZANDREL_PROGRAM, "", project.Path(), env, project / "stderr.txt"), 1);
   EXPECT_NE(Read("stderr.txt").find("エラー: ウインドウが生成出来ません！"), std::string::npos) << Read("stderr.txt");
   // The report names what failed: the X display named, with no server for it.
@@ -115,6 +124,21 @@ TEST_F(PlayerRun, NoDisplayEndsTheStartWithAWordOnTheTerminal) {
             std::string::npos)
       << Read("Report_Game.txt");
   EXPECT_FALSE(fs::exists(project / "frames.log"));
+}
+
+// The terminal's reader gone (a pipe into a program that has ended): the
+// words written there are lost, and the player still ends as it would, by
+// its own status, not killed by the write.
+TEST_F(NoDisplayRun, AGoneReaderOfTheTerminalLeavesTheEndAsItWas) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  const pid_t player = testsupport::StartProgram(ZANDREL_PROGRAM, "", project.Path(), env,
+                                                 testsupport::ErrorsTo::Descriptor(ends[1]));
+  close(ends[1]);
+  EXPECT_EQ(testsupport::WaitProgram(player), 1);
+  EXPECT_NE(Read("Report_Game.txt").find("the game window cannot be made: "), std::string::npos)
+      << Read("Report_Game.txt");
 }
 
 // A project folder the report log cannot be made in (here a folder stands in

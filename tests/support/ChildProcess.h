@@ -14,17 +14,33 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace testsupport {
 
+// Where a started program's standard error goes: this process's own, a file
+// made anew, or a descriptor of this process.
+struct ErrorsTo {
+  std::filesystem::path file;
+  int descriptor = -1;
+  ErrorsTo() = default;
+  // Implicit, so that a path names the file wherever errors are asked for.
+  ErrorsTo(std::filesystem::path errors) : file(std::move(errors)) {}
+  static ErrorsTo Descriptor(int fd) {
+    ErrorsTo to;
+    to.descriptor = fd;
+    return to;
+  }
+};
+
 // Starts `program` with `argument` (none when empty) in `folder` with `env`
-// added, its standard error written to `errors` when one is named: its process
-// id, or -1 when it could not start.
+// added, its standard error sent where `errors` says: its process id, or -1
+// when it could not start.
 inline pid_t StartProgram(const std::string& program, const std::string& argument, const std::filesystem::path& folder,
-                          const std::map<std::string, std::string>& env, const std::filesystem::path& errors = {}) {
+                          const std::map<std::string, std::string>& env, const ErrorsTo& errors = {}) {
   // Where no session bus is named, libdbus would fork one from the started
   // program's threads, which can hang its start: the run names an address
   // that no bus answers instead.
@@ -49,8 +65,9 @@ inline pid_t StartProgram(const std::string& program, const std::string& argumen
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  if (!errors.empty())
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!errors.file.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errors.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, errors.descriptor, STDERR_FILENO);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -79,7 +96,7 @@ inline int WaitProgramWithin(pid_t pid, std::chrono::milliseconds limit) {
 
 // Runs the program as StartProgram does and waits for it.
 inline int RunProgram(const std::string& program, const std::string& argument, const std::filesystem::path& folder,
-                      const std::map<std::string, std::string>& env, const std::filesystem::path& errors = {}) {
+                      const std::map<std::string, std::string>& env, const ErrorsTo& errors = {}) {
   return WaitProgram(StartProgram(program, argument, folder, env, errors));
 }
 
