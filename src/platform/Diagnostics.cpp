@@ -23,9 +23,9 @@ std::atomic<int> reportFile{-1};
 std::array<char, 4> lineEnd{'\n'};
 std::atomic<std::size_t> lineEndSize{1};
 
-void TellOnTerminal(std::string_view line) { std::fprintf(stderr, "%s\n", Cp932ToUtf8(line).c_str()); }
-
 }  // namespace
+
+void TellOnTerminal(std::string_view line) { std::fprintf(stderr, "%s\n", Cp932ToUtf8(line).c_str()); }
 
 void SetDiagnosticSink(DiagnosticSink sink) { diagnosticSink.Set(std::move(sink)); }
 
