@@ -63,8 +63,9 @@ TEST_F(LiveXRun, AnErrorBoxWithNoDescriptorForItsFontReachesTheTerminal) {
 
 // A folder that is not a project, started in under a limit of 17
 // descriptors: the start fails at its first step, whose box it cannot show
-// (the report that it writes first cannot be opened); the box's words and
-// why reach the terminal all the same.
+// (the report that it writes first cannot be opened), or where the shortage
+// falls a descriptor earlier, at the window's making, which no box can be
+// shown without; the box's words and why reach the terminal all the same.
 TEST_F(LiveXRun, ABoxAStartCannotShowForWantOfDescriptorsIsToldOnTheTerminal) {
   if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
   StartAsAPersonDoes(env);
@@ -75,7 +76,9 @@ TEST_F(LiveXRun, ABoxAStartCannotShowForWantOfDescriptorsIsToldOnTheTerminal) {
   EXPECT_EQ(WaitExit(), 1);
   std::ifstream in(folder / "stderr.txt", std::ios::binary);
   const std::string terminal{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_NE(terminal.find("「data」フォルダの作成に失敗…"), std::string::npos) << terminal;
+  const bool told = terminal.find("「data」フォルダの作成に失敗…") != std::string::npos ||
+                    terminal.find("ウインドウが生成出来ません！") != std::string::npos;
+  EXPECT_TRUE(told) << terminal;
   EXPECT_NE(terminal.find("out of descriptors"), std::string::npos) << terminal;
 }
 

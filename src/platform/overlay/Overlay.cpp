@@ -914,8 +914,7 @@ class EarlyScreen final : public Screen {
       m_loss.emplace(ownWindow, "the window of a box was destroyed by another program: the box is answered as closed");
   }
   static std::unique_ptr<EarlyScreen> Failed(const char* what) {
-    // The box's words go to the terminal then, after why.
-    DiagnosticOnTerminalToo(std::string("overlay: cannot open ") + what + " for a dialog: " + SDL_GetError());
+    Diagnostic(std::string("overlay: cannot open ") + what + " for a dialog: " + SDL_GetError());
     return nullptr;
   }
 
