@@ -70,7 +70,7 @@ bool AppendReportLine(std::string_view text) {
   }
   if (!std::exchange(reportRefused, true)) {
     const std::string why = failure.refusal == platform::OpenRefusal::kNone ? platform::OpenFailureText(failure.error)
-                                                                              : platform::ReadFailureText(failure);
+                                                                            : platform::ReadFailureText(failure);
     platform::TellOnTerminal(reportPath + " cannot be written (" + why + "): its lines come here");
   }
   platform::TellOnTerminal(text);
