@@ -31,6 +31,7 @@
 #include "library/util/Path.h"
 #include "library/util/SystemReport.h"
 #include "platform/Clock.h"
+#include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
@@ -100,8 +101,10 @@ std::unique_ptr<cScene> MakeScene(int index) {
 // so the player tells why on stderr and in a box before it ends, not silently.
 void TellReportRefused(const std::string& report, int error) {
   const char* why = std::strerror(error);
-  std::fprintf(stderr, "zandrel: %s cannot be created (%s): the player needs a project folder it can write to\n",
-               platform::Cp932ToUtf8(report).c_str(), why);
+  // Out of descriptors, the folder is not what failed.
+  std::fprintf(stderr, "zandrel: %s cannot be created (%s)%s\n", platform::Cp932ToUtf8(report).c_str(),
+               platform::OpenFailureText(error).c_str(),
+               platform::OutOfDescriptors(error) ? "" : ": the player needs a project folder it can write to");
   ErrMesBoxf(ShellText("「%s」の作成に失敗しました！（%s）\nフォルダに書き込みできるか確認して下さい。").c_str(),
              report.c_str(), why);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "platform/Descriptors.h"
 #include "platform/Harness.h"
 #include "platform/SessionBus.h"
 #include "platform/TextCodec.h"
@@ -11,6 +12,7 @@
 #include "platform/process/HeapTuning.h"
 
 int main(int argc, char** argv) {
+  platform::HoldStandardStreams();
   // A write whose reader has gone (the X server's connection, a terminal's
   // pipe) fails where it is made and is handled there, rather than ending the
   // player unsaved. The player starts no program that would inherit this.

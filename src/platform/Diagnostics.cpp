@@ -23,9 +23,16 @@ std::atomic<int> reportFile{-1};
 std::array<char, 4> lineEnd{'\n'};
 std::atomic<std::size_t> lineEndSize{1};
 
-void TellOnTerminal(std::string_view line) { std::fprintf(stderr, "%s\n", Cp932ToUtf8(line).c_str()); }
+// The line this thread is about to tell on the terminal itself, once the sink has it.
+thread_local const std::string_view* lineBoundForTerminal = nullptr;
+
+void WriteOnTerminal(std::string_view line) { std::fprintf(stderr, "%s\n", Cp932ToUtf8(line).c_str()); }
 
 }  // namespace
+
+void TellOnTerminal(std::string_view line) {
+  if (!lineBoundForTerminal || line != *lineBoundForTerminal) WriteOnTerminal(line);
+}
 
 void SetDiagnosticSink(DiagnosticSink sink) { diagnosticSink.Set(std::move(sink)); }
 
@@ -33,12 +40,17 @@ void Diagnostic(std::string_view line) {
   if (DiagnosticSink sink = diagnosticSink.Get())
     sink(line);
   else
-    TellOnTerminal(line);
+    WriteOnTerminal(line);
 }
 
 void DiagnosticOnTerminalToo(std::string_view line) {
-  if (DiagnosticSink sink = diagnosticSink.Get()) sink(line);
-  TellOnTerminal(line);
+  if (DiagnosticSink sink = diagnosticSink.Get()) {
+    // A report that cannot take the line tells it on the terminal: once is enough.
+    lineBoundForTerminal = &line;
+    sink(line);
+    lineBoundForTerminal = nullptr;
+  }
+  WriteOnTerminal(line);
 }
 
 void SetDiagnosticFile(std::string_view stored, std::string_view end) {

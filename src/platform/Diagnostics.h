@@ -12,6 +12,9 @@ namespace platform {
 using DiagnosticSink = std::function<void(std::string_view line)>;
 void SetDiagnosticSink(DiagnosticSink sink);
 void Diagnostic(std::string_view line);
+// A line told on the terminal alone (stderr), where the report cannot take
+// it; not again when DiagnosticOnTerminalToo is telling it there.
+void TellOnTerminal(std::string_view line);
 // A line the person at the terminal needs too (why the start fails, where
 // the box that says so may show on the terminal alone): to the report as
 // Diagnostic does, and to stderr.

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
+
+#include "platform/Descriptors.h"
 
 namespace platform {
 namespace {
@@ -62,7 +63,7 @@ std::string ReadFailureText(const ReadFailure& failure) {
       break;
   }
   if (failure.error == EISDIR) return "is a folder";
-  return std::string("cannot be read: ") + std::strerror(failure.error);
+  return "cannot be read: " + OpenFailureText(failure.error);
 }
 
 bool ReaderTells(const ReadFailure& failure) {

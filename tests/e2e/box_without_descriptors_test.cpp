@@ -1,15 +1,19 @@
 // A box the start must show when the player has no descriptor left (its
-// limit lowered to what it has open, as `prlimit --nofile` does): the box's
-// font cannot be opened, yet its words reach the terminal and the player
-// ends with its own status, never by an abort.
+// limit lowered to what it has open, as `prlimit --nofile` does): whether the
+// box's font or the box itself cannot be had, its words reach the terminal
+// and the player ends with its own status, never by an abort.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "StartedAs.h"
+#include "support/ChildProcess.h"
 #include "support/DescriptorLimit.h"
 #include "support/Sanitizers.h"
 
@@ -55,6 +59,27 @@ TEST_F(LiveXRun, AnErrorBoxWithNoDescriptorForItsFontReachesTheTerminal) {
     WaitUntil([] { return false; }, Millis(500));
   }
   EXPECT_EQ(WaitExit(), 1) << Read("Report_Game.txt") << Read("stderr.txt");
+}
+
+// A folder that is not a project, started in under a limit of 17
+// descriptors: the start fails at its first step, whose box it cannot show
+// (the report that it writes first cannot be opened), or where the shortage
+// falls a descriptor earlier, at the window's making, which no box can be
+// shown without; the box's words and why reach the terminal all the same.
+TEST_F(LiveXRun, ABoxAStartCannotShowForWantOfDescriptorsIsToldOnTheTerminal) {
+  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+  StartAsAPersonDoes(env);
+  const fs::path folder = project / "not-a-project";
+  fs::create_directories(folder);
+  program = ProgramStartedAs(folder, "prlimit --nofile=17", "");
+  child = testsupport::StartProgram(program, "", folder, env, folder / "stderr.txt");
+  EXPECT_EQ(WaitExit(), 1);
+  std::ifstream in(folder / "stderr.txt", std::ios::binary);
+  const std::string terminal{std::istreambuf_iterator<char>(in), {}};
+  const bool told = terminal.find("「data」フォルダの作成に失敗…") != std::string::npos ||
+                    terminal.find("ウインドウが生成出来ません！") != std::string::npos;
+  EXPECT_TRUE(told) << terminal;
+  EXPECT_NE(terminal.find("out of descriptors"), std::string::npos) << terminal;
 }
 
 }  // namespace

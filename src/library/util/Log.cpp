@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRead.h"
 #include "platform/HostPath.h"
 #include "platform/Messages.h"
 
@@ -29,11 +31,13 @@ struct EcState {
 // did (every line feed, also one inside the text, stored as CR LF), with one
 // write to a descriptor that appends: a line another writer put at the end
 // meanwhile (the crash judge's, through a descriptor of its own) is kept, not
-// overwritten. Without `anew` the file must exist. False when it cannot be opened.
-bool AppendLine(const std::string& path, std::string_view text, bool anew = false) {
+// overwritten. Without `anew` the file must exist. False when it cannot be
+// opened, `failure` (when given) saying why.
+bool AppendLine(const std::string& path, std::string_view text, bool anew = false,
+                platform::ReadFailure* failure = nullptr) {
   if (path.empty()) return false;
   const int file = platform::OpenPlainDescriptor(platform::ToHostPath(path), O_WRONLY | O_APPEND | (anew ? O_CREAT : 0),
-                                                 {.writableDevice = true, .truncate = anew});
+                                                 {.writableDevice = true, .truncate = anew}, failure);
   if (file < 0) return false;
   std::string bytes;
   bytes.reserve(text.size() + 2);
@@ -50,6 +54,27 @@ bool AppendLine(const std::string& path, std::string_view text, bool anew = fals
   }
   platform::CloseDescriptor(file);
   return true;
+}
+
+// Whether the report's last line could not be written.
+bool reportRefused = false;
+
+// A line the report cannot take (no descriptor left, say) goes to the
+// terminal rather than nowhere, the first of a run of them after why.
+bool AppendReportLine(std::string_view text) {
+  if (reportPath.empty()) return false;
+  platform::ReadFailure failure;
+  if (AppendLine(reportPath, text, false, &failure)) {
+    reportRefused = false;
+    return true;
+  }
+  if (!std::exchange(reportRefused, true)) {
+    const std::string why = failure.refusal == platform::OpenRefusal::kNone ? platform::OpenFailureText(failure.error)
+                                                                            : platform::ReadFailureText(failure);
+    platform::TellOnTerminal(reportPath + " cannot be written (" + why + "): its lines come here");
+  }
+  platform::TellOnTerminal(text);
+  return false;
 }
 
 int EcWrite(std::string_view text) {
@@ -75,7 +100,7 @@ int ReportInit(std::string_view path) {
 
 int ReportLogText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  return AppendLine(reportPath, text) ? 1 : 0;
+  return AppendReportLine(text) ? 1 : 0;
 }
 
 int ReportLog(const char* format, ...) {
@@ -96,7 +121,7 @@ int ReportLogEc(const char* format, ...) {
 
 int ReportLogEcText(std::string_view text) {
   std::lock_guard lock(logMutex);
-  if (!AppendLine(reportPath, text)) return 0;
+  if (!AppendReportLine(text)) return 0;
   EcWrite(text);
   return 1;
 }

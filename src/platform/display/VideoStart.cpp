@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/process/CloseSignals.h"
 #include "platform/window/LossCrashes.h"
@@ -35,6 +36,11 @@ constexpr auto kServerStartBound = std::chrono::seconds(10);
 // listens and fails every try for this long refuses the player (its cookie).
 constexpr auto kServerRefusalBound = std::chrono::seconds(1);
 constexpr auto kServerRetryPause = std::chrono::milliseconds(50);
+// What opening a display takes at once: its connection, the cookie's file, a
+// library loaded on the way. A start with fewer free (a low `ulimit -n`) is
+// out of descriptors, whatever its server does: told as such once it has
+// lasted the refusal's bound, as a thread of the start's own may let some go.
+constexpr int kDescriptorsToOpenADisplay = 4;
 
 // Whether libwayland can find a display to try: without one it says so on
 // stderr when SDL tries its Wayland driver.
@@ -98,23 +104,42 @@ bool InitVideoWith(const std::string& drivers) {
   return started;
 }
 
+// A hindrance the start has met: whether it has lasted the bound since first met.
+class Hindrance {
+ public:
+  bool Lasted(std::chrono::steady_clock::time_point now) {
+    if (!m_met) m_since = now;
+    m_met = true;
+    return now - m_since >= kServerRefusalBound;
+  }
+
+ private:
+  bool m_met = false;
+  std::chrono::steady_clock::time_point m_since{};
+};
+
+// The wait for a display's server.
+struct ServerWait {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  Hindrance refusal, shortage;
+};
+
 // What keeps SDL's X11 driver from a local display now, or nothing while
 // the display's server may still come to take the connection: one not there
 // yet (started with the player), starting, or resetting as its last client
 // left, which ends the connections it had just taken (again and again while
 // another client comes and goes). A server that listens and still fails
 // every try for a while refuses.
-std::optional<std::string> NoServerToWaitFor(const std::string& display, std::chrono::steady_clock::time_point start,
-                                             std::optional<std::chrono::steady_clock::time_point>& firstRefusal) {
+std::optional<std::string> NoServerToWaitFor(const std::string& display, ServerWait& wait) {
   // The person's close ends the wait: the server is not what failed then.
   if (CloseHasCome()) return "a close came before its server took the connection";
   const auto now = std::chrono::steady_clock::now();
-  const auto waited = now - start;
+  const auto waited = now - wait.start;
+  // Short of descriptors, the probes below would fail as if no server ran.
+  if (auto shortage = DescriptorShortage(kDescriptorsToOpenADisplay))
+    return wait.shortage.Lasted(now) ? shortage : std::nullopt;
   const bool serverRuns = XServerRunsFor(display);
-  if (XServerListens(display)) {
-    if (!firstRefusal) firstRefusal = now;
-    if (now - *firstRefusal >= kServerRefusalBound) return "its server refuses the connection";
-  }
+  if (XServerListens(display) && wait.refusal.Lasted(now)) return "its server refuses the connection";
   if (!serverRuns && waited >= kServerAppearBound) return "no X server runs for it";
   if (waited >= kServerStartBound) return "its server takes no connection";
   return std::nullopt;
@@ -126,8 +151,7 @@ std::optional<std::string> NoServerToWaitFor(const std::string& display, std::ch
 // once (the error box after it starts video again) is not again.
 std::string StartX11(const std::string& display) {
   static bool waitedInVain = false;
-  const auto start = std::chrono::steady_clock::now();
-  std::optional<std::chrono::steady_clock::time_point> firstRefusal;
+  ServerWait wait;
   for (bool waited = false;; waited = true) {
     SDL_ClearError();
     window::NoteDisplayTry(true);
@@ -135,10 +159,11 @@ std::string StartX11(const std::string& display) {
     window::NoteDisplayTry(false);
     const std::string why = "the X display " + display + " cannot be opened (" + SDL_GetError() + ")";
     if (!LocalXDisplay(display)) return why;
-    const auto noServer = NoServerToWaitFor(display, start, firstRefusal);
+    const auto noServer = NoServerToWaitFor(display, wait);
     if (noServer || waitedInVain) {
       waitedInVain = true;
-      return why + ": " + noServer.value_or("no X server came for it");
+      return why + ": " +
+             noServer.value_or(DescriptorShortage(kDescriptorsToOpenADisplay).value_or("no X server came for it"));
     }
     if (!waited) Diagnostic(why + ": the start waits for its server");
     std::this_thread::sleep_for(kServerRetryPause);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <climits>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/MainThread.h"
@@ -70,19 +72,34 @@ const ImWchar* Cp932GlyphRanges() {
   return ranges.Data;
 }
 
-// The font file given to the atlas, which owns its bytes; false when it
-// cannot be read (no descriptor free, say): ImGui's own load of a file
-// aborts the process then.
-bool AddFontFile(ImFontAtlas& fonts, const std::string& file) {
+// The font file given to the atlas, which owns its bytes; else why it cannot
+// be (no descriptor free, say): ImGui's own load of a file aborts the
+// process then.
+std::optional<std::string> AddFontFile(ImFontAtlas& fonts, const std::string& file) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size <= 0 || size > INT_MAX) return false;
+  if (!in) return OpenFailureText(errno);
+  const auto size = static_cast<std::streamoff>(in.tellg());
+  if (size <= 0 || size > INT_MAX) return "its size is " + std::to_string(size) + " bytes";
   void* bytes = ImGui::MemAlloc(static_cast<size_t>(size));
   if (!in.seekg(0).read(static_cast<char*>(bytes), size)) {
     ImGui::MemFree(bytes);
-    return false;
+    return "its bytes cannot be read";
   }
-  return fonts.AddFontFromMemoryTTF(bytes, static_cast<int>(size), kFontPixels, nullptr, Cp932GlyphRanges());
+  if (!fonts.AddFontFromMemoryTTF(bytes, static_cast<int>(size), kFontPixels, nullptr, Cp932GlyphRanges()))
+    return "it holds no font";
+  return std::nullopt;
+}
+
+// Why the dialogs cannot have their gothic font, or nothing once it is added.
+std::optional<std::string> AddDialogFont(ImFontAtlas& fonts) {
+  const std::string file = HostFontFile("ＭＳ Ｐゴシック");
+  if (file.empty()) {
+    // Fontconfig finds no font where it cannot open its files.
+    if (auto shortage = DescriptorShortage(1)) return "no font can be looked up: " + *shortage;
+    return "no Japanese font installed";
+  }
+  if (auto failure = AddFontFile(fonts, file)) return "the font " + file + " cannot be read: " + *failure;
+  return std::nullopt;
 }
 
 // One ImGui context for the process, with the dialogs' gothic font and a
@@ -94,11 +111,11 @@ class Gui {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    const std::string fontFile = HostFontFile("ＭＳ Ｐゴシック");
-    m_hasOwnFont = !fontFile.empty() && AddFontFile(*io.Fonts, fontFile);
-    if (!m_hasOwnFont) {
-      Diagnostic(fontFile.empty() ? "overlay: no Japanese font installed; dialogs use ImGui's own font"
-                                  : "overlay: the font " + fontFile + " cannot be read; dialogs use ImGui's own font");
+    const std::optional<std::string> fontFailure = AddDialogFont(*io.Fonts);
+    m_hasOwnFont = !fontFailure;
+    if (fontFailure) {
+      // Their words go to the terminal as well then, and so does why.
+      DiagnosticOnTerminalToo("overlay: " + *fontFailure + "; dialogs use ImGui's own font");
       io.Fonts->AddFontDefault();
     }
     ImGui::StyleColorsLight();
