@@ -46,7 +46,9 @@ Step Look(int at, ScreenPoint corner, WindowSizing sizing, std::optional<Then> t
   return {Step::Look, at, corner, sizing, read, then};
 }
 // A look finding the window in a frame other than the one it stood in.
-Step LookElsewhere(int at, WindowSizing sizing) { return {Step::Look, at, std::nullopt, sizing, 0, {}}; }
+Step LookElsewhere(int at, WindowSizing sizing, std::optional<Then> then = {}) {
+  return {Step::Look, at, std::nullopt, sizing, 0, then};
+}
 Step Told(unsigned long serial) { return {Step::StateTold, 0, {}, {}, serial, {}}; }
 Step ReadAt(int at, WindowSizing sizing) { return {Step::Read, at, {}, sizing, 0, {}}; }
 Step TurnAt(int at) { return {Step::Turn, at, {}, {}, 0, {}}; }
@@ -80,6 +82,18 @@ const Sequence kSequences[] = {
     {"MoveThenMaximiseSizedFirst",
      {Look(0, kMoved, Sizeable()), Look(300, {0, 20}, Sizeable({1280, 1000})),
       Look(301, {0, 20}, Maximised(Sizeable()), Then::AskForOwnSize), Look(900, kMoved, Sizeable(), Then::GoBack)},
+     kMoved},
+    // openbox restores in steps: the state first, then the frame, then the
+    // size; put back only once the restore is done (it ends 1 dot off).
+    {"MoveThenMaximiseRestoredInSteps",
+     {Look(0, kMoved, Sizeable()), TurnAt(100), Look(200, {0, 19}, Maximised(Sizeable(), {1280, 941})),
+      Look(1000, {0, 19}, Sizeable({1280, 941}), Then::Stay), LookElsewhere(1010, Sizeable({1280, 941}), Then::Stay),
+      Look(1020, {351, 251}, Sizeable(), Then::GoBack), Look(1200, {350, 250}, Sizeable(), Then::Stay)},
+     kMoved},
+    // One restored at another size than its own: put back once the restore has ended.
+    {"MoveThenMaximiseRestoredAtAnotherSize",
+     {Look(0, kMoved, Sizeable()), Look(200, {0, 19}, Maximised(Sizeable(), {1280, 941})),
+      Look(1000, {0, 19}, Sizeable({1000, 700}), Then::Stay), Look(1600, {0, 19}, Sizeable({1000, 700}), Then::GoBack)},
      kMoved},
     {"MoveThenFullScreenFixed",
      {Look(0, kMoved, Fixed()), Look(500, {0, 0}, FullScreen(Fixed()), Then::AskForOwnSize),

@@ -18,6 +18,7 @@ void PlaceJudge::SizeTo(ClientSize size) { m_ownSize = size; }
 void PlaceJudge::Restart() {
   m_judged.reset();
   m_sizedWithAState = false;
+  m_restoringSince.reset();
 }
 
 void PlaceJudge::Stood(ScreenPoint corner, const WindowSizing& sizing) {
@@ -37,12 +38,26 @@ PlaceJudge::Then PlaceJudge::Seen(std::optional<ScreenPoint> corner, const Windo
     return Then::AskForOwnSize;
   }
   if (m_judged && m_judged->stateToldSince) Take();
-  if (!corner || std::exchange(m_sizedWithAState, false)) {
+  if (Restoring(sizing, now)) return Then::Stay;
+  const bool theirPlace = std::exchange(m_sizedWithAState, false);
+  if (!corner || theirPlace) {
     Read(sizing, now);
     return Then::GoBack;
   }
   Moved(*corner, sizing, read, now);
   return Then::Stay;
+}
+
+// Put back at once, the window would be put where the restore still goes on from.
+bool PlaceJudge::Restoring(const WindowSizing& sizing, Clock::time_point now) {
+  if (!m_sizedWithAState || sizing.size == m_ownSize) {
+    m_restoringSince.reset();
+    return false;
+  }
+  if (!m_restoringSince) m_restoringSince = now;
+  if (now - *m_restoringSince < kRestoring) return true;
+  m_restoringSince.reset();
+  return false;
 }
 
 // A drag moves the window on from a place judged: the place it comes to is

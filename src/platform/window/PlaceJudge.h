@@ -18,6 +18,10 @@ class PlaceJudge {
   // its own size that stood this long with no sizing seen is the user's:
   // window managers that tell no state for a move (most) are never waited on.
   static constexpr std::chrono::milliseconds kSizingStep{50};
+  // A window manager restores a window in steps (its state first, its size
+  // after): a window at another size than its own this long after its
+  // state was taken away has been restored at that size.
+  static constexpr std::chrono::milliseconds kRestoring{500};
 
   // The user's place (none before the window has one) and the size the
   // client area has of its own: what a maximise or full screen sized it from.
@@ -53,7 +57,8 @@ class PlaceJudge {
   // told after it says so, or it stood the sizing step's time; a sizing by
   // others that follows sooner shows it was their sizing's first step. A
   // maximise or full screen that follows never takes the user's place back:
-  // once the window has its own size again, it goes back there.
+  // once the window has its own size again (or its restore has ended at
+  // another), it goes back there.
   Then Seen(std::optional<ScreenPoint> corner, const WindowSizing& sizing, unsigned long read,
             Clock::time_point now);
   // The window manager told the window's state in the event numbered `serial`.
@@ -75,6 +80,7 @@ class PlaceJudge {
   };
   void Moved(ScreenPoint corner, const WindowSizing& sizing, unsigned long read, Clock::time_point now);
   bool StoodTheStep(Clock::time_point now) const { return m_judged && now - m_judged->seen >= kSizingStep; }
+  bool Restoring(const WindowSizing& sizing, Clock::time_point now);
   void Take();
 
   std::optional<ScreenPoint> m_place;
@@ -83,6 +89,7 @@ class PlaceJudge {
   // Maximised or full screen (or shown sized) since it last had its own
   // size: where it then stands is theirs.
   bool m_sizedWithAState = false;
+  std::optional<Clock::time_point> m_restoringSince;  // first seen unsized at another size since
 };
 
 }  // namespace platform::window
