@@ -35,7 +35,7 @@ WindowSizing FullScreen(WindowSizing sizing) {
 
 // One thing the window's events or the player's reads tell, `at` milliseconds in.
 struct Step {
-  enum Kind { Look, StateTold, Read, Turn } kind;
+  enum Kind { Look, StateTold, Read, Turn } kind;  // a turn with nothing told since the last look
   int at = 0;
   std::optional<ScreenPoint> corner;  // a look's, in the frame the window stood in
   WindowSizing sizing;
@@ -50,7 +50,7 @@ Step LookElsewhere(int at, WindowSizing sizing, std::optional<Then> then = {}) {
   return {Step::Look, at, std::nullopt, sizing, 0, then};
 }
 Step Told(unsigned long serial) { return {Step::StateTold, 0, {}, {}, serial, {}}; }
-Step ReadAt(int at, WindowSizing sizing) { return {Step::Read, at, {}, sizing, 0, {}}; }
+Step ReadAt(WindowSizing sizing) { return {Step::Read, 0, {}, sizing, 0, {}}; }
 Step TurnAt(int at) { return {Step::Turn, at, {}, {}, 0, {}}; }
 
 struct Sequence {
@@ -74,13 +74,19 @@ const Sequence kSequences[] = {
      {Look(0, kMoved, Sizeable(), {}, 10), TurnAt(100), Told(40), Look(110, kMoved, Maximised(Sizeable(), kOwn)),
       Look(112, {0, 20}, Maximised(Sizeable()), Then::AskForOwnSize), Look(900, {0, 20}, Sizeable(), Then::GoBack)},
      kMoved},
-    // The turns that would have judged the move come only with the maximise (a busy player).
-    {"MoveThenMaximiseSeenInOneTurn",
-     {Look(0, kMoved, Sizeable()), Look(100, {0, 20}, Maximised(Sizeable())), Look(900, {0, 20}, Sizeable(), Then::GoBack)},
+    // A window manager's steps, each seen by a look: what stands still between is the user's.
+    {"MoveThenMaximiseSeenAsItStands",
+     {Look(0, kMoved, Sizeable()), Look(30, kMoved, Sizeable()), Look(60, kMoved, Sizeable()),
+      Look(100, {0, 20}, Maximised(Sizeable())), Look(900, {0, 20}, Sizeable(), Then::GoBack)},
      kMoved},
+    // A place seen just before a sizing, with no look or turn between that
+    // found the window still (a busy player), is taken for its first step.
+    {"MoveThenMaximiseWithNothingSeenBetween",
+     {Look(0, kMoved, Sizeable()), Look(100, {0, 20}, Maximised(Sizeable())), Look(900, {0, 20}, Sizeable(), Then::GoBack)},
+     kStart},
     // icewm and fluxbox size the window first, and tell the state after.
     {"MoveThenMaximiseSizedFirst",
-     {Look(0, kMoved, Sizeable()), Look(300, {0, 20}, Sizeable({1280, 1000})),
+     {Look(0, kMoved, Sizeable()), TurnAt(100), Look(300, {0, 20}, Sizeable({1280, 1000})),
       Look(301, {0, 20}, Maximised(Sizeable()), Then::AskForOwnSize), Look(900, kMoved, Sizeable(), Then::GoBack)},
      kMoved},
     // openbox restores in steps: the state first, then the frame, then the
@@ -92,11 +98,11 @@ const Sequence kSequences[] = {
      kMoved},
     // One restored at another size than its own: put back once the restore has ended.
     {"MoveThenMaximiseRestoredAtAnotherSize",
-     {Look(0, kMoved, Sizeable()), Look(200, {0, 19}, Maximised(Sizeable(), {1280, 941})),
+     {Look(0, kMoved, Sizeable()), TurnAt(100), Look(200, {0, 19}, Maximised(Sizeable(), {1280, 941})),
       Look(1000, {0, 19}, Sizeable({1000, 700}), Then::Stay), Look(1600, {0, 19}, Sizeable({1000, 700}), Then::GoBack)},
      kMoved},
     {"MoveThenFullScreenFixed",
-     {Look(0, kMoved, Fixed()), Look(500, {0, 0}, FullScreen(Fixed()), Then::AskForOwnSize),
+     {Look(0, kMoved, Fixed()), TurnAt(100), Look(500, {0, 0}, FullScreen(Fixed()), Then::AskForOwnSize),
       Look(520, {0, 0}, Fixed(), Then::GoBack)},
      kMoved},
     // fluxbox moves a window of fixed size it maximises or makes full
@@ -127,11 +133,13 @@ const Sequence kSequences[] = {
       Look(2, kFluxboxTop, Fixed({640, 983}), Then::AskForOwnSize)},
      kStart},
     // Closed: the state is read then.
-    {"ClosedRightAfterAMove", {Look(0, kMoved, Fixed()), ReadAt(5, Fixed())}, kMoved},
+    {"ClosedRightAfterAMove", {Look(0, kMoved, Fixed()), ReadAt(Fixed())}, kMoved},
     {"ClosedWhileMaximisedAfterAMove",
-     {Look(0, kMoved, Sizeable()), Look(400, {0, 20}, Maximised(Sizeable())), ReadAt(800, Maximised(Sizeable()))},
+     {Look(0, kMoved, Sizeable()), TurnAt(70), Look(400, {0, 20}, Maximised(Sizeable())),
+      ReadAt(Maximised(Sizeable()))},
      kMoved},
-    {"ClosedAsFluxboxMovesItToMaximise", {Look(0, kFluxboxTop, Fixed()), ReadAt(3, Maximised(Fixed()))}, kStart},
+    // Closed late, as fluxbox moves the window to maximise it: the move was not seen to stand.
+    {"ClosedAsFluxboxMovesItToMaximise", {Look(0, kFluxboxTop, Fixed()), ReadAt(Maximised(Fixed()))}, kStart},
     // A drag: each step judged in its turn; the window ends where it was let go.
     {"Drag",
      {Look(0, {210, 155}, Fixed()), Look(15, {220, 160}, Fixed()), Look(30, {230, 165}, Fixed()),
@@ -167,7 +175,7 @@ TEST_P(PlaceJudgement, FindsTheUsersPlace) {
         judge.StateTold(step.serial);
         break;
       case Step::Read:
-        judge.Read(step.sizing, at(step.at));
+        judge.Read(step.sizing);
         break;
       case Step::Turn:
         judge.Wait(at(step.at));
@@ -205,6 +213,24 @@ TEST(PlaceJudgeTest, AWindowMaximisedAsItShowsGoesBackToItsPlace) {
   EXPECT_EQ(judge.Seen(ScreenPoint{0, 20}, Fixed(), 0, now), Then::GoBack);
   EXPECT_EQ(judge.Place(), std::optional(kStart));
   EXPECT_EQ(judge.Seen(kMoved, Fixed(), 0, now), Then::Stay);
+}
+
+// A window of fixed size asks for its own size back as the window manager
+// goes on sizing it otherwise, once for each sizing and three times at most,
+// and anew once it has had its own size again.
+TEST(PlaceJudgeTest, AsksForItsOwnSizeBackNotForEver) {
+  PlaceJudge judge;
+  judge.Put(kStart);
+  judge.SizeTo(kOwn);
+  const auto now = PlaceJudge::Clock::now();
+  const auto look = [&](ClientSize size) { return judge.Seen(kStart, Fixed(size), 0, now); };
+  EXPECT_EQ(look({700, 500}), Then::AskForOwnSize);
+  EXPECT_EQ(look({700, 500}), Then::Stay);
+  EXPECT_EQ(look({800, 500}), Then::AskForOwnSize);
+  EXPECT_EQ(look({900, 500}), Then::AskForOwnSize);
+  EXPECT_EQ(look({1000, 500}), Then::Stay);
+  EXPECT_EQ(look(kOwn), Then::Stay);
+  EXPECT_EQ(look({700, 500}), Then::AskForOwnSize);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void ClientAreaPlace::FixAt(ClientSize size) {
 }
 
 void ClientAreaPlace::SettlePlace() {
-  if (const auto x = XWindowOf(m_window)) m_judge.Read(SizingOf(*x), PlaceJudge::Clock::now());
+  if (const auto x = XWindowOf(m_window)) m_judge.Read(SizingOf(*x));
 }
 
 void ClientAreaPlace::ReadMapState() {
@@ -291,8 +291,6 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   m_mapped = m_minimised = false;
   m_mapStateDue = true;
   m_settledTopLevel = 0;
-  m_sizeAsks = 0;
-  m_sizingAsked.reset();
   m_leavingManager = 0;
 }
 
@@ -300,7 +298,6 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
 // stands where it puts it: the move ends there, and what follows puts the
 // window back once it has its own size again.
 void ClientAreaPlace::Turn() {
-  m_judge.Wait(PlaceJudge::Clock::now());
   ReadMapStateOnceCaughtUp();
   if (m_frameToLookFor) LookForFrame();
   if (m_move && ((m_changed && SizedByOthers()) || m_move->Over())) {
@@ -308,6 +305,7 @@ void ClientAreaPlace::Turn() {
     Settle();
   }
   if (!m_move && !m_frameToLookFor && std::exchange(m_changed, false)) FollowChanges();
+  if (!m_changed) m_judge.Wait(PlaceJudge::Clock::now());
 }
 
 bool ClientAreaPlace::SizedByOthers() {
@@ -357,32 +355,20 @@ void ClientAreaPlace::FollowChanges() {
   const unsigned long read = NextRequest(x->display) - 1;
   m_sizing = sizing;
   const auto borders = ReadFrame(m_window);
-  if (!sizing.ByOthers()) {
-    // A frame that does not hold the client area is shown in passing (the
-    // animation of a minimise or a restore): no place is read off it.
-    if (borders && !borders->HoldsTheClientArea(m_settledFrame)) return;
-    m_sizeAsks = 0;
-    m_sizingAsked.reset();
-  }
+  // A frame that does not hold the client area is shown in passing (the
+  // animation of a minimise or a restore): no place is read off it.
+  if (!sizing.ByOthers() && borders && !borders->HoldsTheClientArea(m_settledFrame)) return;
   const bool inTheSettledFrame = corner && InTheSettledFrame(frame, borders);
   // Framed anew while it was read: the next change tells of it.
   if (inTheSettledFrame && frame != TopLevelOf(x->display, x->window)) return;
   const auto seen = inTheSettledFrame ? corner : std::nullopt;
   switch (m_judge.Seen(seen, sizing, read, PlaceJudge::Clock::now())) {
     case PlaceJudge::Then::AskForOwnSize:
-      return AskForOwnSizeBack(*x, sizing);
+      return AskForOwnSize(*x, sizing);
     case PlaceJudge::Then::GoBack:
       return AfterANewFrame(*x, frame);
     case PlaceJudge::Then::Stay:
       return;
-  }
-}
-
-void ClientAreaPlace::AskForOwnSizeBack(const XWindowHandles& x, const WindowSizing& sizing) {
-  if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
-    ++m_sizeAsks;
-    m_sizingAsked = sizing;
-    AskForOwnSize(x, sizing);
   }
 }
 
@@ -422,7 +408,7 @@ void ClientAreaPlace::LookForFrame() {
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   const bool sized = SizedByOthers();
-  m_judge.Read(m_sizing, PlaceJudge::Clock::now());
+  m_judge.Read(m_sizing);
   const Look look = LookNow();
   // A move since the map, told before the corner's read, is noted first;
   // the move from here hears of any told after it.

@@ -97,9 +97,6 @@ class ClientAreaPlace {
   void ApplyFrom(const Look& look);
   void Follow(const XWindowHandles& x);
   void FollowChanges();
-  // A window of fixed size sized by others asks for its own size back, as
-  // the window manager goes on sizing it, not for ever.
-  void AskForOwnSizeBack(const XWindowHandles& x, const WindowSizing& sizing);
   bool SizedByOthers();
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
@@ -127,9 +124,6 @@ class ClientAreaPlace {
   // awaited: it took the window's frame away, and is quitting.
   unsigned long m_leavingManager = 0;
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  static constexpr int kSizeAsks = 3;
-  int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
-  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
   unsigned long m_settledTopLevel = 0;        // the top level the window stood at its place in; 0 while it is put there
   std::optional<Frame> m_settledFrame;        // the frame it last stood in, as it was then
   bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read

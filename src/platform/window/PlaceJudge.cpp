@@ -19,6 +19,8 @@ void PlaceJudge::Restart() {
   m_judged.reset();
   m_sizedWithAState = false;
   m_restoringSince.reset();
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
 }
 
 void PlaceJudge::Stood(ScreenPoint corner, const WindowSizing& sizing) {
@@ -33,15 +35,20 @@ void PlaceJudge::ShownSized(const WindowSizing& sizing) { m_sizedWithAState = si
 PlaceJudge::Then PlaceJudge::Seen(std::optional<ScreenPoint> corner, const WindowSizing& sizing, unsigned long read,
                                   Clock::time_point now) {
   if (sizing.ByOthers()) {
-    Read(sizing, now);
+    Read(sizing);
     m_sizedWithAState = m_sizedWithAState || sizing.maximised || sizing.fullScreen;
+    if (m_sizeAsks == kSizeAsks || sizing == m_sizingAsked) return Then::Stay;
+    ++m_sizeAsks;
+    m_sizingAsked = sizing;
     return Then::AskForOwnSize;
   }
+  m_sizeAsks = 0;
+  m_sizingAsked.reset();
   if (m_judged && m_judged->stateToldSince) Take();
   if (Restoring(sizing, now)) return Then::Stay;
   const bool theirPlace = std::exchange(m_sizedWithAState, false);
   if (!corner || theirPlace) {
-    Read(sizing, now);
+    Read(sizing);
     return Then::GoBack;
   }
   Moved(*corner, sizing, read, now);
@@ -63,26 +70,30 @@ bool PlaceJudge::Restoring(const WindowSizing& sizing, Clock::time_point now) {
 // A drag moves the window on from a place judged: the place it comes to is
 // judged in its turn.
 void PlaceJudge::Moved(ScreenPoint corner, const WindowSizing& sizing, unsigned long read, Clock::time_point now) {
-  Wait(now);
+  const bool still = m_judged && m_judged->corner == corner && m_judged->size == sizing.size;
+  if (still) return Wait(now);
+  if (StoodTheStep()) Take();
   if (m_place == corner && m_ownSize == sizing.size)
     m_judged.reset();
-  else if (!m_judged || m_judged->corner != corner || m_judged->size != sizing.size)
-    m_judged = Judged{corner, sizing.size, read, now};
+  else
+    m_judged = Judged{corner, sizing.size, read, now, now};
 }
 
 void PlaceJudge::StateTold(unsigned long serial) {
   if (m_judged && serial >= m_judged->read) m_judged->stateToldSince = true;
 }
 
-void PlaceJudge::Read(const WindowSizing& sizing, Clock::time_point now) {
-  if (!sizing.ByOthers() || StoodTheStep(now))
+void PlaceJudge::Read(const WindowSizing& sizing) {
+  if (!sizing.ByOthers() || StoodTheStep())
     Take();
   else
     m_judged.reset();
 }
 
 void PlaceJudge::Wait(Clock::time_point now) {
-  if (StoodTheStep(now)) Take();
+  if (!m_judged) return;
+  m_judged->stillAt = now;
+  if (StoodTheStep()) Take();
 }
 
 void PlaceJudge::Take() {

@@ -15,8 +15,9 @@ class PlaceJudge {
   using Clock = std::chrono::steady_clock;
   // fluxbox moves a window it maximises or makes full screen an instant
   // before it sizes it and tells the state. A place the window came to at
-  // its own size that stood this long with no sizing seen is the user's:
-  // window managers that tell no state for a move (most) are never waited on.
+  // its own size that is seen to stand this long with no sizing is the
+  // user's: window managers that tell no state for a move (most) are never
+  // waited on.
   static constexpr std::chrono::milliseconds kSizingStep{50};
   // A window manager restores a window in steps (its state first, its size
   // after): a window at another size than its own this long after its
@@ -48,14 +49,16 @@ class PlaceJudge {
   // What the player does after a look at the window.
   enum class Then {
     Stay,           // nothing: the place is the user's, or judged
-    AskForOwnSize,  // sized by others: a window of fixed size asks for its own size back
+    AskForOwnSize,  // sized by others: a window of fixed size asks for its own size back (again, as
+                    // the window manager goes on sizing it, not for ever)
     GoBack,         // a place not the user's: back to the user's, as the frame allows
   };
   // A look at `now`, by the requests up to `read`, found the window sized as
   // `sizing`, at `corner` in the frame it stood in (none: in another frame,
   // or none). A place it came to at its own size is the user's once a state
-  // told after it says so, or it stood the sizing step's time; a sizing by
-  // others that follows sooner shows it was their sizing's first step. A
+  // told after it says so, or it is seen to stand there the sizing step's
+  // time; a sizing by others seen sooner shows it was their sizing's first
+  // step. A
   // maximise or full screen that follows never takes the user's place back:
   // once the window has its own size again (or its restore has ended at
   // another), it goes back there.
@@ -63,11 +66,14 @@ class PlaceJudge {
             Clock::time_point now);
   // The window manager told the window's state in the event numbered `serial`.
   void StateTold(unsigned long serial);
-  // The window's state read at `now`, when the place is needed: the place
-  // judged is the user's, unless others size the window and it did not
-  // stand the sizing step's time.
-  void Read(const WindowSizing& sizing, Clock::time_point now);
-  // A turn at `now`: a place judged that stood the sizing step's time is the user's.
+  // The window's state read when the place is needed: the place judged is
+  // the user's, unless others size the window and it was not seen to stand
+  // the sizing step's time.
+  void Read(const WindowSizing& sizing);
+  // A turn at `now` with nothing told of the window since the last look: the
+  // window stands still, and a place judged that it has stood at for the
+  // sizing step's time is the user's. A turn that comes late, after events,
+  // tells nothing of how long it stood.
   void Wait(Clock::time_point now);
 
  private:
@@ -75,11 +81,11 @@ class PlaceJudge {
     ScreenPoint corner;
     ClientSize size;
     unsigned long read = 0;
-    Clock::time_point seen;
+    Clock::time_point seen, stillAt;  // first seen there, and last known to stand there
     bool stateToldSince = false;
   };
   void Moved(ScreenPoint corner, const WindowSizing& sizing, unsigned long read, Clock::time_point now);
-  bool StoodTheStep(Clock::time_point now) const { return m_judged && now - m_judged->seen >= kSizingStep; }
+  bool StoodTheStep() const { return m_judged && m_judged->stillAt - m_judged->seen >= kSizingStep; }
   bool Restoring(const WindowSizing& sizing, Clock::time_point now);
   void Take();
 
@@ -90,6 +96,9 @@ class PlaceJudge {
   // size: where it then stands is theirs.
   bool m_sizedWithAState = false;
   std::optional<Clock::time_point> m_restoringSince;  // first seen unsized at another size since
+  static constexpr int kSizeAsks = 3;
+  int m_sizeAsks = 0;                         // asks for its own size back since it last had it
+  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
 };
 
 }  // namespace platform::window
