@@ -2,13 +2,13 @@
 // window manager sends them: a move with no state, a maximise or full screen
 // told before or after it sizes the window, a state told late, a restore, a
 // close. The window stands at 200,150 at its own 640 x 480 as each starts.
-#include "platform/window/PlaceJudge.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include "platform/window/PlaceJudge.h"
 
 namespace platform::window {
 namespace {
@@ -82,7 +82,8 @@ const Sequence kSequences[] = {
     // A place seen just before a sizing, with no look or turn between that
     // found the window still (a busy player), is taken for its first step.
     {"MoveThenMaximiseWithNothingSeenBetween",
-     {Look(0, kMoved, Sizeable()), Look(100, {0, 20}, Maximised(Sizeable())), Look(900, {0, 20}, Sizeable(), Then::GoBack)},
+     {Look(0, kMoved, Sizeable()), Look(100, {0, 20}, Maximised(Sizeable())),
+      Look(900, {0, 20}, Sizeable(), Then::GoBack)},
      kStart},
     // icewm and fluxbox size the window first, and tell the state after.
     {"MoveThenMaximiseSizedFirst",
@@ -148,9 +149,7 @@ const Sequence kSequences[] = {
     // The user sizes the sizeable window by its frame: its own size.
     {"SizedByTheUser", {Look(0, kStart, Sizeable({800, 600})), TurnAt(60)}, kStart, {800, 600}},
     // A new frame (a window manager restarted): the window goes back to the user's place.
-    {"NewFrameAfterAMove",
-     {Look(0, kMoved, Fixed()), TurnAt(60), LookElsewhere(100, Fixed())},
-     kMoved},
+    {"NewFrameAfterAMove", {Look(0, kMoved, Fixed()), TurnAt(60), LookElsewhere(100, Fixed())}, kMoved},
 };
 
 class PlaceJudgement : public ::testing::TestWithParam<Sequence> {};

@@ -48,7 +48,7 @@ ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
 void ClientAreaPlace::Apply() { ApplyFrom(LookNow()); }
 
 void ClientAreaPlace::ApplyFrom(const Look& look) {
-  m_judge.Put(*m_judge.Place());
+  m_judge.PutBack();
   m_move.reset();
   m_movedSinceMap.reset();
   m_settledTopLevel = 0;
@@ -391,7 +391,8 @@ void ClientAreaPlace::AfterANewFrame(const XWindowHandles& x, unsigned long topL
 
 // It stood at the user's place in a window manager's frame, and stands on the root now.
 bool ClientAreaPlace::Unframed(const XWindowHandles& x, unsigned long topLevel) const {
-  return topLevel == x.window && m_settledTopLevel && m_settledTopLevel != x.window && m_settledFrame && m_judge.Place();
+  return topLevel == x.window && m_settledTopLevel && m_settledTopLevel != x.window && m_settledFrame &&
+         m_judge.Place();
 }
 
 bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {

@@ -113,21 +113,21 @@ class ClientAreaPlace {
   // The user's place and the client area's own size: where the player last
   // asked for it, or it last stood, as the window's events tell whose it is.
   PlaceJudge m_judge;
-  WindowSizing m_sizing;  // as last read
+  WindowSizing m_sizing;                       // as last read
   bool m_mapped = false, m_minimised = false;  // as last read
   Hold m_hold;
   unsigned long m_xWindow = 0;  // the X window the frame's state below is of
   bool m_framed = false;
-  bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
-  bool m_mapSeen = false;                      // the window's map came, and no unmap since
+  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
+  bool m_mapSeen = false;         // the window's map came, and no unmap since
   // The window manager's own window (its WM_S0 selection's) whose end is
   // awaited: it took the window's frame away, and is quitting.
   unsigned long m_leavingManager = 0;
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  unsigned long m_settledTopLevel = 0;        // the top level the window stood at its place in; 0 while it is put there
-  std::optional<Frame> m_settledFrame;        // the frame it last stood in, as it was then
-  bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
-  bool m_changed = false;     // an event of the window or its frame came since it was last looked at
+  unsigned long m_settledTopLevel = 0;  // the top level the window stood at its place in; 0 while it is put there
+  std::optional<Frame> m_settledFrame;  // the frame it last stood in, as it was then
+  bool m_mapStateDue = true;            // an event may have mapped, unmapped or minimised the window since it was read
+  bool m_changed = false;               // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
   TurnRegistration m_events;
   TurnRegistration m_turns;

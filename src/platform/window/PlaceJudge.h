@@ -34,6 +34,8 @@ class PlaceJudge {
 
   // The player puts the client area at `place`: the user's from now on.
   void Put(ScreenPoint place);
+  // The player puts it back at the user's place: a place judged is left.
+  void PutBack() { m_judged.reset(); }
   // The player sizes the client area: its own size.
   void SizeTo(ClientSize size);
   // The window is another (made anew): nothing the last one did counts.
@@ -62,8 +64,7 @@ class PlaceJudge {
   // maximise or full screen that follows never takes the user's place back:
   // once the window has its own size again (or its restore has ended at
   // another), it goes back there.
-  Then Seen(std::optional<ScreenPoint> corner, const WindowSizing& sizing, unsigned long read,
-            Clock::time_point now);
+  Then Seen(std::optional<ScreenPoint> corner, const WindowSizing& sizing, unsigned long read, Clock::time_point now);
   // The window manager told the window's state in the event numbered `serial`.
   void StateTold(unsigned long serial);
   // The window's state read when the place is needed: the place judged is
