@@ -83,6 +83,18 @@ class UserPlace : public LiveXRun {
     return stayed && Frames() >= from + frames;
   }
 
+  // Closes the player as a desktop's logout does, and checks what it stored:
+  // the 640 x 480 client area at `place`, maximised or not.
+  void CloseAndExpectStored(ScreenPlace place, bool maximised = false) {
+    kill(child, SIGHUP);
+    ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+    const auto stored = ReadStoredWindow(project.Path());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->place, place);
+    EXPECT_EQ((Size{stored->width, stored->height}), (Size{640, 480}));
+    EXPECT_EQ(stored->maximised, maximised);
+  }
+
   // Whether the window has had a size other than 640 x 480 in a
   // configuration it got since this client selected them.
   bool SizedOtherwise() {
@@ -648,6 +660,93 @@ TEST_P(FixedWindowSized, TakesItsSizeAgainAndStoresTheUsersPlace) {
 INSTANTIATE_TEST_SUITE_P(Sizings, FixedWindowSized, ::testing::ValuesIn(kSizings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The user moves the window, then maximises it or makes it full screen, then
+// restores it or closes it so: the move is the user's, whatever state the
+// window manager tells (none, for a move) and whenever. The window of fixed
+// size (WindowMode=1) takes its own size back at once; the sizeable one
+// (WindowMode=2) stays sized until it is restored, or is closed so, which
+// stores the moved place with the maximised flag for a maximise.
+enum class AfterSizing { Restored, Closed };
+
+struct MoveThenSizing {
+  const char* windowManager;
+  const char* windowMode;
+  void (*size)(Display* x, Window game);
+  AfterSizing after;
+};
+
+void PrintTo(const MoveThenSizing& sizing, std::ostream* out) {
+  *out << sizing.windowManager << (*sizing.windowMode == '1' ? ", fixed" : ", sizeable")
+       << (sizing.size == &Maximise ? ", maximised" : ", full screen")
+       << (sizing.after == AfterSizing::Restored ? ", restored" : ", closed so");
+}
+
+std::string NameOf(const MoveThenSizing& sizing) {
+  std::string name = sizing.windowManager;
+  name += *sizing.windowMode == '1' ? "_Fixed" : "_Sizeable";
+  name += sizing.size == &Maximise ? "Maximised" : "FullScreen";
+  return name + (sizing.after == AfterSizing::Restored ? "ThenRestored" : "ThenClosed");
+}
+
+// What the desktop's button to restore asks of the window manager.
+void Restore(Display* x, Window game, void (*size)(Display*, Window)) {
+  if (size == &Maximise)
+    AskForWindowState(x, game, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 0);
+  else
+    AskForWindowState(x, game, "_NET_WM_STATE_FULLSCREEN", nullptr, 0);
+}
+
+// The window of fixed size: openbox neither maximises it nor makes it full
+// screen, xfwm4 and icewm make it full screen only, fluxbox does both.
+std::vector<MoveThenSizing> MovesThenSizings() {
+  std::vector<MoveThenSizing> sizings;
+  for (const char* windowManager : {"fluxbox", "openbox", "xfwm4", "icewm"}) {
+    sizings.push_back({windowManager, "2", &Maximise, AfterSizing::Restored});
+    sizings.push_back({windowManager, "2", &Maximise, AfterSizing::Closed});
+    sizings.push_back({windowManager, "2", &MakeFullScreen, AfterSizing::Restored});
+  }
+  for (const char* windowManager : {"fluxbox", "xfwm4", "icewm"})
+    sizings.push_back({windowManager, "1", &MakeFullScreen, AfterSizing::Restored});
+  sizings.push_back({"fluxbox", "1", &Maximise, AfterSizing::Restored});
+  return sizings;
+}
+
+class UserMoveThenSized : public UserPlace, public ::testing::WithParamInterface<MoveThenSizing> {};
+
+TEST_P(UserMoveThenSized, KeepsAndStoresTheMovedPlace) {
+  const MoveThenSizing& sizing = GetParam();
+  ASSERT_TRUE(server.StartWindowManager(sizing.windowManager)) << sizing.windowManager << " does not start";
+  SetIni("WindowMode", sizing.windowMode);
+  StorePlace({200, 150});
+  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+  ASSERT_TRUE(StandsAt({200, 150})) << "now at " << ClientPlace();
+  ASSERT_TRUE(FramesGoOn());
+  // A window manager may place a frame moved through it its own way: the
+  // place the client area comes to is read off the screen.
+  MoveClientTo({350, 250});
+  ASSERT_TRUE(WaitUntil([&] { return ClientPlace() != ScreenPlace{200, 150}; }, Millis(10000))) << "not moved";
+  ASSERT_TRUE(FramesGoOn(12));
+  const ScreenPlace moved = ClientPlace();
+  SCOPED_TRACE("moved to " + testing::PrintToString(moved));
+  XSelectInput(x, GameWindow(), StructureNotifyMask);
+  sizing.size(x, GameWindow());
+  ASSERT_TRUE(WaitUntil([&] { return SizedOtherwise(); }, Millis(5000))) << "the window was not sized";
+  const bool fixed = *sizing.windowMode == '1';
+  if (!fixed) {
+    ASSERT_TRUE(FramesGoOn());
+    if (sizing.after == AfterSizing::Restored) Restore(x, GameWindow(), sizing.size);
+  }
+  if (sizing.after == AfterSizing::Restored) {
+    EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; }, Millis(10000))) << "now " << ClientSize();
+    EXPECT_TRUE(StandsAt(moved)) << "now at " << ClientPlace();
+    EXPECT_TRUE(StaysAt(moved)) << "put back at " << ClientPlace();
+  }
+  CloseAndExpectStored(moved, sizing.after == AfterSizing::Closed && sizing.size == &Maximise);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveThenSized, ::testing::ValuesIn(MovesThenSizings()),
+                         [](const auto& info) { return NameOf(info.param); });
+
 // Where window managers differ in what they do with the window's place:
 // the place stored at the close is the user's, the last the client area
 // stood at, whatever the window manager is doing with the frame then.
@@ -722,12 +821,7 @@ TEST_P(PlaceWhereWindowManagersDiffer, StoresTheUsersPlace) {
   EXPECT_TRUE(StandsAt(stored)) << "now at " << ClientPlace();
   ASSERT_TRUE(FramesGoOn());
   const ScreenPlace usersPlace = (this->*GetParam().act)(stored);
-  kill(child, SIGHUP);
-  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
-  const auto storedAtTheClose = ReadStoredWindow(project.Path());
-  ASSERT_TRUE(storedAtTheClose);
-  EXPECT_EQ(storedAtTheClose->place, usersPlace);
-  EXPECT_EQ((Size{storedAtTheClose->width, storedAtTheClose->height}), (Size{640, 480}));
+  CloseAndExpectStored(usersPlace);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PlaceWhereWindowManagersDiffer, ::testing::ValuesIn(kPlaceDifferences),
@@ -827,13 +921,7 @@ TEST_P(SizingWhereWindowManagersDiffer, StoresThePlayersOwnSizing) {
     EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; }, Millis(10000))) << "now " << ClientSize();
   }
   ASSERT_TRUE(FramesGoOn());
-  kill(child, SIGHUP);
-  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
-  const auto stored = ReadStoredWindow(project.Path());
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->place, (ScreenPlace{100, 80}));
-  EXPECT_EQ((Size{stored->width, stored->height}), (Size{640, 480}));
-  EXPECT_EQ(stored->maximised, difference.maximisedToStore);
+  CloseAndExpectStored({100, 80}, difference.maximisedToStore);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SizingWhereWindowManagersDiffer, ::testing::ValuesIn(kSizingDifferences),

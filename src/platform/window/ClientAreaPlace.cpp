@@ -17,10 +17,12 @@ ClientAreaPlace::ClientAreaPlace(SDL_Window* window)
     : m_window(window),
       m_events(RegisterSdlEventHandler([this](const SDL_Event& event) { Note(event); })),
       m_turns(RegisterTurnTask([this] { Turn(); })) {
-  SDL_GetWindowSize(window, &m_state.ownSize.width, &m_state.ownSize.height);
+  ClientSize size;
+  SDL_GetWindowSize(window, &size.width, &size.height);
+  m_judge.SizeTo(size);
   const auto x = XWindowOf(window);
   if (!x) return;
-  m_state.sizing = SizingOf(*x);
+  m_sizing = SizingOf(*x);
   // The frame's coming and the moves' answers are X events of the window.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -30,14 +32,15 @@ ClientAreaPlace::~ClientAreaPlace() = default;
 void ClientAreaPlace::MoveTo(ScreenPoint place, std::chrono::milliseconds bound) { Keep(place, {}, bound); }
 
 void ClientAreaPlace::Keep(ScreenPoint place, Hold hold, std::chrono::milliseconds bound) {
-  m_state.place = place;
+  m_judge.Put(place);
   m_hold = std::move(hold);
   m_bound = bound;
   Apply();
 }
 
 ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
-  return m_hold ? m_hold(*m_state.place, frame ? frame->shown : FrameBorders{}, m_state.ownSize) : *m_state.place;
+  const ScreenPoint place = *m_judge.Place();
+  return m_hold ? m_hold(place, frame ? frame->shown : FrameBorders{}, m_judge.OwnSize()) : place;
 }
 
 // A window not shown yet is put at the place as it stands, and put there
@@ -45,7 +48,7 @@ ScreenPoint ClientAreaPlace::PlaceFor(const std::optional<Frame>& frame) const {
 void ClientAreaPlace::Apply() { ApplyFrom(LookNow()); }
 
 void ClientAreaPlace::ApplyFrom(const Look& look) {
-  m_pending.reset();
+  m_judge.PutBack();
   m_move.reset();
   m_movedSinceMap.reset();
   m_settledTopLevel = 0;
@@ -57,7 +60,7 @@ void ClientAreaPlace::ApplyFrom(const Look& look) {
     m_frameToLookFor = x.has_value();
     return;
   }
-  m_move = std::make_unique<ClientAreaMove>(*x, place, m_state.ownSize, *look.frame, *look.corner, look.cornerRead,
+  m_move = std::make_unique<ClientAreaMove>(*x, place, m_judge.OwnSize(), *look.frame, *look.corner, look.cornerRead,
                                             m_bound);
 }
 
@@ -74,19 +77,20 @@ ClientAreaPlace::Look ClientAreaPlace::LookNow() const {
 std::optional<ScreenPoint> ClientAreaPlace::Coming() const {
   if (m_move) return m_move->Place();
   // With the frame it last stood in: the one coming is not known before it shows.
-  if (m_frameToLookFor && m_state.place) return PlaceFor(m_settledFrame);
-  return m_state.place && m_state.sizing.ByOthers() ? m_state.place : std::nullopt;
+  if (m_frameToLookFor && m_judge.Place()) return PlaceFor(m_settledFrame);
+  return m_sizing.ByOthers() ? m_judge.Place() : std::nullopt;
 }
 
 void ClientAreaPlace::SizeTo(ClientSize size) {
-  m_state.ownSize = m_state.sizing.size = size;
+  m_judge.SizeTo(size);
+  m_sizing.size = size;
   SDL_SetWindowSize(m_window, size.width, size.height);
 }
 
 void ClientAreaPlace::SetSizeable(bool sizeable) {
   SDL_SetWindowResizable(m_window, sizeable ? SDL_TRUE : SDL_FALSE);
   // SDL's size hints fix it at the size it has; the window's events tell the record anew.
-  m_state.sizing.fixed = sizeable ? std::nullopt : std::optional(m_state.sizing.size);
+  m_sizing.fixed = sizeable ? std::nullopt : std::optional(m_sizing.size);
 }
 
 // SDL moves the window to its own idea of the place as it fixes it, and that
@@ -96,12 +100,11 @@ void ClientAreaPlace::FixAt(ClientSize size) {
   if (const auto place = State().place) SDL_SetWindowPosition(m_window, place->x, place->y);
   SizeTo(size);
   SDL_SetWindowResizable(m_window, SDL_FALSE);
-  m_state.sizing.fixed = size;
+  m_sizing.fixed = size;
 }
 
 void ClientAreaPlace::SettlePlace() {
-  const auto x = XWindowOf(m_window);
-  if (x && m_pending) TakePending(SizingOf(*x));
+  if (const auto x = XWindowOf(m_window)) m_judge.Read(SizingOf(*x));
 }
 
 void ClientAreaPlace::ReadMapState() {
@@ -120,23 +123,19 @@ void ClientAreaPlace::ReadMapStateOnceCaughtUp() {
   const bool mapped = MapState(*x) != IsUnmapped;
   if (StructureEventsQueued(*x)) return;
   m_mapStateDue = false;
-  m_state.mapped = mapped;
-  m_state.minimised = Iconic(*x);
+  m_mapped = mapped;
+  m_minimised = Iconic(*x);
 }
 
-WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_state.sizing : StateOffX().sizing; }
+WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_sizing : StateOffX().sizing; }
 
-bool ClientAreaPlace::Mapped() const { return XWindowOf(m_window) ? m_state.mapped : StateOffX().mapped; }
+bool ClientAreaPlace::Mapped() const { return XWindowOf(m_window) ? m_mapped : StateOffX().mapped; }
 
-bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_state.minimised : StateOffX().minimised; }
+bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_minimised : StateOffX().minimised; }
 
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
-  WindowState state = m_state;
-  if (m_pending) {
-    state.place = m_pending->corner;
-    state.ownSize = m_pending->size;
-  }
+  WindowState state{m_judge.LatestPlace(), m_judge.LatestOwnSize(), m_sizing, m_mapped, m_minimised};
   if (const auto coming = Coming()) state.place = coming;
   if (!state.place) state.place = SdlPlace();  // not placed yet: where SDL made it
   return state;
@@ -144,8 +143,9 @@ WindowState ClientAreaPlace::State() const {
 
 // SDL's window flags and place, where it drives the window through no X server.
 WindowState ClientAreaPlace::StateOffX() const {
-  WindowState state = m_state;
+  WindowState state;
   state.place = SdlPlace();
+  state.ownSize = m_judge.OwnSize();
   SDL_GetWindowSize(m_window, &state.sizing.size.width, &state.sizing.size.height);
   const Uint32 flags = SDL_GetWindowFlags(m_window);
   state.sizing.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
@@ -209,9 +209,8 @@ void ClientAreaPlace::Note(const SDL_Event& event) {
     m_changed = true;
   }
   if (!ofTheWindow) return;
-  if (m_pending && xevent->type == PropertyNotify && xevent->xany.serial >= m_pending->read &&
-      xevent->xproperty.atom == XInternAtom(x->display, "_NET_WM_STATE", False))
-    m_pending->stateToldSince = true;
+  if (xevent->type == PropertyNotify && xevent->xproperty.atom == XInternAtom(x->display, "_NET_WM_STATE", False))
+    m_judge.StateTold(xevent->xany.serial);
   Follow(*x);
   if (MayMapOrMinimise(*xevent)) m_mapStateDue = true;
   if (m_move) m_move->Note(*xevent);
@@ -288,13 +287,10 @@ void ClientAreaPlace::Follow(const XWindowHandles& x) {
   if (m_xWindow == x.window) return;
   m_xWindow = x.window;
   m_framed = m_frameToLookFor = m_mapSeen = false;
-  m_sizedWithAState = false;
-  m_pending.reset();
-  m_state.mapped = m_state.minimised = false;
+  m_judge.Restart();
+  m_mapped = m_minimised = false;
   m_mapStateDue = true;
   m_settledTopLevel = 0;
-  m_sizeAsks = 0;
-  m_sizingAsked.reset();
   m_leavingManager = 0;
 }
 
@@ -309,12 +305,13 @@ void ClientAreaPlace::Turn() {
     Settle();
   }
   if (!m_move && !m_frameToLookFor && std::exchange(m_changed, false)) FollowChanges();
+  if (!m_changed) m_judge.Wait(PlaceJudge::Clock::now());
 }
 
 bool ClientAreaPlace::SizedByOthers() {
   const auto x = XWindowOf(m_window);
-  if (x) m_state.sizing = SizingOf(*x);
-  return x && m_state.sizing.ByOthers();
+  if (x) m_sizing = SizingOf(*x);
+  return x && m_sizing.ByOthers();
 }
 
 // A frame's moves come to the client as a window manager tells them, which
@@ -328,35 +325,14 @@ void ClientAreaPlace::Settle() {
   // A frame shown in passing is not the one the window stands in.
   if (!frame || !frame->HoldsTheClientArea(m_settledFrame)) return;
   m_settledFrame = frame;
-  if (x && corner) Stood(*corner, SizingOf(*x));
-}
-
-void ClientAreaPlace::Stood(ScreenPoint corner, const WindowSizing& sizing) {
-  m_pending.reset();
-  m_state.sizing = sizing;
-  if (sizing.ByOthers()) return;
-  m_state.place = corner;
-  m_state.ownSize = sizing.size;
-}
-
-void ClientAreaPlace::Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read) {
-  m_state.sizing = sizing;
-  if (m_state.place == corner && m_state.ownSize == sizing.size)
-    m_pending.reset();
-  else if (!m_pending || m_pending->corner != corner || m_pending->size != sizing.size)
-    m_pending = PendingPlace{corner, sizing.size, read};
-}
-
-void ClientAreaPlace::TakePending(const WindowSizing& sizing) {
-  const auto pending = std::exchange(m_pending, std::nullopt);
-  if (!pending || sizing.ByOthers()) return;
-  m_state.place = pending->corner;
-  m_state.ownSize = pending->size;
+  if (!x || !corner) return;
+  m_sizing = SizingOf(*x);
+  m_judge.Stood(*corner, m_sizing);
 }
 
 // Once the window has stood at its place, the place it is moved to in the
-// same frame is the user's, kept from then on, once the window manager has
-// not sized it there (Pend). A frame that comes anew (a window manager
+// same frame is the user's, kept from then on, unless the window manager
+// sizes it there at once (the judge's). A frame that comes anew (a window manager
 // restarted or replaced) or changes its borders is the window manager's
 // doing: the client area goes back to the user's place. A window the window
 // manager maximised or made full screen stands where it puts it, one of
@@ -377,34 +353,22 @@ void ClientAreaPlace::FollowChanges() {
   const WindowSizing sizing = SizingOf(*x);
   // What the server tells with this request's number or a later one it tells after the state's read.
   const unsigned long read = NextRequest(x->display) - 1;
-  m_state.sizing = sizing;
-  if (sizing.ByOthers()) return SizedByThem(*x, sizing);
-  if (m_pending && m_pending->stateToldSince) TakePending(sizing);
+  m_sizing = sizing;
   const auto borders = ReadFrame(m_window);
   // A frame that does not hold the client area is shown in passing (the
   // animation of a minimise or a restore): no place is read off it.
-  if (borders && !borders->HoldsTheClientArea(m_settledFrame)) return;
-  m_sizeAsks = 0;
-  m_sizingAsked.reset();
-  const bool theirPlace = std::exchange(m_sizedWithAState, false);
-  if (!corner || theirPlace || !InTheSettledFrame(frame, borders)) {
-    // Read after the place pending, the state now tells whose it was.
-    TakePending(sizing);
-    return AfterANewFrame(*x, frame);
-  }
-  if (frame == TopLevelOf(x->display, x->window)) Pend(*corner, sizing, read);
-}
-
-// Where the window stood just before was the window manager's: it may move
-// the window before it sizes it.
-void ClientAreaPlace::SizedByThem(const XWindowHandles& x, const WindowSizing& sizing) {
-  m_pending.reset();
-  m_sizedWithAState = m_sizedWithAState || sizing.maximised || sizing.fullScreen;
-  // Asked again as the window manager goes on sizing it, not for ever.
-  if (m_sizeAsks < kSizeAsks && sizing != m_sizingAsked) {
-    ++m_sizeAsks;
-    m_sizingAsked = sizing;
-    AskForOwnSize(x, sizing);
+  if (!sizing.ByOthers() && borders && !borders->HoldsTheClientArea(m_settledFrame)) return;
+  const bool inTheSettledFrame = corner && InTheSettledFrame(frame, borders);
+  // Framed anew while it was read: the next change tells of it.
+  if (inTheSettledFrame && frame != TopLevelOf(x->display, x->window)) return;
+  const auto seen = inTheSettledFrame ? corner : std::nullopt;
+  switch (m_judge.Seen(seen, sizing, read, PlaceJudge::Clock::now())) {
+    case PlaceJudge::Then::AskForOwnSize:
+      return AskForOwnSize(*x, sizing);
+    case PlaceJudge::Then::GoBack:
+      return AfterANewFrame(*x, frame);
+    case PlaceJudge::Then::Stay:
+      return;
   }
 }
 
@@ -420,14 +384,15 @@ void ClientAreaPlace::AfterANewFrame(const XWindowHandles& x, unsigned long topL
   // Judged from the corner the move back would start from: a move told after it is the move's to hear of.
   const Look look = LookNow();
   const bool movedSince = unframed && look.corner && !WindowManagerRuns(x) &&
-                          !LeftWhereItsFrameWas(*look.corner, *m_state.place, *m_settledFrame);
-  if (m_state.place && !movedSince) return ApplyFrom(look);
+                          !LeftWhereItsFrameWas(*look.corner, *m_judge.Place(), *m_settledFrame);
+  if (m_judge.Place() && !movedSince) return ApplyFrom(look);
   Settle();
 }
 
 // It stood at the user's place in a window manager's frame, and stands on the root now.
 bool ClientAreaPlace::Unframed(const XWindowHandles& x, unsigned long topLevel) const {
-  return topLevel == x.window && m_settledTopLevel && m_settledTopLevel != x.window && m_settledFrame && m_state.place;
+  return topLevel == x.window && m_settledTopLevel && m_settledTopLevel != x.window && m_settledFrame &&
+         m_judge.Place();
 }
 
 bool ClientAreaPlace::InTheSettledFrame(unsigned long topLevel, const std::optional<Frame>& frame) const {
@@ -444,19 +409,19 @@ void ClientAreaPlace::LookForFrame() {
   // A maximised or full-screen window stands where the window manager puts
   // it, until it has its own size again.
   const bool sized = SizedByOthers();
-  TakePending(m_state.sizing);
+  m_judge.Read(m_sizing);
   const Look look = LookNow();
   // A move since the map, told before the corner's read, is noted first;
   // the move from here hears of any told after it.
   if (!look.corner || StructureEventsQueued(*x)) return;
   m_frameToLookFor = false;
   m_framed = framed;
-  m_sizedWithAState = sized;
+  m_judge.ShownSized(m_sizing);
   m_changed = sized;
   const auto movedSinceMap = std::exchange(m_movedSinceMap, std::nullopt);
   if (sized) return;
   // Moved far from the place since it showed, the window stands where the user put it.
-  if (m_state.place &&
+  if (m_judge.Place() &&
       !(movedSinceMap && look.frame && BeyondTheFrame(*movedSinceMap, PlaceFor(look.frame), look.frame->measured)))
     ApplyFrom(look);
   else

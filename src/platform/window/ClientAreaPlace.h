@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/MainThread.h"
+#include "platform/window/PlaceJudge.h"
 #include "platform/window/WindowState.h"
 
 struct SDL_Window;
@@ -96,19 +97,9 @@ class ClientAreaPlace {
   void ApplyFrom(const Look& look);
   void Follow(const XWindowHandles& x);
   void FollowChanges();
-  void SizedByThem(const XWindowHandles& x, const WindowSizing& sizing);
   bool SizedByOthers();
   // The window stands where it was put: what moves it from here on is watched.
   void Settle();
-  // The client area stood at `corner` in a frame that holds it: the user's
-  // place, and its size the user's while nothing else sizes it.
-  void Stood(ScreenPoint corner, const WindowSizing& sizing);
-  // The client area stands at `corner` at its own size, read by the requests
-  // up to `read`: the user's place once the window's state says so after it.
-  void Pend(ScreenPoint corner, const WindowSizing& sizing, unsigned long read);
-  // The place pending is the user's while the window is not sized by others
-  // now (`sizing` read after it), and was theirs otherwise.
-  void TakePending(const WindowSizing& sizing);
   WindowState StateOffX() const;
   ScreenPoint SdlPlace() const;
   // The client area stands in the frame it settled in as it did then.
@@ -119,40 +110,24 @@ class ClientAreaPlace {
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};
-  WindowState m_state;  // its place: where the player last asked for the client area, or it last stood
+  // The user's place and the client area's own size: where the player last
+  // asked for it, or it last stood, as the window's events tell whose it is.
+  PlaceJudge m_judge;
+  WindowSizing m_sizing;                       // as last read
+  bool m_mapped = false, m_minimised = false;  // as last read
   Hold m_hold;
   unsigned long m_xWindow = 0;  // the X window the frame's state below is of
   bool m_framed = false;
-  bool m_frameToLookFor = false;               // unmapped with no frame: a window manager may be framing it
-  bool m_mapSeen = false;                      // the window's map came, and no unmap since
+  bool m_frameToLookFor = false;  // unmapped with no frame: a window manager may be framing it
+  bool m_mapSeen = false;         // the window's map came, and no unmap since
   // The window manager's own window (its WM_S0 selection's) whose end is
   // awaited: it took the window's frame away, and is quitting.
   unsigned long m_leavingManager = 0;
   std::optional<ScreenPoint> m_movedSinceMap;  // where a move told since then put the client area
-  // Whether the window manager told a state that sized the window (maximised,
-  // full screen, or as it first showed) since it last had its own size:
-  // where it then stands is theirs, and it goes back to the user's place.
-  bool m_sizedWithAState = false;
-  // Where the client area last stood at its own size in the frame it settled
-  // in, read by the requests up to the one numbered `read`. fluxbox moves a window it
-  // maximises before it tells the state, and sizes one it moves for a pager
-  // with no state at all: the place is the user's only once the window's
-  // state, told after that read or read when the place is needed, is still
-  // its own; one the window manager then sizes was theirs.
-  struct PendingPlace {
-    ScreenPoint corner;
-    ClientSize size;
-    unsigned long read = 0;
-    bool stateToldSince = false;
-  };
-  std::optional<PendingPlace> m_pending;
-  static constexpr int kSizeAsks = 3;
-  int m_sizeAsks = 0;                         // asks for a window of fixed size's own size back since it was sized
-  std::optional<WindowSizing> m_sizingAsked;  // how it was sized at the last
-  unsigned long m_settledTopLevel = 0;        // the top level the window stood at its place in; 0 while it is put there
-  std::optional<Frame> m_settledFrame;        // the frame it last stood in, as it was then
-  bool m_mapStateDue = true;  // an event may have mapped, unmapped or minimised the window since it was read
-  bool m_changed = false;     // an event of the window or its frame came since it was last looked at
+  unsigned long m_settledTopLevel = 0;  // the top level the window stood at its place in; 0 while it is put there
+  std::optional<Frame> m_settledFrame;  // the frame it last stood in, as it was then
+  bool m_mapStateDue = true;            // an event may have mapped, unmapped or minimised the window since it was read
+  bool m_changed = false;               // an event of the window or its frame came since it was last looked at
   std::unique_ptr<ClientAreaMove> m_move;
   TurnRegistration m_events;
   TurnRegistration m_turns;
