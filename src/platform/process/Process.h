@@ -21,6 +21,7 @@ enum class CopyEnding {
   Closed,         // it closed when asked
   EndedOutright,  // it did not close in time and was killed
   Refused,        // it did not close in time and cannot be ended outright
+  KilledStillHolding,  // killed, it still held the guard when the wait for its end was over
   Stopped,        // a close of this program ended the wait
 };
 struct CopyEndingWaits {
