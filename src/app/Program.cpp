@@ -179,7 +179,7 @@ std::string HowAsked(const platform::CopyGuard& guard) {
 }
 
 // Says what was done to the running copy, and whether this start may go on to take the guard.
-bool TellHowTheRunningCopyEnded(const platform::CopyGuard& guard, platform::CopyEnding ending, pid_t copy) {
+bool TellHowTheRunningCopyEnded(const platform::CopyGuard& guard, platform::CopyEnding ending) {
   const std::string asked = HowAsked(guard);
   const int closeSeconds = kRunningCopyWaits.closeMs / 1000;
   switch (ending) {
@@ -194,15 +194,16 @@ bool TellHowTheRunningCopyEnded(const platform::CopyGuard& guard, platform::Copy
                   asked.c_str(), closeSeconds);
       return true;
     case platform::CopyEnding::Refused:
-      ReportLogEc("the running copy %s and did not close within %d s; its process is unknown here (process %d: 0 for "
-                  "one in another PID namespace, on another machine or holding the lock by an open file): it cannot "
-                  "be ended outright and is not ended",
-                  asked.c_str(), closeSeconds, static_cast<int>(copy));
+      ReportLogEc(
+          "the running copy %s and did not close within %d s; its process is unknown here (in another PID "
+          "namespace, on another machine, or a lock held through an open file): it is not ended",
+          asked.c_str(), closeSeconds);
       return false;
     case platform::CopyEnding::KilledStillHolding:
-      ReportLogEc("the running copy %s and did not close within %d s; it was sent SIGKILL and still holds the "
-                  "single-instance guard %d ms later (a debugger may hold it): this start does not go on",
-                  asked.c_str(), closeSeconds, kRunningCopyWaits.killMs);
+      ReportLogEc(
+          "the running copy %s and did not close within %d s; it was sent SIGKILL and still held the "
+          "single-instance guard %d ms later: this start does not go on",
+          asked.c_str(), closeSeconds, kRunningCopyWaits.killMs);
       return false;
     case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
       return false;
@@ -215,7 +216,6 @@ bool TellHowTheRunningCopyEnded(const platform::CopyGuard& guard, platform::Copy
 // ends the start at once. Start-up goes on only with the guard its own.
 SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
   if (const auto start = HoldOrGoUnguarded(guard)) return *start;
-  const pid_t copy = guard.RunningCopy().pid;
   platform::CopyEnding ending{};
   if (!StartStep("the wait for the running copy", [&] {
         ending = guard.EndRunningCopy(kRunningCopyWaits, &CloseAsked);
@@ -223,7 +223,7 @@ SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
       }))
     return SecondStart::Abandoned;
   if (ending == platform::CopyEnding::Stopped) return SecondStart::Abandoned;
-  if (!TellHowTheRunningCopyEnded(guard, ending, copy)) return FailedToEndTheRunningCopy();
+  if (!TellHowTheRunningCopyEnded(guard, ending)) return FailedToEndTheRunningCopy();
   if (const auto start = HoldOrGoUnguarded(guard)) return *start;
   ReportLogEc("the single-instance guard was taken by process %d, another copy: it is not ended",
               static_cast<int>(guard.RunningCopy().pid));

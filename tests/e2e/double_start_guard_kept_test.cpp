@@ -207,9 +207,10 @@ TEST_F(GuardKept, ALockOfAnOpenFileDescriptionIsAskedAboutWithoutSpinning) {
     TempDir second;
     const auto started = Clock::now();
     const pid_t again = StartCopy(second, answer);
-    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
-      return second.Read("Report_Game.txt").find(Sjis("二重起動")) != std::string::npos;
-    })) << "no question\n" << second.Read("Report_Game.txt");
+    EXPECT_TRUE(Within(std::chrono::seconds(20),
+                       [&] { return second.Read("Report_Game.txt").find(Sjis("二重起動")) != std::string::npos; }))
+        << "no question\n"
+        << second.Read("Report_Game.txt");
     int status = 0;
     const double cpu = CpuSecondsOfEnded(again, std::chrono::seconds(30), &status);
     const std::string report = second.Read("Report_Game.txt");
@@ -219,7 +220,7 @@ TEST_F(GuardKept, ALockOfAnOpenFileDescriptionIsAskedAboutWithoutSpinning) {
     EXPECT_EQ(Lines(second.Read("frames.log")), 0) << report;
     if (answer == "YES") {
       EXPECT_NE(report.find("could not be asked to close"), std::string::npos) << report;
-      EXPECT_NE(report.find("cannot be ended outright and is not ended"), std::string::npos) << report;
+      EXPECT_NE(report.find("its process is unknown here"), std::string::npos) << report;
       EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
     }
   }
@@ -286,7 +287,7 @@ TEST_F(GuardKept, ACloseAStartGaveUpOnIsNotActedOnOnceTheCopyIsContinued) {
   const std::string report = second.Read("Report_Game.txt");
   if (report.empty()) GTEST_SKIP() << "unshare cannot start the player here (" << status << ")";
   EXPECT_EQ(status, 0) << report;
-  EXPECT_NE(report.find("cannot be ended outright and is not ended"), std::string::npos) << report;
+  EXPECT_NE(report.find("its process is unknown here"), std::string::npos) << report;
   kill(running, SIGCONT);
   EXPECT_TRUE(Plays(first, 120)) << "the running copy closed once continued\n" << first.Read("Report_Game.txt");
   EXPECT_EQ(Close(running), 0);

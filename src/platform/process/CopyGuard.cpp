@@ -98,7 +98,8 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Whether `name` in the folder is the file open as `fd`.
 bool IsTheOneOpen(int folder, const char* name, int fd) {
-  struct stat there {}, open {};
+  struct stat there {
+  }, open{};
   return fd >= 0 && fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
          SameFile(there, open);
 }
@@ -122,7 +123,8 @@ std::string ReadMark(int lockFile) {
 }
 
 bool WriteMark(int lockFile, const std::string& mark) {
-  return ftruncate(lockFile, 0) == 0 && pwrite(lockFile, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size());
+  return ftruncate(lockFile, 0) == 0 &&
+         pwrite(lockFile, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size());
 }
 
 std::string HomeOf(uid_t user) {
@@ -155,7 +157,8 @@ class CopyGuard::Keeper {
     m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     Watch();
     Listen();
-    m_server = std::make_unique<GuardServer>(m_listening, m_guard.m_closeAsked, m_watch, [this] { return KeepWhole(); });
+    m_server =
+        std::make_unique<GuardServer>(m_listening, m_guard.m_closeAsked, m_watch, [this] { return KeepWhole(); });
   }
   ~Keeper() {
     m_server.reset();
@@ -174,13 +177,16 @@ class CopyGuard::Keeper {
     while (m_watch >= 0 && read(m_watch, events, sizeof events) > 0) {
     }
     std::string why;
-    const bool whole = KeepFolder(&why) && KeepLock(&why);
-    if (whole && !IsTheOneOpen(m_guard.m_folder, kSocketFile, m_socketFile)) {
-      Tell("the single-instance guard's socket was taken away while this copy played: it is made again");
-      Listen();
+    if (!KeepFolder(&why) || !KeepLock(&why)) {
+      Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
+      return m_listening;
     }
-    if (!whole) Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
-    if (whole) m_said.clear();
+    if (!IsTheOneOpen(m_guard.m_folder, kSocketFile, m_socketFile)) {
+      if (m_socketFile >= 0)
+        Tell("the single-instance guard's socket was taken away while this copy played: it is made again");
+      if (!Listen()) return m_listening;
+    }
+    m_said.clear();
     return m_listening;
   }
 
@@ -189,7 +195,8 @@ class CopyGuard::Keeper {
     const int folder = base.fd >= 0 ? OpenPrivateFolderIn(base, kFolder, why) : -1;
     if (base.fd >= 0) close(base.fd);
     if (folder < 0) return false;
-    struct stat now {}, held {};
+    struct stat now {
+    }, held{};
     if (fstat(folder, &now) == 0 && fstat(m_guard.m_folder, &held) == 0 && SameFile(now, held)) {
       close(folder);
       return true;
@@ -225,8 +232,8 @@ class CopyGuard::Keeper {
   }
 
   // Listens on the guard's socket, putting out of the way what lies in its
-  // place: only the lock's holder may.
-  void Listen() {
+  // place: only the lock's holder may. False, said in the log, when it cannot.
+  bool Listen() {
     CloseIfOpen(m_listening);
     CloseIfOpen(m_socketFile);
     const int folder = m_guard.m_folder;
@@ -241,9 +248,10 @@ class CopyGuard::Keeper {
            (address ? std::strerror(errno) : "its path is too long") +
            "): a second start's Yes cannot ask this copy to close, and ends it outright");
       CloseIfOpen(m_listening);
-      return;
+      return false;
     }
     m_socketFile = openat(folder, kSocketFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return true;
   }
 
   // Each trouble is told once, until the guard is whole again.

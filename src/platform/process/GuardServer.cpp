@@ -134,9 +134,8 @@ void GuardServer::Serve() {
   constexpr size_t kFirstConnection = 3;
   for (;;) {
     if (m_reserve < 0) m_reserve = OpenReserve();
-    std::vector<pollfd> watched{{m_wake[0], POLLIN, 0},
-                                {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0},
-                                {m_watched, POLLIN, 0}};
+    std::vector<pollfd> watched{
+        {m_wake[0], POLLIN, 0}, {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0}, {m_watched, POLLIN, 0}};
     auto due = std::min(Clock::now() + std::chrono::milliseconds(resting ? kBackOffMs : 60000), keepDue);
     for (const Connection& connection : connections) {
       watched.push_back({connection.fd, POLLIN, 0});

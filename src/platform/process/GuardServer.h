@@ -21,8 +21,7 @@ class GuardServer {
   // thread when a start's Yes asks this copy to close. `keep`, when given,
   // runs on it each second and whenever `watched` can be read, and returns
   // the listening socket to serve from then on.
-  GuardServer(int listening, std::function<void()> closeAsked, int watched = -1,
-              std::function<int()> keep = nullptr);
+  GuardServer(int listening, std::function<void()> closeAsked, int watched = -1, std::function<int()> keep = nullptr);
   ~GuardServer();
   GuardServer(const GuardServer&) = delete;
   GuardServer& operator=(const GuardServer&) = delete;

@@ -28,8 +28,8 @@ int OpenPrivateFolder(const std::filesystem::path& folder, std::string* refusal)
 // and writable by no one else, or sticky with the next name root's or the
 // user's. A missing folder is made (0700) where the user owns the one above.
 struct WalkedFolder {
-  int fd = -1;                  // an O_PATH descriptor of the folder; -1 when refused
-  std::filesystem::path path;   // the way walked, links resolved
+  int fd = -1;                 // an O_PATH descriptor of the folder; -1 when refused
+  std::filesystem::path path;  // the way walked, links resolved
 };
 WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, std::string* refusal);
 // `name` in the walked folder as a private folder of the user's own (mode

@@ -72,8 +72,8 @@ void Mark(SDL_Window* window) {
   const auto x = XWindowOf(window);
   const std::string mark = CopyGuard::OwnMark();
   if (!x || mark.empty()) return;
-  XChangeProperty(x->display, x->window, XInternAtom(x->display, kGameWindowMark, False), XA_STRING, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(mark.data()), static_cast<int>(mark.size()));
+  XChangeProperty(x->display, x->window, XInternAtom(x->display, kGameWindowMark, False), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(mark.data()), static_cast<int>(mark.size()));
   XFlush(x->display);
 }
 
