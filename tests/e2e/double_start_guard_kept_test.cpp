@@ -24,6 +24,7 @@
 #include "GuardProbe.h"
 #include "PlayerRun.h"
 #include "library/util/Text.h"
+#include "support/Sanitizers.h"
 
 namespace e2e {
 namespace {
@@ -207,16 +208,18 @@ TEST_F(GuardKept, ALockOfAnOpenFileDescriptionIsAskedAboutWithoutSpinning) {
     TempDir second;
     const auto started = Clock::now();
     const pid_t again = StartCopy(second, answer);
-    EXPECT_TRUE(Within(std::chrono::seconds(20),
+    EXPECT_TRUE(Within(std::chrono::seconds(20) * testsupport::kSanitizerSlowdown,
                        [&] { return second.Read("Report_Game.txt").find(Sjis("二重起動")) != std::string::npos; }))
         << "no question\n"
         << second.Read("Report_Game.txt");
     int status = 0;
-    const double cpu = CpuSecondsOfEnded(again, std::chrono::seconds(30), &status);
+    const double cpu = CpuSecondsOfEnded(again, std::chrono::seconds(30) * testsupport::kSanitizerSlowdown, &status);
     const std::string report = second.Read("Report_Game.txt");
     EXPECT_EQ(status, 0) << report;
-    EXPECT_LT(cpu, 1.0) << "the start spun: " << cpu << " s of CPU in "
-                        << std::chrono::duration<double>(Clock::now() - started).count() << " s";
+    // Its own start-up included: a sanitizer's costs more.
+    EXPECT_LT(cpu, 1.0 * testsupport::kSanitizerSlowdown)
+        << "the start spun: " << cpu << " s of CPU in " << std::chrono::duration<double>(Clock::now() - started).count()
+        << " s";
     EXPECT_EQ(Lines(second.Read("frames.log")), 0) << report;
     if (answer == "YES") {
       EXPECT_NE(report.find("could not be asked to close"), std::string::npos) << report;
