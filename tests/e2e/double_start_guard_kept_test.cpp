@@ -296,6 +296,32 @@ TEST_F(GuardKept, ACloseAStartGaveUpOnIsNotActedOnOnceTheCopyIsContinued) {
   EXPECT_EQ(Close(running), 0);
 }
 
+// A start in a user namespace of its own (`unshare -r`, as sandboxes start
+// programs), where root's folders and other users' look alike: it plays
+// unguarded and says so plainly. Run as a user of its own, whose files the
+// namespace shows as root's.
+TEST_F(GuardKept, AStartInAUserNamespaceSaysItIsUnguardedAndWhy) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run the player as another user";
+  TempDir folder;
+  WriteProject(folder.Path());
+  for (const fs::path& path : {folder.Path(), runtime.Path()}) {
+    chmod(path.c_str(), 0755);
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + path.string() + "'").c_str()), 0);
+  }
+  env["HOME"] = folder.Path().string();
+  env["ZANDREL_FRAMES"] = "3";
+  env["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
+  env["ZANDREL_TRACE"] = (folder / "trace.txt").string();
+  const std::string under = Under("setpriv --reuid=65534 --regid=65534 --clear-groups unshare -r");
+  const int status = EndOf(testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), env));
+  const std::string report = folder.Read("Report_Game.txt");
+  if (report.empty()) GTEST_SKIP() << "unshare -r cannot start the player here (" << status << ")";
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(Lines(folder.Read("frames.log")), 3) << report;
+  EXPECT_NE(report.find("this start is not guarded"), std::string::npos) << report;
+  EXPECT_NE(report.find("runs in a user namespace of its own"), std::string::npos) << report;
+}
+
 // The user's sessions come and go: a copy started with no runtime folder
 // under /run/user (from cron, nohup after the last logout, ssh with no
 // session), and a start after the login made one; or the reverse, the
