@@ -96,10 +96,16 @@ Holding HolderOf(int lockFile) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool IsTheSameFolder(int one, int other) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(one, &a) == 0 && fstat(other, &b) == 0 && SameFile(a, b);
+}
+
 // Whether `name` in the folder is the file open as `fd`.
 bool IsTheOneOpen(int folder, const char* name, int fd) {
-  struct stat there {
-  }, open{};
+  struct stat there {};
+  struct stat open {};
   return fd >= 0 && fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
          SameFile(there, open);
 }
@@ -195,9 +201,7 @@ class CopyGuard::Keeper {
     const int folder = base.fd >= 0 ? OpenPrivateFolderIn(base, kFolder, why) : -1;
     if (base.fd >= 0) close(base.fd);
     if (folder < 0) return false;
-    struct stat now {
-    }, held{};
-    if (fstat(folder, &now) == 0 && fstat(m_guard.m_folder, &held) == 0 && SameFile(now, held)) {
+    if (IsTheSameFolder(folder, m_guard.m_folder)) {
       close(folder);
       return true;
     }

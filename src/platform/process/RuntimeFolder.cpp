@@ -127,8 +127,8 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
     }
     const int here = way.back().fd;
     const std::filesystem::path herePath = way.back().path, path = herePath / name;
-    struct stat holder {
-    }, entry{};
+    struct stat holder {};
+    struct stat entry {};
     if (fstat(here, &holder) != 0) return refuse(herePath, std::strerror(errno));
     if (!RootOrTheUser(holder.st_uid)) return refuse(herePath, "owned by user " + std::to_string(holder.st_uid));
     if (!LookAt(here, name, entry)) return refuse(path, std::strerror(errno));
@@ -157,8 +157,8 @@ int OpenPrivateFolderIn(const WalkedFolder& folder, const std::string& name, std
     if (refusal) *refusal = path.string() + ": " + why;
     return -1;
   };
-  struct stat holder {
-  }, entry{};
+  struct stat holder {};
+  struct stat entry {};
   if (fstat(folder.fd, &holder) != 0 || !LookAt(folder.fd, name, entry)) return refuse(std::strerror(errno));
   if (const std::string why = WhyOthersCanChange(holder, entry); !why.empty()) return refuse("its folder is " + why);
   if (!S_ISDIR(entry.st_mode)) return refuse("not a folder");
