@@ -126,7 +126,10 @@ enum class SecondStart { Goes, Abandoned, Failed };
 // saves then); one that has not let go by then is ended outright. It is
 // given a second more than the bound within which a close by signal ends it,
 // so that a copy that cannot close in order still ends itself first.
-constexpr platform::CopyEndingWaits kRunningCopyWaits{.closeMs = platform::kCloseBySignalBoundMs + 1000, .killMs = 500};
+// A process killed may take a while to let its files go (a large one's
+// memory is taken apart first).
+constexpr platform::CopyEndingWaits kRunningCopyWaits{.closeMs = platform::kCloseBySignalBoundMs + 1000,
+                                                      .killMs = 2000};
 
 bool CloseAsked() { return MainWindow.CloseAsked(); }
 
@@ -173,41 +176,60 @@ std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
   return std::nullopt;
 }
 
+// How the ask went, for the log: sent, or why it could not be.
+std::string HowAsked(const platform::CopyGuard& guard) {
+  return guard.Asked() ? "was asked to close" : "could not be asked to close (" + guard.AskRefusal() + ")";
+}
+
+// Says what was done to the running copy, and whether this start may go on to take the guard.
+bool TellHowTheRunningCopyEnded(const platform::CopyGuard& guard, platform::CopyEnding ending) {
+  const std::string asked = HowAsked(guard);
+  const int closeSeconds = kRunningCopyWaits.closeMs / 1000;
+  switch (ending) {
+    case platform::CopyEnding::Closed:
+      if (guard.Asked())
+        ReportLog("the running copy was asked to close and has closed");
+      else
+        ReportLogEc("the running copy %s and has ended all the same", asked.c_str());
+      return true;
+    case platform::CopyEnding::EndedOutright:
+      ReportLogEc("the running copy %s and did not close within %d s: it was ended outright (SIGKILL), saving nothing",
+                  asked.c_str(), closeSeconds);
+      return true;
+    case platform::CopyEnding::Refused:
+      ReportLogEc(
+          "the running copy %s and did not close within %d s; its process is unknown here (in another PID "
+          "namespace, on another machine, or a lock held through an open file): it is not ended",
+          asked.c_str(), closeSeconds);
+      return false;
+    case platform::CopyEnding::KilledStillHolding:
+      ReportLogEc(
+          "the running copy %s and did not close within %d s; it was sent SIGKILL and still held the "
+          "single-instance guard %d ms later: this start does not go on",
+          asked.c_str(), closeSeconds, kRunningCopyWaits.killMs);
+      return false;
+    case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
+      return false;
+  }
+  return false;
+}
+
 // The copy holding the guard now (perhaps another than the one asked about)
 // is asked to close through it, and waited for; a close during the wait
 // ends the start at once. Start-up goes on only with the guard its own.
 SecondStart EndTheRunningCopy(platform::CopyGuard& guard) {
   if (const auto start = HoldOrGoUnguarded(guard)) return *start;
-  const pid_t copy = guard.RunningCopy().pid;
   platform::CopyEnding ending{};
   if (!StartStep("the wait for the running copy", [&] {
         ending = guard.EndRunningCopy(kRunningCopyWaits, &CloseAsked);
         return true;
       }))
     return SecondStart::Abandoned;
-  switch (ending) {
-    case platform::CopyEnding::Refused:
-      ReportLogEc("the running copy (process %d; 0 when it runs in another PID namespace) did not close and "
-                  "cannot be ended outright: it is not ended",
-                  static_cast<int>(copy));
-      return FailedToEndTheRunningCopy();
-    case platform::CopyEnding::Closed:
-      ReportLog("the running copy was asked to close and has closed");
-      break;
-    case platform::CopyEnding::EndedOutright:
-      ReportLogEc("the running copy was asked to close and did not within %d s: it was ended outright",
-                  kRunningCopyWaits.closeMs / 1000);
-      break;
-    case platform::CopyEnding::Stopped:  // the close that stopped the wait has ended the step
-      break;
-  }
+  if (ending == platform::CopyEnding::Stopped) return SecondStart::Abandoned;
+  if (!TellHowTheRunningCopyEnded(guard, ending)) return FailedToEndTheRunningCopy();
   if (const auto start = HoldOrGoUnguarded(guard)) return *start;
-  const pid_t holder = guard.RunningCopy().pid;
-  if (holder == copy)
-    ReportLogEc("the running copy still holds the single-instance guard: this start does not go on");
-  else
-    ReportLogEc("the single-instance guard was taken by process %d, another copy: it is not ended",
-                static_cast<int>(holder));
+  ReportLogEc("the single-instance guard was taken by process %d, another copy: it is not ended",
+              static_cast<int>(guard.RunningCopy().pid));
   return FailedToEndTheRunningCopy();
 }
 

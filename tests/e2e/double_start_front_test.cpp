@@ -2,8 +2,9 @@
 // whether to end the first while the first is still starting, and the first
 // copy's game window comes up after the question. The question stays in
 // front, with the focus, rather than hidden under the game; answered, it
-// leaves the running copy as it found it; destroyed by another program, it
-// is answered as its close is.
+// leaves the running copy as it found it, whatever PID namespace either
+// runs in, never handing the focus to another user's game; destroyed by
+// another program, it is answered as its close is.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,26 @@ class DoubleStartFront : public LiveXRun {
   }
   static std::string ReportOf(const AskingCopy& copy) { return copy.folder.Read("Report_Game.txt"); }
   bool FirstCopyHoldsTheGuard() { return GuardHolder(runtime.Path()) == child; }
+  // A script that starts the player in a PID namespace of its own, ended with the script.
+  std::string InAPidNamespace() {
+    const fs::path script = m_scripts / "in-a-pid-namespace";
+    std::ofstream(script) << "#!/bin/sh\nexec unshare -p -f --mount-proc --kill-child '" << ZANDREL_PROGRAM << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+  }
+  // The focus on no window, as where the one that had it has gone: at its
+  // end the question can only hand it to the running copy's game window.
+  void FocusOnNoWindow() {
+    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+  }
+  // Whether the focus is in that window (or a window of its own below it).
+  bool HasTheFocus(Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    return window && focus > PointerRoot && TopLevelOf(x, focus) == TopLevelOf(x, window);
+  }
   static bool QuestionShown(const AskingCopy& copy) {
     return copy.folder.Read("trace.txt").find("Dialog shown: 二重起動") != std::string::npos;
   }
@@ -158,6 +180,7 @@ class DoubleStartFront : public LiveXRun {
   }
   AskingCopy m_second, m_third;
   std::string m_systemData;
+  testsupport::TempDir m_scripts;
 };
 
 TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
@@ -359,6 +382,71 @@ TEST_F(DoubleStartFront, TwoYesesASecondApartLeaveOneCopyPlaying) {
     EndOutright(m_second);
     EndOutright(m_third);
   }
+}
+
+// A copy playing in a PID namespace of its own, where its id is another
+// than the one the start reads from the guard, and no window manager: a No
+// hands the focus (on no window before the question) to that copy's game
+// window, which hears Escape.
+TEST_F(DoubleStartFront, ANoHandsTheFocusBackToACopyInAPidNamespaceOfItsOwn) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can make a PID namespace with unshare";
+  RunUnscripted();
+  program = InAPidNamespace();
+  Start();
+  program = ZANDREL_PROGRAM;
+  // The copy is the first process of its namespace: its window is named with id 1.
+  Window game = 0;
+  if (!WaitUntil([&] { return Frames() > 0 && Viewable(game = FindWindowOfProcess(x, 1)); }))
+    GTEST_SKIP() << "unshare cannot start the player here\n" << Read("Report_Game.txt");
+  FocusOnNoWindow();
+  StartAskingCopy(m_second);
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionFocused(m_second); })) << ReportOf(m_second);
+  Tap(XK_n);
+  EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+  EXPECT_TRUE(WaitUntil([&] { return HasTheFocus(game); })) << "the focus is not on the running copy's game window";
+  Tap(XK_Escape);
+  EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
+}
+
+// Another user's copy on the same display, shown over the user's, and a
+// start in a PID namespace of its own answered No with no window manager,
+// the focus on no window before its question: the focus goes to the user's
+// copy, never to the other user's game.
+TEST_F(DoubleStartFront, ANoFromAPidNamespaceNeverHandsTheFocusToAnotherUsersGame) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run a copy as another user and make a PID namespace";
+  RunUnscripted();
+  Start();
+  ASSERT_TRUE(WaitUntil([this] { return Frames() > 0 && Viewable(GameWindow()); })) << Read("Report_Game.txt");
+  testsupport::TempDir theirs, theirRuntime;
+  fs::remove_all(theirs.Path());
+  fs::copy(SAMPLE_PROJECT_DIR, theirs.Path(), fs::copy_options::recursive);
+  for (const fs::path& folder : {theirs.Path(), theirRuntime.Path()})
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder.string() + "'").c_str()), 0);
+  auto theirEnv = env;
+  theirEnv["ZANDREL_RUNTIME_DIR"] = theirRuntime.Path().string();
+  theirEnv["ZANDREL_FRAME_LOG"] = (theirs / "frames.log").string();
+  theirEnv["ZANDREL_TRACE"] = (theirs / "trace.txt").string();
+  theirEnv["HOME"] = theirs.Path().string();
+  const fs::path asThem = m_scripts / "as-another-user";
+  std::ofstream(asThem) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" << ZANDREL_PROGRAM
+                        << "'\n";
+  fs::permissions(asThem, fs::perms::owner_all);
+  AskingCopy other;
+  other.pid = testsupport::StartProgram(asThem.string(), "", theirs.Path(), theirEnv);
+  const auto theirGame = [&] { return FindWindowOfProcess(x, other.pid); };
+  ASSERT_TRUE(WaitUntil([&] { return Viewable(theirGame()); })) << theirs.Read("Report_Game.txt");
+  FocusOnNoWindow();
+  program = InAPidNamespace();
+  StartAskingCopy(m_second);
+  program = ZANDREL_PROGRAM;
+  // The start is the first process of its namespace: its question's window is named with id 1.
+  ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && HasTheFocus(FindWindowOfProcess(x, 1)); }))
+      << ReportOf(m_second);
+  Tap(XK_n);
+  EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+  EXPECT_TRUE(WaitUntil([&] { return HasTheFocus(GameWindow()); })) << "the focus is not on the user's running copy";
+  EXPECT_FALSE(HasTheFocus(theirGame())) << "the focus went to another user's game";
+  EndOutright(other);
 }
 
 }  // namespace

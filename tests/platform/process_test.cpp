@@ -194,17 +194,60 @@ TEST(CopyGuardTest, ASecondStartFindsTheCopyUntilItEnds) {
 }
 
 // The guard's folder: the harness's runtime folder where it names one; else
-// the user's runtime folder under /run/user whatever $XDG_RUNTIME_DIR says;
-// else .cache in the home the password database gives.
-TEST(CopyGuardTest, TheBaseIsTheHarnessFolderElseTheUsersRuntimeFolderElseTheirCache) {
+// .cache in the home the password database gives, whatever exists under
+// /run/user at the moment of the start.
+TEST(CopyGuardTest, TheBaseIsTheHarnessFolderElseTheCacheInTheUsersHome) {
   EXPECT_EQ(CopyGuard::BaseFor(1000, "/tmp/apart"), "/tmp/apart");
   const uid_t nobody = 65534;
-  const std::filesystem::path runUser = "/run/user/" + std::to_string(nobody);
-  const passwd* entry = getpwuid(nobody);
-  if (std::filesystem::is_directory(runUser))
-    EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), runUser);
-  else if (entry)
+  if (const passwd* entry = getpwuid(nobody)) {
     EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), std::filesystem::path(entry->pw_dir) / ".cache");
+  }
+}
+
+// The way to a folder, walked from /: refused where anyone but root and the
+// user may change it, links read and walked; folders missing below the
+// user's own are made.
+TEST(RuntimeFolderTest, TheWayToAFolderIsRefusedWhereOthersCanChangeIt) {
+  testsupport::TempDir dir;
+  const auto make = [&](const char* name, mode_t mode) {
+    mkdir((dir / name).c_str(), 0700);
+    chmod((dir / name).c_str(), mode);
+  };
+  make("open", 0777);
+  make("group", 0770);
+  make("sticky", 01777);
+  make("closed", 0755);
+  std::filesystem::create_directory_symlink("closed", dir / "relative");
+  std::filesystem::create_directory_symlink(dir / "open", dir / "to-open");
+  std::filesystem::create_directory_symlink("loop", dir / "loop");
+  const struct {
+    std::filesystem::path folder;
+    const char* why;  // nullptr: accepted
+  } cases[] = {
+      {dir / "open" / "a", "open: open to other users"},
+      {dir / "group" / "a", "group: open to other users"},
+      {dir / "to-open" / "a", "open: open to other users"},
+      {dir / "sticky" / "a" / "b", nullptr},
+      {dir / "relative" / "a" / "b", nullptr},
+      {dir / "closed" / ".." / "sticky" / "a", nullptr},
+      {dir / "loop" / "a", "a link that leads nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    std::string why;
+    const platform::WalkedFolder walked = platform::OpenFolderOthersCannotChange(c.folder, &why);
+    EXPECT_EQ(walked.fd >= 0, c.why == nullptr) << why;
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    if (walked.fd >= 0) close(walked.fd);
+  }
+  if (getuid() != 0) return;  // only root can give a folder away
+  ASSERT_EQ(mkdir((dir / "sticky" / "theirs").c_str(), 0700), 0);
+  ASSERT_EQ(chown((dir / "sticky" / "theirs").c_str(), 65534, 65534), 0);
+  std::string why;
+  EXPECT_LT(platform::OpenFolderOthersCannotChange(dir / "sticky" / "theirs" / "a", &why).fd, 0);
+  EXPECT_NE(why.find("open to other users"), std::string::npos) << why;
 }
 
 // Only a folder of the user's own that no one else may enter holds the

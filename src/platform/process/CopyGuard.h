@@ -1,12 +1,13 @@
 #pragma once
 // The single-instance guard: one copy of the player per user. The guard is
-// a folder only the user can enter (mode 0700, the user's own, no link),
-// found alike by every start of the user whatever its environment or
-// namespaces. A copy is the holder of a record lock on the lock file there,
-// held for its whole life: the kernel's, gone with the process, held still
-// by a stopped or traced one, and the kernel names its holder. The copy also
-// listens on a socket there, through which another start's Yes asks it to
-// close; no other user's process can reach either.
+// a folder only the user can enter (mode 0700, the user's own, no link), on
+// a way from / that no one else can change, in one place whatever the
+// start's environment, session or namespaces. A copy is the holder of a
+// record lock on the lock file there, held for its whole life: the
+// kernel's, gone with the process, held still by a stopped or traced one.
+// The copy also listens on a socket there, through which another start's
+// Yes asks it to close, writes there the mark it puts on its game window,
+// and makes all of it again if it is taken away while it plays.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -26,9 +27,10 @@ class CopyGuard {
     ByCopy,  // a running copy holds it (RunningCopy)
     Failed,  // no usable guard folder or lock (the reason is given)
   };
-  // The copy holding the lock, as the kernel names it: its id (0 where it
-  // runs outside this start's PID namespace) and a descriptor that stays
-  // its process's alone (a pidfd; -1 without an id).
+  // The copy holding the lock, as the kernel names it: its id (0 where the
+  // kernel names none this start can use: a process outside its PID
+  // namespace, a lock of another machine or of an open file description)
+  // and a descriptor that stays its process's alone (a pidfd; -1 without an id).
   struct Copy {
     pid_t pid = 0;
     int process = -1;
@@ -49,38 +51,55 @@ class CopyGuard {
   // The running copy the guard of this process last found, for the windows
   // of that copy to be known by; none while no copy was found. Main thread.
   static const Copy* FoundCopy();
+  // The mark that running copy puts on its game window, as it wrote it in
+  // the guard's folder; empty while unknown. Main thread.
+  static std::string FoundCopysMark();
+  // This copy's own mark, once it holds the guard; empty before.
+  static std::string OwnMark();
 
-  // Asks the running copy to close through the guard's socket, continues it
-  // (a stopped copy reads the request) and waits closeMs for the lock to
-  // come free; one still holding it then is ended outright (SIGKILL through
-  // its pidfd, never by its bare id) and waited for killMs more. A copy of
-  // unknown id can only be asked (Refused when it does not close). Every
-  // wait gives up once `stop` holds.
+  // Asks the running copy to close through the guard's socket (again and
+  // again while it cannot be reached), continues it (a stopped copy reads
+  // the request) and waits closeMs for the lock to come free; one still
+  // holding it then is ended outright (SIGKILL through its pidfd, never by
+  // its bare id) and waited for killMs more. A copy of unknown id can only
+  // be asked (Refused when it does not close). Every wait gives up once
+  // `stop` holds. The ask's connection is held open while the start waits,
+  // and the copy acts on it only while it is: a request the start gave up
+  // on is never acted on later.
   CopyEnding EndRunningCopy(const CopyEndingWaits& waits, const StopAsked& stop);
+  // Whether the last EndRunningCopy's request reached the copy; why not.
+  bool Asked() const { return m_asked; }
+  const std::string& AskRefusal() const { return m_askRefusal; }
   void Release();
 
   // Where the guard's folder is made: the runtime folder the test harness
-  // names (`apart`); else /run/user/UID where it exists, whatever
-  // $XDG_RUNTIME_DIR says; else .cache in the user's home as the password
-  // database gives it.
+  // names (`apart`); else .cache in the user's home as the password
+  // database gives it, whatever the environment or the session says.
   static std::filesystem::path BaseFor(uid_t user, const std::string& apart);
 
  private:
+  class Keeper;
+
   bool OpenLock(std::string* why);
-  pid_t Holder() const;
+  bool TakeLock(std::string* why);
   bool FindCopy();
-  void Serve();
   bool AskToClose();
+  void EndAsk();
   bool LetGo() const;
   void Forget();
 
   std::filesystem::path m_base;
   std::function<void()> m_closeAsked;
+  std::filesystem::path m_folderPath;  // the guard's folder as walked, links resolved
   int m_folder = -1;
   int m_lock = -1;
   bool m_held = false;
-  int m_listening = -1;
-  std::unique_ptr<GuardServer> m_server;
+  // Kept for a start's ask: closed to make room when no descriptor is left.
+  int m_reserve = -1;
+  int m_ask = -1;  // the ask's connection, open while the start waits
+  bool m_asked = false;
+  std::string m_askRefusal;
+  std::unique_ptr<Keeper> m_keeper;
   Copy m_copy;
 };
 

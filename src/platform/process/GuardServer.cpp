@@ -26,6 +26,8 @@ constexpr size_t kMostConnections = 32;
 // How long the thread rests when no connection could be taken.
 constexpr int kBackOffMs = 100;
 constexpr size_t kLongestTalk = 256;
+// How often the guard is looked at when nothing is heard of it.
+constexpr auto kKeepEvery = std::chrono::milliseconds(1000);
 
 struct Connection {
   int fd;
@@ -47,6 +49,12 @@ int MillisecondsUntil(Clock::time_point due) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60000));
 }
 
+// The sender of a line read has closed its end: it no longer waits for what it asked.
+bool HungUp(int fd) {
+  pollfd connection{fd, POLLRDHUP, 0};
+  return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 // Acts on every whole line the connection has sent; false once it is to be closed.
 bool Hear(Connection& connection, const std::function<void()>& closeAsked) {
   char buffer[kLongestTalk];
@@ -57,7 +65,7 @@ bool Hear(Connection& connection, const std::function<void()>& closeAsked) {
   for (size_t end; (end = connection.heard.find('\n')) != std::string::npos;) {
     const std::string line = connection.heard.substr(0, end + 1);
     connection.heard.erase(0, end + 1);
-    if (line != guard_talk::kClose) return false;
+    if (line != guard_talk::kClose || HungUp(connection.fd)) return false;
     if (closeAsked) closeAsked();
   }
   connection.due = Clock::now() + kLineWait;
@@ -95,8 +103,12 @@ bool TakeConnection(int listening, int& reserve, std::vector<Connection>& connec
 
 }  // namespace
 
-GuardServer::GuardServer(int listening, std::function<void()> closeAsked)
-    : m_listening(listening), m_closeAsked(std::move(closeAsked)), m_reserve(OpenReserve()) {
+GuardServer::GuardServer(int listening, std::function<void()> closeAsked, int watched, std::function<int()> keep)
+    : m_listening(listening),
+      m_closeAsked(std::move(closeAsked)),
+      m_watched(watched),
+      m_keep(std::move(keep)),
+      m_reserve(OpenReserve()) {
   if (pipe2(m_wake, O_CLOEXEC) != 0) return;
   // The thread takes no signal of the process: they are the window thread's.
   sigset_t all, kept;
@@ -118,10 +130,13 @@ GuardServer::~GuardServer() {
 void GuardServer::Serve() {
   std::vector<Connection> connections;
   bool resting = false;
+  auto keepDue = m_keep ? Clock::now() + kKeepEvery : Clock::time_point::max();
+  constexpr size_t kFirstConnection = 3;
   for (;;) {
     if (m_reserve < 0) m_reserve = OpenReserve();
-    std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0}};
-    auto due = Clock::now() + std::chrono::milliseconds(resting ? kBackOffMs : 60000);
+    std::vector<pollfd> watched{
+        {m_wake[0], POLLIN, 0}, {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0}, {m_watched, POLLIN, 0}};
+    auto due = std::min(Clock::now() + std::chrono::milliseconds(resting ? kBackOffMs : 60000), keepDue);
     for (const Connection& connection : connections) {
       watched.push_back({connection.fd, POLLIN, 0});
       due = std::min(due, connection.due);
@@ -132,15 +147,20 @@ void GuardServer::Serve() {
     }
     if (watched[0].revents != 0) break;
     resting = false;
+    if (m_keep && (watched[2].revents != 0 || Clock::now() >= keepDue)) {
+      m_listening = m_keep();
+      keepDue = Clock::now() + kKeepEvery;
+    }
     // From the last, so that a closed connection's place does not move the ones still to be looked at.
     for (size_t index = connections.size(); index-- > 0;) {
       Connection& connection = connections[index];
-      const bool heard = watched[index + 2].revents == 0 || Hear(connection, m_closeAsked);
+      const bool heard = watched[index + kFirstConnection].revents == 0 || Hear(connection, m_closeAsked);
       if (heard && Clock::now() < connection.due) continue;
       close(connection.fd);
       connections.erase(connections.begin() + static_cast<long>(index));
     }
-    if (watched[1].revents != 0) resting = !TakeConnection(m_listening, m_reserve, connections);
+    if (watched[1].revents != 0 && watched[1].fd == m_listening)
+      resting = !TakeConnection(m_listening, m_reserve, connections);
   }
   for (const Connection& connection : connections) close(connection.fd);
 }

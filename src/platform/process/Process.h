@@ -18,10 +18,11 @@ enum class Waited { Done, TimedOut, Stopped };
 Waited WaitUntil(const std::function<bool()>& done, int timeoutMs, const StopAsked& stop);
 
 enum class CopyEnding {
-  Closed,         // it closed when asked
-  EndedOutright,  // it did not close in time and was killed
-  Refused,        // it did not close in time and cannot be ended outright
-  Stopped,        // a close of this program ended the wait
+  Closed,              // it closed when asked
+  EndedOutright,       // it did not close in time and was killed
+  Refused,             // it did not close in time and cannot be ended outright
+  KilledStillHolding,  // killed, it still held the guard when the wait for its end was over
+  Stopped,             // a close of this program ended the wait
 };
 struct CopyEndingWaits {
   int closeMs = 0;  // for it to close when asked

@@ -47,12 +47,33 @@ bool OfThisMachine(Display* x, Window window) {
   return same;
 }
 
+// The mark the copy wrote in the guard's folder, which only the user's
+// processes can read: the same whatever PID namespace the copy or the start runs in.
+std::string MarkOf(Display* x, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string mark;
+  if (XGetWindowProperty(x, window, XInternAtom(x, kGameWindowMark, False), 0, 16, False, XA_STRING, &type, &format,
+                         &items, &after, &data) == Success &&
+      data && format == 8)
+    mark.assign(reinterpret_cast<const char*>(data), items);
+  if (data) XFree(data);
+  return mark;
+}
+
+bool MarkedAsTheRunningCopys(Display* x, Window window) {
+  const std::string mark = CopyGuard::FoundCopysMark();
+  return !mark.empty() && MarkOf(x, window) == mark;
+}
+
 void Mark(SDL_Window* window) {
   const auto x = XWindowOf(window);
-  if (!x) return;
-  const long pid = getpid();
-  XChangeProperty(x->display, x->window, XInternAtom(x->display, kGameWindowMark, False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  const std::string mark = CopyGuard::OwnMark();
+  if (!x || mark.empty()) return;
+  XChangeProperty(x->display, x->window, XInternAtom(x->display, kGameWindowMark, False), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(mark.data()), static_cast<int>(mark.size()));
   XFlush(x->display);
 }
 
@@ -60,7 +81,9 @@ void Mark(SDL_Window* window) {
 
 bool OfTheRunningCopy(Display* x, unsigned long window) {
   const CopyGuard::Copy* copy = CopyGuard::FoundCopy();
-  return copy && copy->pid > 0 && static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID")) == copy->pid &&
+  if (!copy) return false;
+  if (MarkedAsTheRunningCopys(x, window)) return true;
+  return copy->pid > 0 && static_cast<pid_t>(CardinalOf(x, window, "_NET_WM_PID")) == copy->pid &&
          OfThisMachine(x, window);
 }
 
@@ -79,13 +102,10 @@ void WalkWindows(Display* x, unsigned long top, const std::function<bool(unsigne
 }
 
 unsigned long RunningCopysGameWindow(Display* x) {
-  const CopyGuard::Copy* copy = CopyGuard::FoundCopy();
-  if (!copy) return 0;
+  if (!CopyGuard::FoundCopy() || CopyGuard::FoundCopysMark().empty()) return 0;
   unsigned long found = 0;
   WalkWindows(x, DefaultRootWindow(x), [&](unsigned long window) {
-    const auto marked = static_cast<pid_t>(CardinalOf(x, window, kGameWindowMark));
-    // A copy in another PID namespace has an id unknown here: any game window is taken for its.
-    if (marked != 0 && (copy->pid == 0 || marked == copy->pid) && OfThisMachine(x, window)) found = window;
+    if (MarkedAsTheRunningCopys(x, window)) found = window;
     return found != 0;
   });
   return found;

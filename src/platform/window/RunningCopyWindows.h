@@ -3,7 +3,7 @@
 // guard (the copy the guard found), as a second start's question sees them
 // on the X display: the question keeps the keyboard from them, and a No
 // hands it back to the running copy's game window, which each copy marks
-// with its process id.
+// with the mark it wrote in the guard's folder (CopyGuard::OwnMark).
 
 #include <functional>
 
@@ -14,12 +14,13 @@ struct _XDisplay;
 
 namespace platform::window {
 
-// Whether the window is the running copy's: its _NET_WM_PID names that
-// process, and its WM_CLIENT_MACHINE this machine. Main thread.
+// Whether the window is the running copy's: it bears that copy's mark, or
+// its _NET_WM_PID names that process and its WM_CLIENT_MACHINE this
+// machine. Main thread.
 bool OfTheRunningCopy(_XDisplay* display, unsigned long window);
 
-// The running copy's game window on that display (the mark names its
-// process, or any where its id is unknown); 0 when it shows none.
+// The running copy's game window on that display, the one bearing its
+// mark; 0 when it shows none.
 unsigned long RunningCopysGameWindow(_XDisplay* display);
 
 // Visits `top` and every window below it, a window manager's frames

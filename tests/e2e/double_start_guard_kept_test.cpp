@@ -1,0 +1,388 @@
+// The single-instance guard in one place that nothing splits: whatever the
+// user's sessions make or take away, whatever is removed while a copy plays,
+// whatever lies above the guard's folder, whoever holds its lock, the next
+// start finds the running copy and asks, or plays unguarded saying why.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "GuardProbe.h"
+#include "PlayerRun.h"
+#include "library/util/Text.h"
+#include "support/Sanitizers.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+template <typename Reached>
+bool Within(std::chrono::seconds limit, Reached reached) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return reached();
+}
+
+// Copies of the player headless on the real clock, each in a project folder
+// of its own, with the run's runtime folder unless told otherwise.
+class GuardKept : public PlayerRun {
+ protected:
+  void SetUp() override {
+    PlayerRun::SetUp();
+    env.erase("ZANDREL_FAST");
+  }
+  void TearDown() override {
+    for (const pid_t pid : m_started)
+      if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  }
+
+  // A copy answering the double-start question `answer` when asked; started
+  // through `under` (a script given the player's file) when named.
+  pid_t StartCopy(const TempDir& folder, const std::string& answer = "", const std::string& under = "") {
+    WriteProject(folder.Path());
+    auto copyEnv = env;
+    copyEnv["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
+    copyEnv["ZANDREL_TRACE"] = (folder / "trace.txt").string();
+    if (!answer.empty()) {
+      folder.Write("answers.txt", "button " + answer + "\n");
+      copyEnv["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
+    }
+    m_started.push_back(under.empty() ? testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv)
+                                      : testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), copyEnv));
+    return m_started.back();
+  }
+  // A script that starts the player's file given it through `command`.
+  std::string Under(const std::string& command) {
+    const fs::path script = m_scripts / ("under-" + std::to_string(m_scriptCount++));
+    std::ofstream(script) << "#!/bin/sh\nexec " << command << " \"$1\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+  }
+  static bool Plays(const TempDir& folder, long frames = 30) {
+    const long after = Lines(folder.Read("frames.log"));
+    return Within(std::chrono::seconds(60), [&] { return Lines(folder.Read("frames.log")) >= after + frames; });
+  }
+  // The exit status within a minute; -1 when it had to be killed then.
+  static int EndOf(pid_t pid) {
+    const int status = testsupport::WaitProgramWithin(pid, std::chrono::seconds(60));
+    if (status == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    return status;
+  }
+  static int Close(pid_t pid) {
+    kill(pid, SIGTERM);
+    return EndOf(pid);
+  }
+  // The second start asked, answered, ended with 0 and played nothing (a No).
+  static void ExpectAskedAndLeft(const TempDir& second, pid_t pid, const std::string& answer) {
+    EXPECT_EQ(EndOf(pid), 0);
+    const std::string report = second.Read("Report_Game.txt");
+    EXPECT_NE(report.find(Sjis("二重起動")), std::string::npos) << "not asked\n" << report;
+    EXPECT_NE(report.find(answer + " (script)"), std::string::npos) << report;
+    EXPECT_EQ(Lines(second.Read("frames.log")), 0) << "both copies played\n" << report;
+  }
+  // A Yes closed the running copy in order (its place stored, its log
+  // saying why), the second start's log saying it asked, and it plays.
+  static void ExpectClosedInOrder(const TempDir& first, pid_t running, const TempDir& second, pid_t again) {
+    EXPECT_EQ(EndOf(running), 0) << "the running copy was not closed in order\n" << second.Read("Report_Game.txt");
+    EXPECT_TRUE(fs::exists(first / "user_data" / "Window.dat")) << "the running copy did not store its place";
+    const std::string closed = first.Read("Report_Game.txt");
+    EXPECT_NE(closed.find("another start of the player asked this copy to close"), std::string::npos) << closed;
+    EXPECT_TRUE(Plays(second)) << second.Read("Report_Game.txt");
+    const std::string report = second.Read("Report_Game.txt");
+    EXPECT_NE(report.find("the running copy was asked to close and has closed"), std::string::npos) << report;
+    EXPECT_EQ(Close(again), 0);
+  }
+
+  std::vector<pid_t> m_started;
+  TempDir m_scripts;
+  int m_scriptCount = 0;
+};
+
+// What is taken away from the guard while a copy plays (a cache cleaner, an
+// rm -rf of the folder, a mistaken rm of its lock): the copy makes it again
+// at once, and the next start, right after, is asked.
+TEST_F(GuardKept, WhatIsTakenAwayWhileACopyPlaysIsMadeAgainAndTheNextStartAsks) {
+  const fs::path guard = GuardFolder(runtime.Path());
+  const struct {
+    const char* what;
+    std::function<void()> takeAway;
+  } cases[] = {
+      {"the guard's folder removed", [&] { std::system(("rm -rf '" + guard.string() + "'").c_str()); }},
+      {"its lock removed", [&] { fs::remove(guard / "lock"); }},
+      {"the guard's folder renamed away", [&] { fs::rename(guard, runtime / "away"); }},
+      {"everything in the runtime folder removed, the cleaner run twice",
+       [&] {
+         for (int time = 0; time < 2; ++time)
+           for (const auto& entry : fs::directory_iterator(runtime.Path())) {
+             std::error_code error;
+             fs::remove_all(entry.path(), error);
+           }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir first, second;
+    const pid_t running = StartCopy(first);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    c.takeAway();
+    const pid_t again = StartCopy(second, "NO");
+    ExpectAskedAndLeft(second, again, "NO");
+    EXPECT_TRUE(Plays(first)) << "the running copy was ended";
+    EXPECT_EQ(Close(running), 0);
+    std::error_code error;
+    fs::remove_all(runtime / "away", error);
+  }
+}
+
+// The guard's socket taken away while the copy plays, or a folder lying in
+// its place when the copy starts: a Yes still reaches the copy, which
+// closes in order, its place stored, and the logs say so.
+TEST_F(GuardKept, AYesClosesInOrderACopyWhoseSocketWasTakenAwayOrInTheWay) {
+  const fs::path guard = GuardFolder(runtime.Path());
+  for (const bool inTheWay : {false, true}) {
+    SCOPED_TRACE(inTheWay ? "a folder in the socket's place" : "the socket removed");
+    TempDir first, second;
+    if (inTheWay) fs::create_directories(guard / "socket" / "something");
+    const pid_t running = StartCopy(first);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    if (!inTheWay) fs::remove(guard / "socket");
+    const pid_t again = StartCopy(second, "YES");
+    ExpectClosedInOrder(first, running, second, again);
+    EXPECT_EQ(first.Read("Report_Game.txt").find("socket cannot be made"), std::string::npos);
+  }
+}
+
+// The CPU time a process used, as wait4 tells it once it has ended; -1 when
+// it had to be killed after `limit`.
+double CpuSecondsOfEnded(pid_t pid, std::chrono::seconds limit, int* status) {
+  const auto deadline = Clock::now() + limit;
+  rusage usage{};
+  int raw = 0;
+  while (wait4(pid, &raw, WNOHANG, &usage) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &raw, 0, &usage);
+      *status = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The guard's lock held by a process the kernel names no id for (another
+// program holding an open file description's lock, as a lock of another
+// machine over NFS shows too): the start asks at once, without spinning;
+// No ends it, and a Yes that cannot reach a copy says it could not end it.
+TEST_F(GuardKept, ALockOfAnOpenFileDescriptionIsAskedAboutWithoutSpinning) {
+  const fs::path guard = GuardFolder(runtime.Path());
+  ASSERT_EQ(mkdir(guard.c_str(), 0700), 0);
+  const int lock = open((guard / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(lock, F_OFD_SETLK, &whole), 0);
+  for (const std::string answer : {"NO", "YES"}) {
+    SCOPED_TRACE("answered " + answer);
+    TempDir second;
+    const auto started = Clock::now();
+    const pid_t again = StartCopy(second, answer);
+    EXPECT_TRUE(Within(std::chrono::seconds(20) * testsupport::kSanitizerSlowdown,
+                       [&] { return second.Read("Report_Game.txt").find(Sjis("二重起動")) != std::string::npos; }))
+        << "no question\n"
+        << second.Read("Report_Game.txt");
+    int status = 0;
+    const double cpu = CpuSecondsOfEnded(again, std::chrono::seconds(30) * testsupport::kSanitizerSlowdown, &status);
+    const std::string report = second.Read("Report_Game.txt");
+    EXPECT_EQ(status, 0) << report;
+    // Its own start-up included: a sanitizer's costs more.
+    EXPECT_LT(cpu, 1.0 * testsupport::kSanitizerSlowdown)
+        << "the start spun: " << cpu << " s of CPU in " << std::chrono::duration<double>(Clock::now() - started).count()
+        << " s";
+    EXPECT_EQ(Lines(second.Read("frames.log")), 0) << report;
+    if (answer == "YES") {
+      EXPECT_NE(report.find("could not be asked to close"), std::string::npos) << report;
+      EXPECT_NE(report.find("its process is unknown here"), std::string::npos) << report;
+      EXPECT_NE(report.find(Sjis("プログラムの終了に失敗しました。")), std::string::npos) << report;
+    }
+  }
+  close(lock);
+}
+
+// Folders above the guard's: where another user may take the guard away
+// (a folder others may write, a link to another user's), the start plays
+// unguarded and says why; where nothing of another user lies on the way
+// (a sticky folder all may write, the user's own folder in it; links of
+// the user's), it is guarded.
+TEST_F(GuardKept, AWayToTheGuardThatAnotherUserCanChangeLeavesTheStartUnguardedSayingWhy) {
+  const fs::path open = runtime / "open", sticky = runtime / "sticky", scratch = runtime / "scratch";
+  for (const fs::path& folder : {open, sticky, scratch}) fs::create_directory(folder);
+  chmod(open.c_str(), 0777);
+  chmod(sticky.c_str(), 01777);
+  chmod(scratch.c_str(), 0777);
+  fs::create_directory_symlink(sticky, runtime / "to-sticky");
+  fs::create_directory_symlink(scratch, runtime / "to-scratch");
+  const bool root = getuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(scratch.c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* what;
+    fs::path runtimeFolder;
+    const char* why;  // nullptr: guarded
+  } cases[] = {
+      {"a folder above open to others", open / "mine", "open to other users"},
+      {"a link on the way to another user's folder open to others", runtime / "to-scratch" / "mine",
+       root ? "owned by user 65534" : "open to other users"},
+      {"a sticky folder open to all, the user's own folder in it", sticky / "mine", nullptr},
+      {"a link of the user's on the way to it", runtime / "to-sticky" / "mine", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    env["ZANDREL_RUNTIME_DIR"] = c.runtimeFolder.string();
+    const pid_t copy = StartCopy(folder);
+    ASSERT_TRUE(Plays(folder, 3)) << folder.Read("Report_Game.txt");
+    const bool guarded = GuardHolder(c.runtimeFolder) == copy;
+    EXPECT_EQ(Close(copy), 0);
+    const std::string report = folder.Read("Report_Game.txt");
+    EXPECT_EQ(guarded, c.why == nullptr) << report;
+    if (c.why) {
+      EXPECT_NE(report.find("this start is not guarded"), std::string::npos) << report;
+      EXPECT_NE(report.find(c.why), std::string::npos) << report;
+    }
+  }
+}
+
+// A copy stopped (as by Ctrl+Z) and a start in a PID namespace of its own,
+// which cannot continue it, answered Yes: the start gives up and says so;
+// the close it asked for is not acted on once the copy is continued, long
+// after: the copy plays on.
+TEST_F(GuardKept, ACloseAStartGaveUpOnIsNotActedOnOnceTheCopyIsContinued) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can make a PID namespace with unshare";
+  TempDir first, second;
+  const pid_t running = StartCopy(first);
+  ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+  kill(running, SIGSTOP);
+  const pid_t again = StartCopy(second, "YES", Under("unshare -p -f --mount-proc"));
+  const int status = EndOf(again);
+  const std::string report = second.Read("Report_Game.txt");
+  if (report.empty()) GTEST_SKIP() << "unshare cannot start the player here (" << status << ")";
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("its process is unknown here"), std::string::npos) << report;
+  kill(running, SIGCONT);
+  EXPECT_TRUE(Plays(first, 120)) << "the running copy closed once continued\n" << first.Read("Report_Game.txt");
+  EXPECT_EQ(Close(running), 0);
+}
+
+// A start in a user namespace of its own (`unshare -r`, as sandboxes start
+// programs), where root's folders and other users' look alike: it plays
+// unguarded and says so plainly. Run as a user of its own, whose files the
+// namespace shows as root's.
+TEST_F(GuardKept, AStartInAUserNamespaceSaysItIsUnguardedAndWhy) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can run the player as another user";
+  TempDir folder;
+  WriteProject(folder.Path());
+  for (const fs::path& path : {folder.Path(), runtime.Path()}) {
+    chmod(path.c_str(), 0755);
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + path.string() + "'").c_str()), 0);
+  }
+  env["HOME"] = folder.Path().string();
+  env["ZANDREL_FRAMES"] = "3";
+  env["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
+  env["ZANDREL_TRACE"] = (folder / "trace.txt").string();
+  const std::string under = Under("setpriv --reuid=65534 --regid=65534 --clear-groups unshare -r");
+  const int status = EndOf(testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), env));
+  const std::string report = folder.Read("Report_Game.txt");
+  if (report.empty()) GTEST_SKIP() << "unshare -r cannot start the player here (" << status << ")";
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(Lines(folder.Read("frames.log")), 3) << report;
+  EXPECT_NE(report.find("this start is not guarded"), std::string::npos) << report;
+  EXPECT_NE(report.find("runs in a user namespace of its own"), std::string::npos) << report;
+}
+
+// The user's sessions come and go: a copy started with no runtime folder
+// under /run/user (from cron, nohup after the last logout, ssh with no
+// session), and a start after the login made one; or the reverse, the
+// folder removed at the last logout. The second start is asked. Run as a
+// user runs the player, with no runtime folder of the harness, in a mount
+// namespace of the test's own where /run/user and the home are the test's.
+class SessionsComeAndGo : public GuardKept {
+ protected:
+  void SetUp() override {
+    GuardKept::SetUp();
+    if (getuid() != 0) GTEST_SKIP() << "only root can make a mount namespace of its own";
+    m_namespace = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    m_entered = true;
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(mount("tmpfs", "/run/user", "tmpfs", 0, "mode=755"), 0);
+    chmod(m_home.Path().c_str(), 0700);
+    ASSERT_EQ(mount(m_home.Path().c_str(), user->pw_dir, nullptr, MS_BIND, nullptr), 0);
+    env.erase("ZANDREL_RUNTIME_DIR");
+    env.erase("XDG_RUNTIME_DIR");
+  }
+  void TearDown() override {
+    GuardKept::TearDown();
+    if (m_entered) setns(m_namespace, CLONE_NEWNS);
+    if (m_namespace >= 0) close(m_namespace);
+  }
+  static fs::path SessionFolder() { return "/run/user/" + std::to_string(getuid()); }
+  void SessionStarts() {
+    ASSERT_EQ(mkdir(SessionFolder().c_str(), 0700), 0);
+    env["XDG_RUNTIME_DIR"] = SessionFolder().string();
+  }
+  void SessionEnds() {
+    fs::remove_all(SessionFolder());
+    env.erase("XDG_RUNTIME_DIR");
+  }
+
+  TempDir m_home;
+  int m_namespace = -1;
+  bool m_entered = false;
+};
+
+TEST_F(SessionsComeAndGo, AStartAfterALoginOrTheLastLogoutFindsTheCopy) {
+  for (const bool sessionFirst : {false, true}) {
+    SCOPED_TRACE(sessionFirst ? "the copy started in a session that ended since" : "a session started after the copy");
+    TempDir first, second;
+    if (sessionFirst) SessionStarts();
+    const pid_t running = StartCopy(first);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    if (sessionFirst)
+      SessionEnds();
+    else
+      SessionStarts();
+    const pid_t again = StartCopy(second, "NO");
+    ExpectAskedAndLeft(second, again, "NO");
+    EXPECT_TRUE(Plays(first)) << "the running copy was ended";
+    EXPECT_EQ(Close(running), 0);
+    if (!sessionFirst) SessionEnds();
+  }
+}
+
+}  // namespace
+}  // namespace e2e
