@@ -12,6 +12,20 @@
 
 namespace e2e {
 
+// `env` for a copy run in `folder` with a frame log and trace of its own,
+// answering `answer` to the double-start question (no answer when empty).
+inline std::map<std::string, std::string> CopyEnvironmentIn(const std::filesystem::path& folder,
+                                                            std::map<std::string, std::string> env,
+                                                            const std::string& answer) {
+  env["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
+  env["ZANDREL_TRACE"] = (folder / "trace.txt").string();
+  if (!answer.empty()) {
+    std::ofstream(folder / "answers.txt") << "button " << answer << "\n";
+    env["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
+  }
+  return env;
+}
+
 // Starts a second copy of the sample, headless, in `folder`, answering Yes
 // to the question whether to end the running copy, then playing three
 // frames into its own frames.log and trace.txt; `env` is the running copy's.

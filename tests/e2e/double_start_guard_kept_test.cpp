@@ -23,6 +23,7 @@
 
 #include "GuardProbe.h"
 #include "PlayerRun.h"
+#include "SecondCopy.h"
 #include "library/util/Text.h"
 #include "support/Sanitizers.h"
 
@@ -59,13 +60,7 @@ class GuardKept : public PlayerRun {
   // through `under` (a script given the player's file) when named.
   pid_t StartCopy(const TempDir& folder, const std::string& answer = "", const std::string& under = "") {
     WriteProject(folder.Path());
-    auto copyEnv = env;
-    copyEnv["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
-    copyEnv["ZANDREL_TRACE"] = (folder / "trace.txt").string();
-    if (!answer.empty()) {
-      folder.Write("answers.txt", "button " + answer + "\n");
-      copyEnv["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
-    }
+    const auto copyEnv = e2e::CopyEnvironmentIn(folder.Path(), env, answer);
     m_started.push_back(under.empty() ? testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv)
                                       : testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), copyEnv));
     return m_started.back();

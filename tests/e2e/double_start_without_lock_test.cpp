@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "GuardProbe.h"
+#include "SecondCopy.h"
 #include "library/util/Text.h"
 #include "support/AnotherUser.h"
 #include "support/TempDir.h"
@@ -65,14 +66,7 @@ class DoubleStartWithoutLock : public LiveWindowRun {
   std::map<std::string, std::string> CopyEnvironment(const TempDir& folder, const std::string& answer) {
     fs::remove_all(folder.Path());
     fs::copy(SAMPLE_PROJECT_DIR, folder.Path(), fs::copy_options::recursive);
-    auto copyEnv = env;
-    copyEnv["ZANDREL_FRAME_LOG"] = (folder / "frames.log").string();
-    copyEnv["ZANDREL_TRACE"] = (folder / "trace.txt").string();
-    if (!answer.empty()) {
-      folder.Write("answers.txt", "button " + answer + "\n");
-      copyEnv["ZANDREL_ANSWERS"] = (folder / "answers.txt").string();
-    }
-    return copyEnv;
+    return e2e::CopyEnvironmentIn(folder.Path(), env, answer);
   }
   // The copy that ends first within 20 s (a scripted No ends one in a few),
   // with its exit status; none (0) when both still run by then.
