@@ -106,7 +106,8 @@ TEST_P(KeyboardGrab, AKeyDownAsTheGrabEndsWalksTheHero) {
   KeyDown(XK_Right, false);
   ASSERT_TRUE(FramesGoOn(20));
   KeyDown(XK_Right, true);
-  EXPECT_TRUE(WalksOnceTheGrabEnds()) << "Right let go and pressed again during the grab did not walk the hero after it";
+  EXPECT_TRUE(WalksOnceTheGrabEnds())
+      << "Right let go and pressed again during the grab did not walk the hero after it";
   KeyDown(XK_Right, false);
   ASSERT_TRUE(FramesGoOn(20));
   ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard again";
@@ -118,8 +119,7 @@ TEST_P(KeyboardGrab, AKeyDownAsTheGrabEndsWalksTheHero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabbers, KeyboardGrab,
-                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"},
-                                           Grabber{"metacity"}),
+                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"}, Grabber{"metacity"}),
                          [](const auto& info) { return std::string(info.param.windowManager); });
 
 }  // namespace

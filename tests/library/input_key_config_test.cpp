@@ -167,15 +167,9 @@ TEST_F(KeyConfigTest, TheKeysReadAreTheConfiguredKeyboardKeysInUse) {
   ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
   EXPECT_EQ(platform::KeysTheGameReads(), Keys({'L', 'I', 'J'}) | kScenesOwn);
   // Escape assigned stays out.
-  dir.Write("KeyConfig.dat", KeyConfigFile()
-                                 .Assign(8, 0x1B)
-                                 .Assign(8, 0x27)
-                                 .Assign(8, 0x26)
-                                 .Assign(8, 0x28)
-                                 .Int32(4)
-                                 .Int32(0)
-                                 .Int32(1)
-                                 .bytes);
+  dir.Write(
+      "KeyConfig.dat",
+      KeyConfigFile().Assign(8, 0x1B).Assign(8, 0x27).Assign(8, 0x26).Assign(8, 0x28).Int32(4).Int32(0).Int32(1).bytes);
   ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
   EXPECT_EQ(platform::KeysTheGameReads(), Keys({0x27, 0x26, 0x28}) | kScenesOwn);
 }

@@ -23,11 +23,11 @@ constexpr SDL_Scancode kRowE[] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3
 constexpr SDL_Scancode kRowD[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E,           SDL_SCANCODE_R,
                                   SDL_SCANCODE_T, SDL_SCANCODE_Y, SDL_SCANCODE_U,           SDL_SCANCODE_I,
                                   SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET};
-constexpr SDL_Scancode kRowC[] = {SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D,         SDL_SCANCODE_F,
-                                  SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_J,         SDL_SCANCODE_K,
+constexpr SDL_Scancode kRowC[] = {SDL_SCANCODE_A, SDL_SCANCODE_S,         SDL_SCANCODE_D,         SDL_SCANCODE_F,
+                                  SDL_SCANCODE_G, SDL_SCANCODE_H,         SDL_SCANCODE_J,         SDL_SCANCODE_K,
                                   SDL_SCANCODE_L, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_APOSTROPHE};
-constexpr SDL_Scancode kRowB[] = {SDL_SCANCODE_Z, SDL_SCANCODE_X,     SDL_SCANCODE_C,      SDL_SCANCODE_V,
-                                  SDL_SCANCODE_B, SDL_SCANCODE_N,     SDL_SCANCODE_M,      SDL_SCANCODE_COMMA,
+constexpr SDL_Scancode kRowB[] = {SDL_SCANCODE_Z,      SDL_SCANCODE_X,    SDL_SCANCODE_C, SDL_SCANCODE_V,
+                                  SDL_SCANCODE_B,      SDL_SCANCODE_N,    SDL_SCANCODE_M, SDL_SCANCODE_COMMA,
                                   SDL_SCANCODE_PERIOD, SDL_SCANCODE_SLASH};
 
 struct Row {
@@ -43,16 +43,16 @@ struct NamedPlace {
 
 // The other places that give a virtual key (VirtualKeys.h).
 constexpr NamedPlace kNamedPlaces[] = {
-    {"TLDE", SDL_SCANCODE_GRAVE},       {"BKSL", SDL_SCANCODE_BACKSLASH},  {"SPCE", SDL_SCANCODE_SPACE},
-    {"RTRN", SDL_SCANCODE_RETURN},      {"ESC", SDL_SCANCODE_ESCAPE},      {"BKSP", SDL_SCANCODE_BACKSPACE},
-    {"TAB", SDL_SCANCODE_TAB},          {"PAUS", SDL_SCANCODE_PAUSE},      {"INS", SDL_SCANCODE_INSERT},
-    {"DELE", SDL_SCANCODE_DELETE},      {"HOME", SDL_SCANCODE_HOME},       {"END", SDL_SCANCODE_END},
-    {"PGUP", SDL_SCANCODE_PAGEUP},      {"PGDN", SDL_SCANCODE_PAGEDOWN},   {"LEFT", SDL_SCANCODE_LEFT},
-    {"RGHT", SDL_SCANCODE_RIGHT},       {"UP", SDL_SCANCODE_UP},           {"DOWN", SDL_SCANCODE_DOWN},
-    {"LFSH", SDL_SCANCODE_LSHIFT},      {"RTSH", SDL_SCANCODE_RSHIFT},     {"LCTL", SDL_SCANCODE_LCTRL},
-    {"RCTL", SDL_SCANCODE_RCTRL},       {"LALT", SDL_SCANCODE_LALT},       {"RALT", SDL_SCANCODE_RALT},
-    {"KPMU", SDL_SCANCODE_KP_MULTIPLY}, {"KPAD", SDL_SCANCODE_KP_PLUS},    {"KPSU", SDL_SCANCODE_KP_MINUS},
-    {"KPDL", SDL_SCANCODE_KP_PERIOD},   {"KPDV", SDL_SCANCODE_KP_DIVIDE},  {"KPEN", SDL_SCANCODE_KP_ENTER},
+    {"TLDE", SDL_SCANCODE_GRAVE},       {"BKSL", SDL_SCANCODE_BACKSLASH}, {"SPCE", SDL_SCANCODE_SPACE},
+    {"RTRN", SDL_SCANCODE_RETURN},      {"ESC", SDL_SCANCODE_ESCAPE},     {"BKSP", SDL_SCANCODE_BACKSPACE},
+    {"TAB", SDL_SCANCODE_TAB},          {"PAUS", SDL_SCANCODE_PAUSE},     {"INS", SDL_SCANCODE_INSERT},
+    {"DELE", SDL_SCANCODE_DELETE},      {"HOME", SDL_SCANCODE_HOME},      {"END", SDL_SCANCODE_END},
+    {"PGUP", SDL_SCANCODE_PAGEUP},      {"PGDN", SDL_SCANCODE_PAGEDOWN},  {"LEFT", SDL_SCANCODE_LEFT},
+    {"RGHT", SDL_SCANCODE_RIGHT},       {"UP", SDL_SCANCODE_UP},          {"DOWN", SDL_SCANCODE_DOWN},
+    {"LFSH", SDL_SCANCODE_LSHIFT},      {"RTSH", SDL_SCANCODE_RSHIFT},    {"LCTL", SDL_SCANCODE_LCTRL},
+    {"RCTL", SDL_SCANCODE_RCTRL},       {"LALT", SDL_SCANCODE_LALT},      {"RALT", SDL_SCANCODE_RALT},
+    {"KPMU", SDL_SCANCODE_KP_MULTIPLY}, {"KPAD", SDL_SCANCODE_KP_PLUS},   {"KPSU", SDL_SCANCODE_KP_MINUS},
+    {"KPDL", SDL_SCANCODE_KP_PERIOD},   {"KPDV", SDL_SCANCODE_KP_DIVIDE}, {"KPEN", SDL_SCANCODE_KP_ENTER},
     {"KP0", SDL_SCANCODE_KP_0},
 };
 
@@ -131,7 +131,8 @@ PlacesOfKeyCodes PlacesOnDisplay(Display* display) {
     for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && code < static_cast<int>(places.size());
          ++code) {
       const char* name = keyboard->names->keys[code].name;
-      places[code] = static_cast<std::uint16_t>(ScancodeOfPlace(std::string_view(name, strnlen(name, XkbKeyNameLength))));
+      places[code] =
+          static_cast<std::uint16_t>(ScancodeOfPlace(std::string_view(name, strnlen(name, XkbKeyNameLength))));
     }
   }
   XkbFreeKeyboard(keyboard, 0, True);
@@ -142,8 +143,8 @@ KeyCodes KeyCodesOf(const VirtualKeySet& keys, const PlacesOfKeyCodes& places) {
   KeyCodes codes;
   for (size_t code = 0; code < places.size(); ++code) {
     const int place = places[code];
-    codes.set(code, place != SDL_SCANCODE_UNKNOWN &&
-                        (keys.test(VirtualKeyFromScancode(place, true)) || keys.test(VirtualKeyFromScancode(place, false))));
+    codes.set(code, place != SDL_SCANCODE_UNKNOWN && (keys.test(VirtualKeyFromScancode(place, true)) ||
+                                                      keys.test(VirtualKeyFromScancode(place, false))));
   }
   return codes;
 }
