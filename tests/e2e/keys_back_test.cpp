@@ -38,6 +38,11 @@ class KeysBackFromAnotherWindow : public HeroKeysRun, public ::testing::WithPara
       ActivateWindow(x, other);
       return !OtherClientFocused().empty();
     })) << "the other window never got the focus";
+    // The pointer over the other window, as it is after a click there.
+    int screenX = 0, screenY = 0;
+    Window unused = 0;
+    ASSERT_TRUE(XTranslateCoordinates(x, other, DefaultRootWindow(x), 50, 50, &screenX, &screenY, &unused));
+    MovePointer(screenX, screenY);
     ASSERT_TRUE(FramesStop()) << "the game played on with the focus at another window";
   }
 };
