@@ -3,7 +3,10 @@
 # its CPU time over WAIT seconds while it waits, inactive, in an Xvfb of its
 # own with no window manager, the focus put at PointerRoot once it shows and
 # the pointer off its window (at the screen's middle, the window stored at
-# the corner). The
+# the corner). With AFTER_GRAB=1, another client has first grabbed the
+# pointer on the root with it over the window, and let it go with the
+# pointer back at the middle: no crossing tells the player of the grab's
+# end. The
 # programs given take turns run after run; each result is the median of the
 # runs and their spread. The writes are counted by strace, which stops the
 # player only at the calls it counts.
@@ -65,7 +68,11 @@ idle_cost() {
     strace --seccomp-bpf -f -qq -yy -e trace=write,writev,sendmsg -o "$work/writes"
   wait_first_frame "$started" "$2" "$1"
   pid=$(pgrep -P "$player")
-  DISPLAY=":$display" "$focus_pointer_root"
+  if [ "${AFTER_GRAB:-0}" = 1 ]; then
+    DISPLAY=":$display" "$focus_pointer_root" after-grab 320 240
+  else
+    DISPLAY=":$display" "$focus_pointer_root"
+  fi
   wait_inactive "$2"
   writes=$(x_writes)
   cpu=$(cpu_ms "$pid")

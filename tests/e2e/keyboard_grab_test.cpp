@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "PointerRootRun.h"
+#include "HeroKeysRun.h"
 
 namespace e2e {
 namespace {
@@ -16,35 +16,10 @@ struct Grabber {
 };
 void PrintTo(const Grabber& grabber, std::ostream* out) { *out << grabber.windowManager; }
 
-class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface<Grabber> {
+class KeyboardGrab : public HeroKeysRun, public ::testing::WithParamInterface<Grabber> {
  protected:
   bool WithoutWindowManager() const { return std::string(GetParam().windowManager) == "none"; }
 
-  size_t HeroFrames() { return HeroTrack(Read("trace.txt")).size(); }
-  // How far the hero went sideways in the frames traced after the first `from`.
-  double WalkedSince(size_t from) {
-    const std::vector<HeroAt> track = HeroTrack(Read("trace.txt"));
-    double leftmost = 1e9, rightmost = -1e9;
-    for (size_t frame = from; frame < track.size(); ++frame) {
-      leftmost = std::min(leftmost, track[frame].x);
-      rightmost = std::max(rightmost, track[frame].x);
-    }
-    return rightmost < leftmost ? 0 : rightmost - leftmost;
-  }
-  // Right held until the hero has walked a block's half.
-  bool WalkRight() {
-    const size_t from = HeroFrames();
-    KeyDown(XK_Right, true);
-    return WaitUntil([&] { return WalkedSince(from) > 16; });
-  }
-
-  // True while some client holds the keyboard: the test's own grab is refused.
-  bool KeyboardGrabbedElsewhere() {
-    const int result = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (result == GrabSuccess) XUngrabKeyboard(x, CurrentTime);
-    XSync(x, False);
-    return result == AlreadyGrabbed;
-  }
   // Another client takes the keyboard: the test's own grab, or the window
   // manager's switcher (Alt held, Tab pressed).
   bool TakeKeyboard() {
@@ -54,14 +29,7 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
       XSync(x, False);
       return taken;
     }
-    // A window manager busy setting up may take its keys' passive grabs
-    // only after a first Tab: Tab again until the switcher holds the keyboard.
-    KeyDown(XK_Alt_L, true);
-    for (int tab = 0; tab < 5; ++tab) {
-      Tap(XK_Tab);
-      if (WaitUntil([&] { return KeyboardGrabbedElsewhere(); }, Millis(2000))) return true;
-    }
-    return false;
+    return OpenSwitcher();
   }
   // The grab ends: the test's own let go, or the switch cancelled with Escape and Alt let go.
   void GiveKeyboardBack() {
@@ -81,8 +49,7 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
     if (!FramesGoOn(10)) return false;
     GiveKeyboardBack();
     if (!WaitUntil([&] { return !KeyboardGrabbedElsewhere(); })) return false;
-    const size_t from = HeroFrames();
-    return WaitUntil([&] { return WalkedSince(from) > 16; });
+    return WalksFrom(HeroFrames());
   }
 
   // A stage playing with the keyboard at the game's window: under a window
@@ -108,7 +75,7 @@ class KeyboardGrab : public PointerRootRun, public ::testing::WithParamInterface
 // the release, and walks again when Right is pressed once the grab is over.
 TEST_P(KeyboardGrab, AKeyLetGoDuringTheGrabIsUpAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartPlaying());
-  ASSERT_TRUE(WalkRight()) << "Right did not walk the hero";
+  ASSERT_TRUE(Walk()) << "Right did not walk the hero";
   ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard";
   ASSERT_TRUE(FramesGoOn(10)) << "the game stopped when another client took the keyboard";
   KeyDown(XK_Right, false);
@@ -121,7 +88,7 @@ TEST_P(KeyboardGrab, AKeyLetGoDuringTheGrabIsUpAtOnce) {
   EXPECT_LT(walked, 2) << "the hero walked on after Right was let go during the grab";
   ASSERT_TRUE(WaitUntil([&] { return !KeyboardGrabbedElsewhere(); })) << "the grab did not end";
   ASSERT_TRUE(FramesGoOn(10));
-  EXPECT_TRUE(WalkRight()) << "Right pressed once the grab was over did not walk the hero";
+  EXPECT_TRUE(Walk()) << "Right pressed once the grab was over did not walk the hero";
   KeyDown(XK_Right, false);
   ASSERT_TRUE(RequestClose());
   EXPECT_EQ(WaitExit(), 0);
@@ -133,13 +100,14 @@ TEST_P(KeyboardGrab, AKeyLetGoDuringTheGrabIsUpAtOnce) {
 TEST_P(KeyboardGrab, AKeyDownAsTheGrabEndsWalksTheHero) {
   ASSERT_NO_FATAL_FAILURE(StartPlaying());
   SetKeyRepeat(false);
-  ASSERT_TRUE(WalkRight()) << "Right did not walk the hero";
+  ASSERT_TRUE(Walk()) << "Right did not walk the hero";
   ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard";
   ASSERT_TRUE(FramesGoOn(10));
   KeyDown(XK_Right, false);
   ASSERT_TRUE(FramesGoOn(20));
   KeyDown(XK_Right, true);
-  EXPECT_TRUE(WalksOnceTheGrabEnds()) << "Right let go and pressed again during the grab did not walk the hero after it";
+  EXPECT_TRUE(WalksOnceTheGrabEnds())
+      << "Right let go and pressed again during the grab did not walk the hero after it";
   KeyDown(XK_Right, false);
   ASSERT_TRUE(FramesGoOn(20));
   ASSERT_TRUE(TakeKeyboard()) << "no client took the keyboard again";
@@ -151,8 +119,7 @@ TEST_P(KeyboardGrab, AKeyDownAsTheGrabEndsWalksTheHero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grabbers, KeyboardGrab,
-                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"},
-                                           Grabber{"metacity"}),
+                         ::testing::Values(Grabber{"none"}, Grabber{"openbox"}, Grabber{"xfwm4"}, Grabber{"metacity"}),
                          [](const auto& info) { return std::string(info.param.windowManager); });
 
 }  // namespace

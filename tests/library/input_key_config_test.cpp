@@ -6,6 +6,7 @@
 
 #include "library/input/KeyConfig.h"
 #include "library/util/Log.h"
+#include "platform/input/KeysDown.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -146,6 +147,44 @@ TEST_F(KeyConfigTest, DeviceBeyondTheJoystickCountIsLogged) {
   ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
   EXPECT_NE(Log().find("KeyConfig.dat: offset 24: device 1 out of range"), std::string::npos) << Log();
   EXPECT_NE(Log().find("KeyConfig.dat: offset 40: device 1 out of range"), std::string::npos) << Log();
+}
+
+// What the game reads as down now whenever the keyboard comes back to it: the
+// keys the configuration loaded assigns, and Space and F1 to F3 besides,
+// never Escape.
+platform::VirtualKeySet Keys(std::initializer_list<int> keys) {
+  platform::VirtualKeySet set;
+  for (int key : keys) set.set(key);
+  return set;
+}
+const platform::VirtualKeySet kScenesOwn = Keys({0x20, 0x70, 0x71, 0x72});
+
+TEST_F(KeyConfigTest, TheKeysReadAreTheConfiguredKeyboardKeysInUse) {
+  // L, I and J on the keyboard; the joystick's assignments name no key; a key
+  // count of 6 leaves buttons 3 to 8 (keys 'G' to 'L') unread.
+  dir.Write("KeyConfig.dat", MixedConfig());
+  KEYCONFIGDATA config;
+  ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
+  EXPECT_EQ(platform::KeysTheGameReads(), Keys({'L', 'I', 'J'}) | kScenesOwn);
+  // Escape assigned stays out.
+  dir.Write(
+      "KeyConfig.dat",
+      KeyConfigFile().Assign(8, 0x1B).Assign(8, 0x27).Assign(8, 0x26).Assign(8, 0x28).Int32(4).Int32(0).Int32(1).bytes);
+  ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
+  EXPECT_EQ(platform::KeysTheGameReads(), Keys({0x27, 0x26, 0x28}) | kScenesOwn);
+}
+
+TEST_F(KeyConfigTest, TheFixedMappingReadsTheArrowsAndZxcvasdfWhateverIsAssigned) {
+  const platform::VirtualKeySet fixed = Keys({0x25, 0x27, 0x26, 0x28, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F'});
+  dir.Write("KeyConfig.dat", MixedConfig(6, 2, 0));
+  KEYCONFIGDATA config;
+  ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
+  EXPECT_EQ(platform::KeysTheGameReads(), fixed | kScenesOwn);
+  // The defaults set after a configuration of keys of its own.
+  dir.Write("KeyConfig.dat", MixedConfig());
+  ASSERT_EQ(LoadKeyConfig("KeyConfig.dat", config), 1);
+  SetDefaultKeyConfig(config);
+  EXPECT_EQ(platform::KeysTheGameReads(), fixed | kScenesOwn);
 }
 
 }  // namespace

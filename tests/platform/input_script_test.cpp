@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/input/Input.h"
 #include "support/TempDir.h"
@@ -142,6 +143,27 @@ TEST(VirtualKeyTest, ScancodeTableCoversEveryKeyThePlayerReads) {
   EXPECT_EQ(platform::VirtualKeyFromMouseButton(SDL_BUTTON_LEFT), VK_LBUTTON);
   EXPECT_EQ(platform::VirtualKeyFromMouseButton(SDL_BUTTON_MIDDLE), VK_MBUTTON);
   EXPECT_EQ(platform::VirtualKeyFromMouseButton(9), 0);
+}
+
+// The places a key's read asks: every scancode that gives the virtual key,
+// Num Lock on or off, and no other.
+TEST(VirtualKeyTest, ThePlacesThatMayPressAKey) {
+  using Places = std::vector<int>;
+  const std::pair<int, Places> keys[] = {
+      {VK_LEFT, {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4}},
+      {VK_RETURN, {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}},
+      {VK_DELETE, {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD}},
+      {VK_NUMPAD0 + 4, {SDL_SCANCODE_KP_4}},
+      {'Z', {SDL_SCANCODE_Z}},
+      {'0', {SDL_SCANCODE_0}},
+      {VK_SHIFT, {}},  // either side's key, never a place of its own
+      {0, {}},
+      {kVirtualKeyCount, {}},
+  };
+  for (const auto& [vk, places] : keys) {
+    const auto found = platform::ScancodesOfVirtualKey(vk);
+    EXPECT_EQ(Places(found.begin(), found.end()), places) << vk;
+  }
 }
 
 TEST(VirtualKeyTest, NamesAndCodes) {

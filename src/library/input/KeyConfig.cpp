@@ -5,11 +5,16 @@
 
 #include "library/util/Log.h"
 #include "platform/FileRead.h"
+#include "platform/input/KeysDown.h"
 #include "platform/input/VirtualKeys.h"
 
 KEYCONFIGDATA KeyConfig;
 
 namespace {
+
+// The default assignments, which are also the keys of the fixed mapping.
+constexpr WORD kDefaultKeys[kKeyAssignCount] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, 'Z', 'X',
+                                                'C',     'V',      'A',   'S',     'D', 'F'};
 
 std::int32_t ReadInt32(std::span<const BYTE> bytes, size_t offset) {
   return static_cast<std::int32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
@@ -62,6 +67,21 @@ std::array<BYTE, kKeyConfigFileSize> FileImage(const KEYCONFIGDATA& config) {
   return bytes;
 }
 
+// The keyboard keys the poll reads with this configuration: the fixed
+// mapping's, or the keyboard's among the assignments in use.
+platform::VirtualKeySet KeysRead(const KEYCONFIGDATA& config) {
+  platform::VirtualKeySet keys;
+  if (config.nMode == 0) {
+    for (WORD key : kDefaultKeys) keys.set(key);
+    return keys;
+  }
+  const int inUse = std::clamp(config.nKeyCount, 4, kKeyAssignCount);
+  for (int i = 0; i < inUse; ++i)
+    if (config.Key[i].nDevice == KEYDEVICE_KEYBOARD && config.Key[i].wCode < kVirtualKeyCount)
+      keys.set(config.Key[i].wCode);
+  return keys.reset(0);
+}
+
 }  // namespace
 
 int ReadKeyConfig(std::span<const BYTE> file, std::string_view name, KEYCONFIGDATA& config) {
@@ -76,6 +96,8 @@ int ReadKeyConfig(std::span<const BYTE> file, std::string_view name, KEYCONFIGDA
   config.nJoyCount = ReadInt32(bytes, 100);
   config.nMode = ReadInt32(bytes, 104);
   ReportOutOfRange(config, name);
+  // The keys the platform reads as they are down whenever the keyboard comes back to the game.
+  platform::SetConfiguredKeys(KeysRead(config));
   return 1;
 }
 
@@ -87,10 +109,9 @@ int LoadKeyConfig(std::string_view path, KEYCONFIGDATA& config) {
 }
 
 void SetDefaultKeyConfig(KEYCONFIGDATA& config) {
-  static constexpr WORD kDefaultKeys[kKeyAssignCount] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, 'Z', 'X',
-                                                         'C',     'V',      'A',   'S',     'D', 'F'};
   for (int i = 0; i < kKeyAssignCount; ++i) config.Key[i] = {KEYDEVICE_KEYBOARD, kDefaultKeys[i], 0};
   config.nKeyCount = kKeyAssignCount;
   config.nJoyCount = 1;
   config.nMode = 0;
+  platform::SetConfiguredKeys(KeysRead(config));
 }

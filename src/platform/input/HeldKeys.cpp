@@ -1,5 +1,6 @@
 #include "platform/input/HeldKeys.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -36,11 +37,12 @@ void HeldKeys::LetGoOfKeysUp(const Scancodes& keys, const KeyCodes& down) {
     if (keys.test(key) && !down.test(m_keys[key].keyCode)) m_keys[key].hold = Hold::Up;
 }
 
-VirtualKeySet HeldKeys::VirtualKeysDown() const {
-  VirtualKeySet down = m_buttons;
-  for (const Key& place : m_keys)
-    if (place.hold != Hold::Up) down.set(place.virtualKey);
-  return down;
+bool HeldKeys::VirtualKeyDown(int virtualKey) const {
+  if (virtualKey <= 0 || virtualKey >= kVirtualKeyCount) return false;
+  if (m_buttons.test(virtualKey)) return true;
+  return std::ranges::any_of(ScancodesOfVirtualKey(virtualKey), [&](int key) {
+    return m_keys[key].hold != Hold::Up && m_keys[key].virtualKey == virtualKey;
+  });
 }
 
 KeyCodes HeldKeys::KeyCodesDown() const {

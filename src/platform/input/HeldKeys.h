@@ -18,7 +18,6 @@
 namespace platform {
 
 using Scancodes = std::bitset<SDL_NUM_SCANCODES>;
-using VirtualKeySet = std::bitset<kVirtualKeyCount>;
 
 class HeldKeys {
  public:
@@ -42,7 +41,8 @@ class HeldKeys {
   // Lets go of those of `keys` whose X key codes are not `down`.
   void LetGoOfKeysUp(const Scancodes& keys, const KeyCodes& down);
 
-  VirtualKeySet VirtualKeysDown() const;
+  // Asks only the places that may press the key.
+  bool VirtualKeyDown(int virtualKey) const;
   KeyCodes KeyCodesDown() const;
 
  private:

@@ -44,9 +44,8 @@ class InputSnapshot {
     std::lock_guard lock(m_mutex);
     if (auto* script = Script()) return {Held(vk, [&](int key) { return script->Current().keys.test(key); }), false};
     bool anew = false;
-    const VirtualKeySet keysDown = m_held.VirtualKeysDown();
     const bool down = Held(vk, [&](int key) {
-      const bool held = keysDown.test(key);
+      const bool held = m_held.VirtualKeyDown(key);
       auto& unread = m_unread[key];
       // A tap is taken in the step after it; one press of a key a step.
       if (!m_takenInStep.test(key) && !unread.empty() && (held || unread.front().step < m_step)) {
@@ -78,10 +77,10 @@ class InputSnapshot {
     ++m_step;
     m_takenInStep.reset();
     m_tappedInStep.reset();
-    const VirtualKeySet keysDown = m_held.VirtualKeysDown();
     for (int vk = 0; vk < kVirtualKeyCount; ++vk) {
       auto& unread = m_unread[vk];
-      const size_t held = keysDown.test(vk) ? 1 : 0;
+      if (unread.empty()) continue;
+      const size_t held = m_held.VirtualKeyDown(vk) ? 1 : 0;
       while (unread.size() > held && unread.front().step + 1 < m_step) unread.pop_front();
     }
   }

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <utility>
+
+#include "platform/MainThread.h"
 #include "platform/input/Input.h"
 #include "platform/window/RawXInput.h"
 #include "platform/window/XWindow.h"
@@ -18,7 +21,7 @@ KeyboardGrabWatch::KeyboardGrabWatch(SDL_Window* window) : m_window(window) {
   m_display = handles->display;
   m_xWindow = handles->window;
   m_rawOpcode = window::RawEventsOpcode(m_display);
-  m_gameKeys = GameKeyCodes(m_display);
+  m_places = PlacesOnDisplay(m_display);
   SDL_AddEventWatch(&KeyboardGrabWatch::OnSdlEvent, this);
 }
 
@@ -26,10 +29,12 @@ KeyboardGrabWatch::~KeyboardGrabWatch() {
   if (m_display) SDL_DelEventWatch(&KeyboardGrabWatch::OnSdlEvent, this);
 }
 
-// Only SDL's pump, on the main thread, queues X events; what other threads
-// queue is passed over at once.
+// Only SDL's pump, on the main thread, queues X events and SDL's focus
+// changes of the window; what other threads queue is passed over at once.
 int KeyboardGrabWatch::OnSdlEvent(void* self, SDL_Event* event) {
-  if (const XEvent* x = window::XEventOf(*event)) static_cast<KeyboardGrabWatch*>(self)->Note(*x);
+  auto* watch = static_cast<KeyboardGrabWatch*>(self);
+  if (const XEvent* x = window::XEventOf(*event)) watch->Note(*x);
+  if (event->type == SDL_WINDOWEVENT && IsMainThread()) watch->NoteSdlFocus(*event);
   return 1;
 }
 
@@ -44,28 +49,47 @@ void KeyboardGrabWatch::Note(const XEvent& event) {
 
 // A grab taken from the window tells it FocusOut of mode NotifyGrab (SDL,
 // as the keyboard's focus has not moved, keeps the window active), and may
-// tell more of that mode as the focus goes to the grabbing window; its end,
-// FocusIn of mode NotifyUngrab. The focus moving on meanwhile ends the watch
-// as well: the window is then inactive, and SDL lets its keys go.
+// tell more of that mode as the focus goes to the grabbing window; the focus
+// coming to the window during a grab (a switcher that returns from another
+// window) tells FocusIn of mode NotifyWhileGrabbed. The grab's end tells
+// FocusIn of mode NotifyUngrab, whatever came before. The focus moving on
+// meanwhile ends the watch as well: the window is then inactive, and SDL
+// lets its keys go.
 void KeyboardGrabWatch::NoteFocus(const XEvent& event) {
   const int mode = event.xfocus.mode;
-  if (event.type == FocusOut && mode == NotifyGrab && !m_grabbed) return GrabTaken();
-  if (!m_grabbed) return;
-  if (event.type == FocusIn && (mode == NotifyUngrab || mode == NotifyNormal)) return GrabEnded(true);
-  if (event.type == FocusOut && (mode == NotifyNormal || mode == NotifyWhileGrabbed)) GrabEnded(false);
+  if (event.type == FocusIn) {
+    if (mode == NotifyWhileGrabbed) return GrabTaken();
+    if (mode == NotifyUngrab || (mode == NotifyNormal && m_grabbed)) return KeyboardBack();
+    return;
+  }
+  if (mode == NotifyGrab) return GrabTaken();
+  if (mode == NotifyNormal || mode == NotifyWhileGrabbed) KeyboardGone();
+}
+
+// SDL's focus gained (or the pointer's, PointerFocus.h) is the window
+// activated: the keyboard is back unless another client holds it yet, and a
+// key held from another window, whose press went there, is read as down.
+void KeyboardGrabWatch::NoteSdlFocus(const SDL_Event& event) {
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && event.window.windowID == SDL_GetWindowID(m_window) &&
+      !m_grabbed)
+    KeyboardBack();
 }
 
 void KeyboardGrabWatch::GrabTaken() {
-  m_grabbed = true;
+  if (std::exchange(m_grabbed, true)) return;
   if (m_rawOpcode && KeyCodesHeld().any())
     m_rawReleases =
         std::make_unique<window::RawEventSelection>(m_display, std::initializer_list<int>{XI_RawKeyRelease});
 }
 
-void KeyboardGrabWatch::GrabEnded(bool keysBack) {
+void KeyboardGrabWatch::KeyboardGone() {
   m_grabbed = false;
   m_rawReleases.reset();
-  if (keysBack) ReadKeysAsTheyAreNow();
+}
+
+void KeyboardGrabWatch::KeyboardBack() {
+  KeyboardGone();
+  ReadKeysAsTheyAreNow();
 }
 
 // With the keys back at the window, a key let go, or pressed, while another
@@ -74,9 +98,10 @@ void KeyboardGrabWatch::GrabEnded(bool keysBack) {
 void KeyboardGrabWatch::ReadKeysAsTheyAreNow() {
   const KeyCodes down = KeysDownOnDisplay(m_display);
   const KeyCodes held = KeyCodesHeld();
+  const KeyCodes gameKeys = KeyCodesOf(KeysTheGameReads(), m_places);
   for (unsigned code = 0; code < held.size(); ++code) {
     if (held.test(code) && !down.test(code)) PutBack(code, false);
-    if (!held.test(code) && down.test(code) && m_gameKeys.test(code)) PutBack(code, true);
+    if (!held.test(code) && down.test(code) && gameKeys.test(code)) PutBack(code, true);
   }
 }
 

@@ -9,7 +9,9 @@
 // SDL and the snapshot both have it up. At the grab's end the keyboard is
 // asked once, and every key is read as it is now: a held key it has up is
 // let go, and a game key it has down that is not held is pressed, whatever
-// was heard or missed meanwhile. Main thread only.
+// was heard or missed meanwhile. So is it whenever the keyboard comes back
+// otherwise: the window activated with a key held from another window,
+// whose press went there. Main thread only.
 #include <memory>
 #include <optional>
 
@@ -37,8 +39,10 @@ class KeyboardGrabWatch {
   static int OnSdlEvent(void* self, SDL_Event* event);
   void Note(const _XEvent& event);
   void NoteFocus(const _XEvent& event);
+  void NoteSdlFocus(const SDL_Event& event);
   void GrabTaken();
-  void GrabEnded(bool keysBack);
+  void KeyboardGone();
+  void KeyboardBack();
   void ReadKeysAsTheyAreNow();
   void PutBack(unsigned keyCode, bool down);
 
@@ -46,7 +50,7 @@ class KeyboardGrabWatch {
   _XDisplay* m_display = nullptr;
   unsigned long m_xWindow = 0;
   std::optional<int> m_rawOpcode;                            // none: XInput tells nothing through a grab
-  KeyCodes m_gameKeys;                                       // read as they are at a grab's end
+  PlacesOfKeyCodes m_places;                                 // of the game's keys, which are read as they are
   bool m_grabbed = false;                                    // another client holds the keyboard the window had
   std::unique_ptr<window::RawEventSelection> m_rawReleases;  // while it does
 };

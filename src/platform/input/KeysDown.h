@@ -1,7 +1,11 @@
 #pragma once
 // What the keyboard itself holds, asked of the X display rather than read
-// from the key events the window was sent.
+// from the key events the window was sent, and which of its keys the game reads.
+#include <array>
 #include <bitset>
+#include <cstdint>
+
+#include "platform/input/VirtualKeys.h"
 
 struct _XDisplay;
 
@@ -14,12 +18,23 @@ using KeyCodes = std::bitset<256>;
 // None where there is no display to ask.
 KeyCodes KeysDownOnDisplay(_XDisplay* display);
 
-// The X key codes of the game's keys, found by their places on the keyboard
-// (as the game reads them) whatever the layout prints on them: the arrows,
-// the default key configuration's Z, X, C, V, A, S, D and F, Space, and F1
-// to F3. Not Escape: it is the key that cancels a switcher or a menu, and
-// its press, which ended another client's grab, was that client's. None
-// where the display has no keyboard extension.
-KeyCodes GameKeyCodes(_XDisplay* display);
+// The keys the key configuration assigns, as it loads them (until then,
+// those of the fixed mapping: the arrows and Z, X, C, V, A, S, D and F).
+// Any thread.
+void SetConfiguredKeys(const VirtualKeySet& keys);
+// The keys the game reads: the configured ones and the scenes' own (Space,
+// F1 to F3), but Escape, the key that cancels a switcher or a menu: its
+// press, which ended another client's grab, was that client's.
+VirtualKeySet KeysTheGameReads();
+
+// The SDL scancode of each X key code, found by its place on the keyboard
+// (as the game reads keys) whatever the layout prints on it; 0 for a code
+// with no place the game knows, and for all where the display has no
+// keyboard extension.
+using PlacesOfKeyCodes = std::array<std::uint16_t, 256>;
+PlacesOfKeyCodes PlacesOnDisplay(_XDisplay* display);
+
+// The X key codes of the places that may press any of `keys` (Num Lock on or off).
+KeyCodes KeyCodesOf(const VirtualKeySet& keys, const PlacesOfKeyCodes& places);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -88,6 +89,25 @@ std::array<BYTE, SDL_NUM_SCANCODES> BuildScancodeTable() {
     for (int sc = run.first; sc <= run.last; ++sc) table[sc] = static_cast<BYTE>(run.firstVk + (sc - run.first));
   for (const auto& key : kSingleKeys) table[key.scancode] = static_cast<BYTE>(key.vk);
   return table;
+}
+
+// Every scancode by the virtual keys it may give, Num Lock on or off: the
+// scancodes of a key run from starts[vk] to starts[vk + 1].
+struct ScancodesByVirtualKey {
+  std::array<int, kVirtualKeyCount + 1> starts{};
+  std::vector<int> scancodes;
+};
+
+ScancodesByVirtualKey BuildScancodesByVirtualKey() {
+  ScancodesByVirtualKey byKey;
+  for (int vk = 1; vk < kVirtualKeyCount; ++vk) {
+    byKey.starts[vk] = static_cast<int>(byKey.scancodes.size());
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+      if (VirtualKeyFromScancode(sc, true) == vk || VirtualKeyFromScancode(sc, false) == vk)
+        byKey.scancodes.push_back(sc);
+  }
+  byKey.starts[kVirtualKeyCount] = static_cast<int>(byKey.scancodes.size());
+  return byKey;
 }
 
 struct NamedKey {
@@ -173,6 +193,12 @@ int VirtualKeyFromScancode(int sdlScancode, bool numLock) {
     for (const auto& key : kKeypadWithoutNumLock)
       if (key.scancode == sdlScancode) return key.vk;
   return VirtualKeyFromScancode(sdlScancode);
+}
+
+std::span<const int> ScancodesOfVirtualKey(int vk) {
+  static const ScancodesByVirtualKey byKey = BuildScancodesByVirtualKey();
+  if (vk <= 0 || vk >= kVirtualKeyCount) return {};
+  return std::span(byKey.scancodes).subspan(byKey.starts[vk], byKey.starts[vk + 1] - byKey.starts[vk]);
 }
 
 int VirtualKeyOfLabel(int sdlScancode, int sdlKeycode) {

@@ -19,7 +19,9 @@
 //   and the punctuation keys (VK_OEM_1..VK_OEM_7, VK_OEM_PLUS, _COMMA, _MINUS, _PERIOD)
 //   mouse buttons (SDL buttons) -> VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2
 // Every other scancode maps to 0 (no key).
+#include <bitset>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/WinTypes.h"
@@ -90,10 +92,15 @@ constexpr int kVirtualKeyCount = 256;
 
 namespace platform {
 
+using VirtualKeySet = std::bitset<kVirtualKeyCount>;
+
 // The virtual key of a scancode (0 when the table has none), Num Lock on.
 int VirtualKeyFromScancode(int sdlScancode);
 // The same with Num Lock on or off: off, the keypad is a second set of arrows and page keys.
 int VirtualKeyFromScancode(int sdlScancode, bool numLock);
+// The scancodes whose press may give `vk`, Num Lock on or off: the places
+// to look at for whether it is down. None outside 0..255.
+std::span<const int> ScancodesOfVirtualKey(int vk);
 // The virtual key of a key as the active layout names it: a letter key by the
 // letter printed on it (a German keyboard's Y stands where a US one has Z),
 // every other key by its place. Dialogs read it; the game reads places.

@@ -75,6 +75,27 @@ bool PointerIn(Display* display, const std::vector<Window>& line) {
   }
 }
 
+// The deepest window the pointer is in: the root where it is in no other.
+Window WindowUnderPointer(Display* display) {
+  for (Window at = DefaultRootWindow(display);;) {
+    Window root = 0, child = None;
+    int rootX = 0, rootY = 0, atX = 0, atY = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(display, at, &root, &child, &rootX, &rootY, &atX, &atY, &buttons) || child == None) return at;
+    at = child;
+  }
+}
+
+// Whether another client holds the pointer yet: a grab of this client's own
+// is refused while it does. Taken, the grab is let go at once; made on the
+// window the pointer is in, it tells no window of a crossing.
+bool PointerGrabbedElsewhere(Display* display) {
+  const int taken = XGrabPointer(display, WindowUnderPointer(display), False, 0, GrabModeAsync, GrabModeAsync, None,
+                                 None, CurrentTime);
+  if (taken == GrabSuccess) XUngrabPointer(display, CurrentTime);
+  return taken != GrabSuccess;
+}
+
 }  // namespace
 
 PointerFocus::PointerFocus(SDL_Window* window) : m_window(window), m_turns(RegisterTurnTask([this] { AskIfDue(); })) {
@@ -150,7 +171,17 @@ void PointerFocus::Decide() {
   const auto handles = XWindowOf(m_window);
   const auto line = handles ? LineOf(handles->display, handles->window) : std::vector<Window>{};
   m_followsPointer = !line.empty() && KeysFollowPointer(handles->display, line);
+  if (m_grabbed && m_followsPointer && !GrabbedElsewhereYet(handles->display)) m_grabbed = false;
   return m_followsPointer && PointerIn(handles->display, line) ? Gain() : Lose();
+}
+
+// A grab may end with no crossing to tell of it: where the pointer stands in
+// the window that was grabbed. The server is asked then, as it is asked
+// about the pointer. SDL's own hold of the pointer during a button's press
+// (its mouse capture) is no other client's, and is never let go from here.
+bool PointerFocus::GrabbedElsewhereYet(Display* display) const {
+  if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MOUSE_CAPTURE) return true;
+  return PointerGrabbedElsewhere(display);
 }
 
 void PointerFocus::Gain() {

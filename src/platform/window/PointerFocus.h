@@ -13,6 +13,7 @@
 #include "platform/MainThread.h"
 
 struct SDL_Window;
+struct _XDisplay;
 union SDL_Event;
 union _XEvent;
 
@@ -36,6 +37,7 @@ class PointerFocus {
   bool MayMissThePointer() const;
   void AskIfDue();
   void Decide();
+  bool GrabbedElsewhereYet(_XDisplay* display) const;
   void Gain();
   void Lose();
   void Tell(unsigned char change);
