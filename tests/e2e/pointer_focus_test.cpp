@@ -138,6 +138,29 @@ TEST_F(PointerFocus, AGrabOnTheRootEndedOffTheGameLeavesItInactiveUntilThePointe
   EXPECT_EQ(WaitExit(), 0);
 }
 
+// Another client grabs the pointer on the root with the pointer on the root,
+// off the game: nothing tells the game of the grab, nor of the pointer
+// warped onto it meanwhile. The first key that reaches it then, before the
+// grab ends, makes it active.
+TEST_F(PointerFocus, AKeyReachingTheGameDuringAGrabOnTheRootBegunOffItActivatesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartBesideOtherWindow());
+  ASSERT_TRUE(MovePointerOntoTheRoot()) << "no corner of the screen is clear of the game";
+  // Whatever the move onto the root had the player ask has been asked.
+  std::this_thread::sleep_for(Millis(500));
+  ASSERT_EQ(XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  XSync(x, False);
+  ASSERT_TRUE(MovePointerOverGame(320, 240, true));
+  Tap(XK_Right);
+  const bool active = FramesGoOn(60);
+  XUngrabPointer(x, CurrentTime);
+  XSync(x, False);
+  EXPECT_TRUE(active) << "no frames once a key reached the game under the grab";
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
 // Another client grabs the pointer with it over the game and lets it go
 // with the pointer in the window it grabbed, so that no crossing tells of
 // the grab's end: the root, or the client's own window. The game, inactive,

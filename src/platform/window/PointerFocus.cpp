@@ -132,9 +132,16 @@ void PointerFocus::Note(const XEvent& event) {
     m_askDue = m_askDue || MayMissThePointer();
     return;
   }
-  if (!MayMoveTheKeyboard(event)) return;
   const auto handles = XWindowOf(m_window);
   if (!handles) return;
+  // A key that reaches the window while it waits tells that the keyboard
+  // follows the pointer there: a warp during another client's grab on the
+  // root, begun with the pointer on the root, tells nothing else.
+  if (event.type == KeyPress) {
+    if (!m_focused && event.xkey.window == handles->window && SDL_GetKeyboardFocus() != m_window) Decide();
+    return;
+  }
+  if (!MayMoveTheKeyboard(event)) return;
   const Window root = DefaultRootWindow(handles->display);
   if (event.xany.window != handles->window && event.xany.window != root) return;
   // A crossing of the root tells of a grab taken on it and of its end
