@@ -105,7 +105,9 @@ class DoubleStartDescriptors : public LiveXRun {
 };
 
 TEST_F(DoubleStartDescriptors, AYesShortOfDescriptorsClosesTheCopyInOrderOrSaysWhyNot) {
-  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+  if (testsupport::kUnderAddressSanitizer || testsupport::kUnderThreadSanitizer)
+    GTEST_SKIP() << "the sanitizers' runtimes hold descriptors of their own, and six starts under ThreadSanitizer "
+                    "outlast the test's bound";
   const ScreenPlace moved{350, 250};
   for (const bool scripted : {false, true})
     for (const int limit : {13, 14, 15}) {
