@@ -242,10 +242,13 @@ TEST(RuntimeFolderTest, TheWayToAFolderIsRefusedWhereOthersCanChangeIt) {
     }
     if (walked.fd >= 0) close(walked.fd);
   }
+  // A walk that only looks makes nothing that is missing.
+  std::string why;
+  EXPECT_LT(platform::OpenFolderOthersCannotChange(dir / "closed" / "new", &why, platform::Missing::Refuse).fd, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "closed" / "new"));
   if (getuid() != 0) return;  // only root can give a folder away
   ASSERT_EQ(mkdir((dir / "sticky" / "theirs").c_str(), 0700), 0);
   ASSERT_EQ(chown((dir / "sticky" / "theirs").c_str(), 65534, 65534), 0);
-  std::string why;
   EXPECT_LT(platform::OpenFolderOthersCannotChange(dir / "sticky" / "theirs" / "a", &why).fd, 0);
   EXPECT_NE(why.find("open to other users"), std::string::npos) << why;
 }

@@ -62,11 +62,12 @@ std::string WhyOthersCanChange(const struct stat& folder, const struct stat& ent
   return "open to other users";
 }
 
-// What `name` in the open folder is, made a folder where missing and the user's folder holds it.
-bool LookAt(int folder, const std::string& name, struct stat& entry) {
+// What `name` in the open folder is, made a folder where missing (when asked to) and the user's folder holds it.
+bool LookAt(int folder, const std::string& name, struct stat& entry, Missing missing = Missing::Make) {
   if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return true;
   struct stat holder {};
-  if (errno != ENOENT || fstat(folder, &holder) != 0 || holder.st_uid != geteuid()) return false;
+  if (errno != ENOENT || missing == Missing::Refuse) return false;
+  if (fstat(folder, &holder) != 0 || holder.st_uid != geteuid()) return false;
   if (mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -95,7 +96,7 @@ void PutInFront(std::deque<std::string>& names, const std::filesystem::path& pat
 
 }  // namespace
 
-WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, std::string* refusal) {
+WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, std::string* refusal, Missing missing) {
   struct Step {
     int fd;
     std::filesystem::path path;
@@ -131,7 +132,7 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
     struct stat entry {};
     if (fstat(here, &holder) != 0) return refuse(herePath, std::strerror(errno));
     if (!RootOrTheUser(holder.st_uid)) return refuse(herePath, "owned by user " + std::to_string(holder.st_uid));
-    if (!LookAt(here, name, entry)) return refuse(path, std::strerror(errno));
+    if (!LookAt(here, name, entry, missing)) return refuse(path, std::strerror(errno));
     if (const std::string why = WhyOthersCanChange(holder, entry); !why.empty()) return refuse(herePath, why);
     if (S_ISLNK(entry.st_mode)) {
       const std::string target = LinkTarget(here, name);

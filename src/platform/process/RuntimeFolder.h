@@ -26,12 +26,15 @@ int OpenPrivateFolder(const std::filesystem::path& folder, std::string* refusal)
 // walked from / one name at a time (links read and walked too, never
 // followed by the kernel), every folder on the way is root's or the user's
 // and writable by no one else, or sticky with the next name root's or the
-// user's. A missing folder is made (0700) where the user owns the one above.
+// user's. A missing folder is made (0700) where the user owns the one above,
+// unless the walk only looks (`Missing::Refuse`).
+enum class Missing { Make, Refuse };
 struct WalkedFolder {
   int fd = -1;                 // an O_PATH descriptor of the folder; -1 when refused
   std::filesystem::path path;  // the way walked, links resolved
 };
-WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, std::string* refusal);
+WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, std::string* refusal,
+                                          Missing missing = Missing::Make);
 // `name` in the walked folder as a private folder of the user's own (mode
 // 0700, no link), made when missing; an O_PATH descriptor, -1 when refused.
 int OpenPrivateFolderIn(const WalkedFolder& folder, const std::string& name, std::string* refusal);
