@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -160,11 +162,33 @@ SecondStart AskWhetherToEndTheRunningCopy() {
   return answer.id == IDYES ? SecondStart::Goes : SecondStart::Abandoned;
 }
 
+// The guard claimed on a thread of its own, so that a close ends a start
+// whose walk is held in a file system that does not answer: nothing when a
+// close came first. The claim is then left running with the guard, and the
+// process ends as after any thread left running.
+std::optional<platform::CopyGuard::Claim> ClaimUnlessClosed(platform::CopyGuard& guard, std::string& why) {
+  struct Claiming {
+    platform::CopyGuard::Claim claim{};
+    std::string why;
+  };
+  const auto claiming = std::make_shared<Claiming>();
+  const platform::Thread thread([&guard, claiming] { claiming->claim = guard.TryHold(&claiming->why); });
+  const bool claimed = StartStep("the walk to the single-instance guard", [&thread] {
+    const auto ended = [&thread] { return thread.Ended(); };
+    return platform::WaitUntil(ended, std::numeric_limits<int>::max(), &CloseAsked) == platform::Waited::Done;
+  });
+  if (!claimed) return std::nullopt;
+  why = claiming->why;
+  return claiming->claim;
+}
+
 // Claims the guard: Goes when this start holds it, or when nothing can guard
 // it (said in the log); nothing when a running copy holds it.
 std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
   std::string why;
-  switch (guard.TryHold(&why)) {
+  const auto claim = ClaimUnlessClosed(guard, why);
+  if (!claim) return SecondStart::Abandoned;
+  switch (*claim) {
     case platform::CopyGuard::Claim::Held:
       return SecondStart::Goes;
     case platform::CopyGuard::Claim::Failed:
@@ -395,8 +419,12 @@ int RunPlayer(std::string_view commandLine, int showCommand) {
     ReportLog("another start of the player asked this copy to close: the user answered Yes to its question");
     kill(getpid(), SIGTERM);
   });
-  if (const SecondStart start = TakeSingleInstance(guard); start != SecondStart::Goes)
-    return start == SecondStart::Abandoned ? kExitAbandoned : kExitFailed;
+  if (const SecondStart start = TakeSingleInstance(guard); start != SecondStart::Goes) {
+    const int code = start == SecondStart::Abandoned ? kExitAbandoned : kExitFailed;
+    // A claim left held in a file system still uses the guard.
+    if (platform::ThreadsAbandoned()) platform::EndProcess(code);
+    return code;
+  }
 
   CreateGlobalObjects();
   SceneManager.SetSceneFactory(&MakeScene);

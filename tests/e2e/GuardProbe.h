@@ -16,7 +16,8 @@ inline std::filesystem::path GuardFolder(const std::filesystem::path& runtimeFol
 
 // The copy holding the guard of the runs given that runtime folder; 0 for none.
 inline pid_t GuardHolder(const std::filesystem::path& runtimeFolder) {
-  const int fd = open((GuardFolder(runtimeFolder) / "lock").c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waiting for a writer where something else (a FIFO) lies in its place.
+  const int fd = open((GuardFolder(runtimeFolder) / "lock").c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   flock lock{};
   lock.l_type = F_WRLCK;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -112,18 +113,50 @@ class GuardKept : public PlayerRun {
   int m_scriptCount = 0;
 };
 
+// The guard made whole again by the copy `running`: its lock held by it
+// and its socket there, within a few seconds (a second of quiet first).
+bool MadeWholeAgain(const fs::path& runtimeFolder, pid_t running) {
+  return Within(std::chrono::seconds(10) * testsupport::kSanitizerSlowdown, [&] {
+    return GuardHolder(runtimeFolder) == running && fs::is_socket(GuardFolder(runtimeFolder) / "socket");
+  });
+}
+
+// The record locks of `pid` on the file, as /proc/locks lists them.
+bool HoldsLockOn(pid_t pid, const fs::path& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, type, holder, device;
+    fields >> number >> kind >> advisory >> type >> holder >> device;
+    if (kind == "POSIX" && type == "WRITE" && holder == std::to_string(pid) &&
+        (device + " ").find(inode) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // What is taken away from the guard while a copy plays (a cache cleaner, an
-// rm -rf of the folder, a mistaken rm of its lock): the copy makes it again
-// at once, and the next start, right after, is asked.
+// rm -rf of the folder, a mistaken rm of its lock), or put in the place of
+// its lock: once the folder has stood still for a second, the copy makes
+// the guard again (what lies in the lock's place moved aside), and the next
+// start is asked.
 TEST_F(GuardKept, WhatIsTakenAwayWhileACopyPlaysIsMadeAgainAndTheNextStartAsks) {
   const fs::path guard = GuardFolder(runtime.Path());
+  const auto replaceLock = [&](const std::function<void(const fs::path&)>& put) {
+    fs::remove(guard / "lock");
+    put(guard / "lock");
+  };
   const struct {
     const char* what;
     std::function<void()> takeAway;
+    bool movedAside;  // something of the user's put in the lock's place
   } cases[] = {
-      {"the guard's folder removed", [&] { std::system(("rm -rf '" + guard.string() + "'").c_str()); }},
-      {"its lock removed", [&] { fs::remove(guard / "lock"); }},
-      {"the guard's folder renamed away", [&] { fs::rename(guard, runtime / "away"); }},
+      {"the guard's folder removed", [&] { std::system(("rm -rf '" + guard.string() + "'").c_str()); }, false},
+      {"its lock removed", [&] { fs::remove(guard / "lock"); }, false},
+      {"the guard's folder renamed away", [&] { fs::rename(guard, runtime / "away"); }, false},
       {"everything in the runtime folder removed, the cleaner run twice",
        [&] {
          for (int time = 0; time < 2; ++time)
@@ -131,7 +164,14 @@ TEST_F(GuardKept, WhatIsTakenAwayWhileACopyPlaysIsMadeAgainAndTheNextStartAsks) 
              std::error_code error;
              fs::remove_all(entry.path(), error);
            }
-       }},
+       },
+       false},
+      {"a FIFO put in its lock's place", [&] { replaceLock([](const fs::path& at) { mkfifo(at.c_str(), 0600); }); },
+       true},
+      {"a link put in its lock's place",
+       [&] { replaceLock([&](const fs::path& at) { fs::create_symlink(runtime / "elsewhere", at); }); }, true},
+      {"a folder put in its lock's place", [&] { replaceLock([](const fs::path& at) { fs::create_directory(at); }); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,13 +179,92 @@ TEST_F(GuardKept, WhatIsTakenAwayWhileACopyPlaysIsMadeAgainAndTheNextStartAsks) 
     const pid_t running = StartCopy(first);
     ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
     c.takeAway();
+    ASSERT_TRUE(MadeWholeAgain(runtime.Path(), running)) << first.Read("Report_Game.txt");
     const pid_t again = StartCopy(second, "NO");
     ExpectAskedAndLeft(second, again, "NO");
     EXPECT_TRUE(Plays(first)) << "the running copy was ended";
     EXPECT_EQ(Close(running), 0);
+    bool asideFound = false;
+    for (const auto& entry : fs::directory_iterator(guard))
+      asideFound |= entry.path().filename().string().rfind("lock.in-the-way-", 0) == 0;
+    EXPECT_EQ(asideFound, c.movedAside);
     std::error_code error;
     fs::remove_all(runtime / "away", error);
+    fs::remove_all(guard, error);
   }
+}
+
+// A backup or sync tool renames the lock away and back, again and again,
+// and opens it now and then: the copy holds its lock on the file all along,
+// as the kernel lists it, and the next start is asked.
+TEST_F(GuardKept, TheCopyHoldsItsLockWhileItIsRenamedAwayAndBack) {
+  const fs::path lock = GuardFolder(runtime.Path()) / "lock", away = GuardFolder(runtime.Path()) / "lock.backup";
+  TempDir first, second;
+  const pid_t running = StartCopy(first);
+  ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+  int roundsHeld = 0;
+  constexpr int kRounds = 1000;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::rename(lock, away);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (round % 50 == 0) std::ifstream(away).get();
+    fs::rename(away, lock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    roundsHeld += HoldsLockOn(running, lock);
+  }
+  EXPECT_EQ(roundsHeld, kRounds) << first.Read("Report_Game.txt");
+  const pid_t again = StartCopy(second, "NO");
+  ExpectAskedAndLeft(second, again, "NO");
+  EXPECT_TRUE(HoldsLockOn(running, lock));
+  EXPECT_EQ(Close(running), 0);
+}
+
+// The folder the guard's is in removed whole while a copy plays, among
+// other programs' files: the removal is let finish (the copy makes nothing
+// there meanwhile), three times over, and a start two seconds after is asked.
+TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
+  const fs::path base = runtime / "cache";
+  env["ZANDREL_RUNTIME_DIR"] = base.string();
+  TempDir first;
+  const pid_t running = StartCopy(first);
+  ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+  for (int time = 0; time < 3; ++time) {
+    SCOPED_TRACE("removal " + std::to_string(time + 1));
+    ASSERT_TRUE(MadeWholeAgain(base, running)) << first.Read("Report_Game.txt");
+    for (int file = 0; file < 200; ++file) {
+      const fs::path folder = base / ("program-" + std::to_string(file % 20));
+      fs::create_directories(folder);
+      std::ofstream(folder / ("cache-" + std::to_string(file))) << "cached";
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + base.string() + "' 2>&1").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    TempDir second;
+    const pid_t again = StartCopy(second, "NO");
+    ExpectAskedAndLeft(second, again, "NO");
+  }
+  EXPECT_TRUE(Plays(first)) << "the running copy was ended";
+  EXPECT_EQ(Close(running), 0);
+}
+
+// The folder above the guard's moved to another disk while a copy plays,
+// a link to it made in its place: the link stays a link (the copy makes
+// nothing in between), and the next start, along it, is asked.
+TEST_F(GuardKept, AFolderAboveMovedAwayAndLinkedToIsFollowed) {
+  const fs::path base = runtime / "cache", moved = runtime / "other-disk";
+  env["ZANDREL_RUNTIME_DIR"] = base.string();
+  TempDir first, second;
+  const pid_t running = StartCopy(first);
+  ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+  ASSERT_EQ(std::system(("mv '" + base.string() + "' '" + moved.string() + "' && ln -s '" + moved.string() + "' '" +
+                         base.string() + "'")
+                            .c_str()),
+            0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(fs::is_symlink(base)) << "the link was made in a folder the copy made in its place";
+  const pid_t again = StartCopy(second, "NO");
+  ExpectAskedAndLeft(second, again, "NO");
+  EXPECT_EQ(GuardHolder(moved), running);
+  EXPECT_EQ(Close(running), 0);
 }
 
 // The guard's socket taken away while the copy plays, or a folder lying in

@@ -1,12 +1,12 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -14,22 +14,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Harness.h"
 #include "platform/Thread.h"
-#include "platform/process/EditorLink.h"
 #include "platform/process/CopyGuard.h"
+#include "platform/process/EditorLink.h"
 #include "platform/process/HeapTuning.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/AnotherUser.h"
@@ -487,6 +491,87 @@ TEST(CopyGuardTest, WithNoDescriptorLeftTheCopyStillHearsAStartAndDoesNotSpin) {
   EXPECT_TRUE(copy.AskedToClose()) << "not heard after the connections left open";
   close(connections.front());
   copy.EndStatus();
+}
+
+// A walk to the guard's folder that, once told to, is held until let go,
+// as one in a file system that stops answering is.
+struct WalkHeld {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold = false;
+  bool held = false;
+  bool letGo = false;
+
+  CopyGuard::Walk Walk(const std::shared_ptr<WalkHeld>& self) {
+    return [self](const std::filesystem::path& folder, std::string* refusal, platform::Missing missing) {
+      {
+        std::unique_lock lock(self->mutex);
+        self->held = self->hold;
+        self->changed.notify_all();
+        self->changed.wait(lock, [&] { return !self->hold || self->letGo; });
+      }
+      return platform::OpenFolderOthersCannotChange(folder, refusal, missing);
+    };
+  }
+  void Set(bool WalkHeld::*flag) {
+    std::lock_guard lock(mutex);
+    this->*flag = true;
+    changed.notify_all();
+  }
+  bool Reached(bool WalkHeld::*flag, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return this->*flag; });
+  }
+};
+
+// Whether this process holds a record lock on the file, as /proc/locks
+// lists it (opening the file here would let go of the process's own lock).
+bool LockedByThisProcess(const std::filesystem::path& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(getpid()) + " ", inode = ":" + std::to_string(info.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("POSIX") != std::string::npos && line.find(pid) != std::string::npos &&
+        line.find(inode) != std::string::npos)
+      return true;
+  return false;
+}
+
+// The keeper's walk held in the file system: letting the guard go waits for
+// it a short while only and says why in the log; the keeper left to its
+// walk keeps what it uses, and once let go ends, the lock with it.
+TEST(CopyGuardTest, AKeeperHeldInItsWalkHoldsUpNoRelease) {
+  testsupport::TempDir base;
+  const auto walk = std::make_shared<WalkHeld>();
+  CopyGuard guard(base.Path(), nullptr, walk->Walk(walk));
+  ASSERT_EQ(guard.TryHold(), Claim::Held);
+  ASSERT_TRUE(LockedByThisProcess(base / "zandrel" / "lock"));
+  walk->Set(&WalkHeld::hold);
+  // The keeper looks along the way each second.
+  ASSERT_TRUE(walk->Reached(&WalkHeld::held, std::chrono::seconds(10))) << "the keeper never walked";
+  std::mutex saidMutex;
+  std::string said;
+  platform::SetDiagnosticSink([&](std::string_view line) {
+    std::lock_guard lock(saidMutex);
+    said.append(line).append("\n");
+  });
+  const auto started = std::chrono::steady_clock::now();
+  guard.Release();
+  const auto took = std::chrono::steady_clock::now() - started;
+  platform::SetDiagnosticSink(nullptr);
+  EXPECT_LT(took, std::chrono::milliseconds(CopyGuard::kLetGoMs + 500));
+  EXPECT_FALSE(guard.Held());
+  EXPECT_NE(said.find("could not be let go in order"), std::string::npos) << said;
+  EXPECT_NE(said.find((base / "zandrel").string()), std::string::npos) << said;
+  EXPECT_TRUE(LockedByThisProcess(base / "zandrel" / "lock")) << "let go under the keeper still running";
+  walk->Set(&WalkHeld::letGo);
+  bool letGo = false;
+  for (int waited = 0; waited < 10000 && !letGo; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    letGo = !LockedByThisProcess(base / "zandrel" / "lock");
+  }
+  EXPECT_TRUE(letGo) << "the keeper, let go, kept the lock";
 }
 
 // The fallback runtime folder: made private when missing, refused when it is

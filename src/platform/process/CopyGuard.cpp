@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,7 +97,7 @@ Holding HolderOf(int lockFile) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool IsTheSameFolder(int one, int other) {
+bool IsTheSameFile(int one, int other) {
   struct stat a {};
   struct stat b {};
   return fstat(one, &a) == 0 && fstat(other, &b) == 0 && SameFile(a, b);
@@ -108,6 +109,22 @@ bool IsTheOneOpen(int folder, const char* name, int fd) {
   struct stat open {};
   return fd >= 0 && fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
          SameFile(there, open);
+}
+
+// Whether this process holds its record lock on the file, as the kernel
+// tells: an open file description's lock conflicts with every record lock,
+// this process's own too, and is told the holder's id.
+bool HoldsItsLock(int lockFile) {
+  flock lock = WholeFile(F_WRLCK);
+  return fcntl(lockFile, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK && lock.l_pid == getpid();
+}
+
+// The regular file `there` (an O_PATH descriptor) opened anew to be locked
+// and written, the very file looked at; -1 for anything else.
+int OpenToLock(int there) {
+  struct stat info {};
+  if (fstat(there, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return open(("/proc/self/fd/" + std::to_string(there)).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
 std::string NewMark() {
@@ -133,6 +150,28 @@ bool WriteMark(int lockFile, const std::string& mark) {
          pwrite(lockFile, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size());
 }
 
+// This copy's lock taken on the file, and its mark written there; false,
+// saying why, where it cannot be (another start took it meanwhile).
+bool TakeLock(int lockFile, std::string* why) {
+  flock lock = WholeFile(F_WRLCK);
+  if (fcntl(lockFile, F_SETLK, &lock) != 0) {
+    const Holding holder = HolderOf(lockFile);
+    *why = holder.held ? "another start took it meanwhile (process " + std::to_string(holder.pid) +
+                             "; 0 when unknown here) and plays beside this copy"
+                       : std::strerror(errno);
+    return false;
+  }
+  WriteMark(lockFile, ownMark);
+  return true;
+}
+
+// What lies at `name` in the folder renamed out of the way; its new name.
+std::string MoveAside(int folder, const char* name) {
+  const std::string aside = std::string(name) + ".in-the-way-" + NewMark();
+  renameat(folder, name, folder, aside.c_str());
+  return aside;
+}
+
 std::string HomeOf(uid_t user) {
   const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
@@ -153,97 +192,210 @@ bool InAUserNamespaceOfItsOwn() {
 }  // namespace
 
 // The copy's side kept whole while it plays: the socket a start asks
-// through, and a watch on the guard's folder. At each change there, and
-// each second for changes above it, the way is walked again, and a folder,
-// lock file or socket taken away is made again, the lock taken anew, so
-// that the next start still finds this copy. Runs on the serving thread.
+// through, and watches on the guard's folder and the folder above it. Each
+// second, and after each change there, the way is looked at without making
+// anything; what was taken away (the folder, the lock file, the socket) is
+// made again only once both folders have stood still for kQuiet, along the
+// way as it then leads, so that a removal or a move of the folders above
+// finishes first. Every descriptor of the held lock file stays open: a
+// record lock is its process's on the file, and closing any descriptor of
+// the file would let it go. After its start, only the serving thread uses it.
 class CopyGuard::Keeper {
  public:
-  explicit Keeper(CopyGuard& guard) : m_guard(guard) {
-    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    Watch();
+  struct Held {
+    std::filesystem::path base;
+    Walk walk;
+    int folder;
+    std::filesystem::path folderPath;
+    int lock;
+  };
+  explicit Keeper(Held held)
+      : m_base(std::move(held.base)),
+        m_walk(std::move(held.walk)),
+        m_folder(held.folder),
+        m_folderPath(std::move(held.folderPath)),
+        m_lock(held.lock),
+        m_watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    WatchFolder();
     Listen();
-    m_server =
-        std::make_unique<GuardServer>(m_listening, m_guard.m_closeAsked, m_watch, [this] { return KeepWhole(); });
   }
   ~Keeper() {
-    m_server.reset();
-    if (IsTheOneOpen(m_guard.m_folder, kSocketFile, m_socketFile)) unlinkat(m_guard.m_folder, kSocketFile, 0);
-    CloseIfOpen(m_listening);
-    CloseIfOpen(m_socketFile);
-    CloseIfOpen(m_watch);
+    if (IsTheOneOpen(m_folder, kSocketFile, m_socketFile)) unlinkat(m_folder, kSocketFile, 0);
+    // Closing the lock file lets the lock go.
+    for (int* fd : {&m_listening, &m_socketFile, &m_watch, &m_lock, &m_folder}) CloseIfOpen(*fd);
   }
   Keeper(const Keeper&) = delete;
   Keeper& operator=(const Keeper&) = delete;
 
- private:
-  // The listening socket to serve from now on.
-  int KeepWhole() {
-    char events[4096];
-    while (m_watch >= 0 && read(m_watch, events, sizeof events) > 0) {
+  // For the serving thread's start: its turns tell it the listening socket after.
+  int Listening() const { return m_listening; }
+  int Watched() const { return m_watch; }
+
+  // The serving thread's turn: changes heard, and a look or a repair when due.
+  KeeperTurn Turn() {
+    const auto now = Clock::now();
+    if (ReadChanges()) {
+      m_stillSince = now;
+      m_changeHeard = true;
+      m_lookDue = now + kQuiet;
     }
-    std::string why;
-    if (!KeepFolder(&why) || !KeepLock(&why)) {
-      Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
-      return m_listening;
+    if (now < m_lookDue) return {m_listening, Until(m_lookDue)};
+    m_lookDue = now + kLookEvery;
+    const bool whole = Look();
+    // A change nothing was heard of came in the last second: the quiet counts from now.
+    if (!whole && !m_broken && !m_changeHeard) m_stillSince = now;
+    m_broken = !whole;
+    m_changeHeard = false;
+    if (whole) {
+      m_said.clear();
+    } else if (now - m_stillSince < kQuiet) {
+      m_lookDue = m_stillSince + kQuiet;
+    } else {
+      std::string why;
+      if (!Repair(&why))
+        Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
     }
-    if (!IsTheOneOpen(m_guard.m_folder, kSocketFile, m_socketFile)) {
-      if (m_socketFile >= 0)
-        Tell("the single-instance guard's socket was taken away while this copy played: it is made again");
-      if (!Listen()) return m_listening;
-    }
-    m_said.clear();
-    return m_listening;
+    return {m_listening, Until(m_lookDue)};
   }
 
-  bool KeepFolder(std::string* why) {
-    const WalkedFolder base = OpenFolderOthersCannotChange(m_guard.m_base, why);
+  // What the serving thread is doing in the file system now; empty when nothing. Any thread.
+  std::string Step() const {
+    std::lock_guard lock(m_stepMutex);
+    return m_step;
+  }
+
+ private:
+  static constexpr auto kQuiet = std::chrono::seconds(1);
+  static constexpr auto kLookEvery = std::chrono::seconds(1);
+
+  static std::chrono::milliseconds Until(Clock::time_point due) {
+    return std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+  }
+
+  void SetStep(const std::string& step) {
+    std::lock_guard lock(m_stepMutex);
+    m_step = step;
+  }
+
+  // Whether anything changed in the watched folders since the last turn.
+  bool ReadChanges() {
+    char events[4096];
+    bool read = false;
+    while (m_watch >= 0 && ::read(m_watch, events, sizeof events) > 0) read = true;
+    return read;
+  }
+
+  // Whether the way still leads to the folder, lock and socket this copy
+  // holds, and it still holds the lock as the kernel tells. Makes nothing.
+  bool Look() {
+    SetStep("its look along the way to " + (m_base / kFolder).string());
+    std::string why;
+    const WalkedFolder base = m_walk(m_base, &why, Missing::Refuse);
+    bool whole = false;
+    if (base.fd >= 0) {
+      const int folder = openat(base.fd, kFolder, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+      whole = folder >= 0 && IsTheSameFile(folder, m_folder) && IsTheOneOpen(m_folder, kLockFile, m_lock) &&
+              HoldsItsLock(m_lock) && IsTheOneOpen(m_folder, kSocketFile, m_socketFile);
+      // Where the way leads now (a link made for a folder moved away) is what is watched.
+      if (whole) WatchBase(base.fd);
+      if (folder >= 0) close(folder);
+      close(base.fd);
+    }
+    SetStep("");
+    return whole;
+  }
+
+  // The guard made whole again along the way as it now leads.
+  bool Repair(std::string* why) {
+    SetStep("its walk to " + (m_base / kFolder).string());
+    const WalkedFolder base = m_walk(m_base, why, Missing::Make);
     const int folder = base.fd >= 0 ? OpenPrivateFolderIn(base, kFolder, why) : -1;
-    if (base.fd >= 0) close(base.fd);
-    if (folder < 0) return false;
-    if (IsTheSameFolder(folder, m_guard.m_folder)) {
+    if (base.fd >= 0) {
+      WatchBase(base.fd);
+      close(base.fd);
+    }
+    const bool whole = folder >= 0 && KeepFolder(folder, base.path / kFolder) && KeepLock(why) && KeepSocket();
+    SetStep("");
+    return whole;
+  }
+
+  bool KeepFolder(int folder, const std::filesystem::path& path) {
+    if (IsTheSameFile(folder, m_folder)) {
       close(folder);
       return true;
     }
     Tell("the single-instance guard's folder was taken away while this copy played: it is made again");
-    close(m_guard.m_folder);
-    m_guard.m_folder = folder;
-    m_guard.m_folderPath = base.path / kFolder;
-    Watch();
+    close(m_folder);
+    m_folder = folder;
+    m_folderPath = path;
+    WatchFolder();
     return true;
   }
 
-  // The lock file in the folder is the one this copy holds, or is taken anew.
+  // The lock file at its name is the one held, locked by this process;
+  // else what is there is locked anew, or moved aside when it is no file.
   bool KeepLock(std::string* why) {
-    if (IsTheOneOpen(m_guard.m_folder, kLockFile, m_guard.m_lock)) return true;
-    const int held = std::exchange(m_guard.m_lock, -1);
-    if (m_guard.OpenLock(why) && m_guard.TakeLock(why)) {
-      Tell("the single-instance guard's lock was taken away while this copy played: it is taken anew");
-      close(held);
-      return true;
+    const int there = openat(m_folder, kLockFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (there >= 0 && IsTheSameFile(there, m_lock)) {
+      close(there);
+      if (HoldsItsLock(m_lock)) return true;
+      Tell("the single-instance guard's lock was found let go while this copy played: it is taken again");
+      return TakeLock(m_lock, why);
     }
-    // Taken meanwhile by another start, which plays beside this copy, or not to be had.
-    CloseIfOpen(m_guard.m_lock);
-    m_guard.m_lock = held;
-    return false;
+    int fresh = there >= 0 ? OpenToLock(there) : -1;
+    if (there >= 0 && fresh < 0) {
+      const std::string aside = MoveAside(m_folder, kLockFile);
+      Tell(
+          "something that is no file was put in the place of the single-instance guard's lock while this copy "
+          "played: it is moved aside (" +
+          aside + ") and the lock made again");
+    }
+    if (there >= 0) close(there);
+    if (fresh < 0)
+      fresh = openat(m_folder, kLockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fresh < 0) {
+      *why = (m_folderPath / kLockFile).string() + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!TakeLock(fresh, why)) {
+      close(fresh);
+      return false;
+    }
+    Tell("the single-instance guard's lock was taken away while this copy played: it is taken anew");
+    // Another file than the one now held: closing it lets go only of the lock on it.
+    close(m_lock);
+    m_lock = fresh;
+    return true;
   }
 
-  void Watch() {
-    if (m_watch < 0) return;
-    const std::string folder = "/proc/self/fd/" + std::to_string(m_guard.m_folder);
-    inotify_add_watch(m_watch, folder.c_str(),
-                      IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR);
+  bool KeepSocket() {
+    if (IsTheOneOpen(m_folder, kSocketFile, m_socketFile)) return true;
+    if (m_socketFile >= 0)
+      Tell("the single-instance guard's socket was taken away while this copy played: it is made again");
+    return Listen();
   }
+
+  // The folder above the guard's, as the way now leads; the one watched before is no longer.
+  void WatchBase(int base) { m_baseWatch = WatchAgain(base, m_baseWatch, IN_CREATE | IN_MOVED_TO | kGoneOrChanged); }
+  void WatchFolder() { m_folderWatch = WatchAgain(m_folder, m_folderWatch, IN_CREATE | IN_MOVED_TO | kGoneOrChanged); }
+  int WatchAgain(int folder, int watched, uint32_t events) {
+    if (m_watch < 0) return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = inotify_add_watch(m_watch, path.c_str(), events | IN_ONLYDIR);
+    if (watched >= 0 && watched != watch) inotify_rm_watch(m_watch, watched);
+    return watch;
+  }
+  static constexpr uint32_t kGoneOrChanged = IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
 
   // Listens on the guard's socket, putting out of the way what lies in its
   // place: only the lock's holder may. False, said in the log, when it cannot.
   bool Listen() {
     CloseIfOpen(m_listening);
     CloseIfOpen(m_socketFile);
-    const int folder = m_guard.m_folder;
-    if (unlinkat(folder, kSocketFile, 0) != 0 && errno == EISDIR && unlinkat(folder, kSocketFile, AT_REMOVEDIR) != 0)
-      renameat(folder, kSocketFile, folder, ("socket.in-the-way-" + NewMark()).c_str());
-    const auto address = SocketAddress(folder, m_guard.m_folderPath);
+    if (unlinkat(m_folder, kSocketFile, 0) != 0 && errno == EISDIR &&
+        unlinkat(m_folder, kSocketFile, AT_REMOVEDIR) != 0)
+      MoveAside(m_folder, kSocketFile);
+    const auto address = SocketAddress(m_folder, m_folderPath);
     m_listening = NewSocket();
     if (!address || m_listening < 0 ||
         bind(m_listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
@@ -254,7 +406,7 @@ class CopyGuard::Keeper {
       CloseIfOpen(m_listening);
       return false;
     }
-    m_socketFile = openat(folder, kSocketFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    m_socketFile = openat(m_folder, kSocketFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     return true;
   }
 
@@ -265,17 +417,32 @@ class CopyGuard::Keeper {
     Diagnostic(line);
   }
 
-  CopyGuard& m_guard;
-  int m_watch = -1;
+  // Every field is the serving thread's once it has started (made before,
+  // on the thread that took the guard), but the step it publishes.
+  const std::filesystem::path m_base;
+  const Walk m_walk;
+  int m_folder;
+  std::filesystem::path m_folderPath;  // the guard's folder as walked, links resolved
+  int m_lock;                          // the lock file held: closed only for another one held
+  int m_watch;
+  int m_baseWatch = -1;
+  int m_folderWatch = -1;
   int m_listening = -1;
-  int m_socketFile = -1;  // the socket bound, as a file: to know it is still there
+  int m_socketFile = -1;                          // the socket bound, as a file: to know it is still there
+  Clock::time_point m_stillSince = Clock::now();  // nothing known to have changed since
+  Clock::time_point m_lookDue = Clock::now() + kLookEvery;
+  bool m_changeHeard = false;  // since the last look
+  bool m_broken = false;       // at the last look
   std::string m_said;
-  std::unique_ptr<GuardServer> m_server;
+  // Published to the thread that lets the guard go.
+  mutable std::mutex m_stepMutex;
+  std::string m_step;
 };
 
-CopyGuard::CopyGuard(std::filesystem::path base, std::function<void()> closeAsked)
+CopyGuard::CopyGuard(std::filesystem::path base, std::function<void()> closeAsked, Walk walk)
     : m_base(std::move(base)),
       m_closeAsked(std::move(closeAsked)),
+      m_walk(std::move(walk)),
       m_reserve(open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
 
 CopyGuard::~CopyGuard() {
@@ -320,7 +487,10 @@ CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
   ownMark = NewMark();
   WriteMark(m_lock, ownMark);
   CloseIfOpen(m_reserve);
-  m_keeper = std::make_unique<Keeper>(*this);
+  m_keeper = std::make_shared<Keeper>(Keeper::Held{m_base, m_walk, std::exchange(m_folder, -1),
+                                                   std::exchange(m_folderPath, {}), std::exchange(m_lock, -1)});
+  m_server = std::make_unique<GuardServer>(m_keeper->Listening(), m_closeAsked, m_keeper->Watched(),
+                                           [keeper = m_keeper] { return keeper->Turn(); });
   return Claim::Held;
 }
 
@@ -331,7 +501,7 @@ bool CopyGuard::OpenLock(std::string* why) {
     return false;
   }
   if (m_folder < 0) {
-    const WalkedFolder base = OpenFolderOthersCannotChange(m_base, why);
+    const WalkedFolder base = m_walk(m_base, why, Missing::Make);
     if (base.fd < 0) return false;
     m_folder = OpenPrivateFolderIn(base, kFolder, why);
     m_folderPath = base.path / kFolder;
@@ -344,21 +514,6 @@ bool CopyGuard::OpenLock(std::string* why) {
   if (why) *why = (m_folderPath / kLockFile).string() + ": " + (m_lock < 0 ? std::strerror(errno) : "not a file");
   CloseIfOpen(m_lock);
   return false;
-}
-
-// The copy's lock made again: taken, unless another start took it first.
-bool CopyGuard::TakeLock(std::string* why) {
-  flock lock = WholeFile(F_WRLCK);
-  if (fcntl(m_lock, F_SETLK, &lock) != 0) {
-    const Holding holder = HolderOf(m_lock);
-    if (why)
-      *why = holder.held ? "another start took it meanwhile (process " + std::to_string(holder.pid) +
-                               "; 0 when unknown here) and plays beside this copy"
-                         : std::strerror(errno);
-    return false;
-  }
-  WriteMark(m_lock, ownMark);
-  return true;
 }
 
 // The holder, with a pidfd that surely is its: the kernel names the same
@@ -454,9 +609,12 @@ CopyEnding CopyGuard::EndRunningCopy(const CopyEndingWaits& waits, const StopAsk
 }
 
 void CopyGuard::Release() {
+  if (m_server && !m_server->EndWithin(std::chrono::milliseconds(kLetGoMs)))
+    Diagnostic("the single-instance guard could not be let go in order: its keeper is held in the file system (" +
+               m_keeper->Step() + ") and is left to it; the guard goes as the process ends");
+  // A keeper left running keeps what it holds, the lock among it.
+  m_server.reset();
   m_keeper.reset();
-  // Closing the lock file lets the lock go.
-  if (m_held) CloseIfOpen(m_lock);
   m_held = false;
 }
 

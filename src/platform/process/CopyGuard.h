@@ -7,7 +7,8 @@
 // kernel's, gone with the process, held still by a stopped or traced one.
 // The copy also listens on a socket there, through which another start's
 // Yes asks it to close, writes there the mark it puts on its game window,
-// and makes all of it again if it is taken away while it plays.
+// and makes all of it again if it is taken away while it plays, once the
+// folders above have stood still for a second: a removal is let finish.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "platform/process/GuardServer.h"
 #include "platform/process/Process.h"
+#include "platform/process/RuntimeFolder.h"
 
 namespace platform {
 
@@ -36,9 +38,12 @@ class CopyGuard {
     int process = -1;
   };
 
-  // The guard's folder is made in `base`; `closeAsked` runs on the serving
-  // thread when another start's Yes asks this copy to close.
-  CopyGuard(std::filesystem::path base, std::function<void()> closeAsked);
+  // The walk to the folder the guard's is made in.
+  using Walk = std::function<WalkedFolder(const std::filesystem::path&, std::string* refusal, Missing)>;
+
+  // The guard's folder is made in `base`, walked to by `walk`; `closeAsked`
+  // runs on the serving thread when another start's Yes asks this copy to close.
+  CopyGuard(std::filesystem::path base, std::function<void()> closeAsked, Walk walk = OpenFolderOthersCannotChange);
   ~CopyGuard();
   CopyGuard(const CopyGuard&) = delete;
   CopyGuard& operator=(const CopyGuard&) = delete;
@@ -70,6 +75,10 @@ class CopyGuard {
   // Whether the last EndRunningCopy's request reached the copy; why not.
   bool Asked() const { return m_asked; }
   const std::string& AskRefusal() const { return m_askRefusal; }
+  // Lets the guard go. Its keeper is waited for at most kLetGoMs: one held
+  // in a file system that does not answer is left running, saying so in the
+  // log, and the lock goes with the process.
+  static constexpr int kLetGoMs = 250;
   void Release();
 
   // Where the guard's folder is made: the runtime folder the test harness
@@ -81,15 +90,18 @@ class CopyGuard {
   class Keeper;
 
   bool OpenLock(std::string* why);
-  bool TakeLock(std::string* why);
   bool FindCopy();
   bool AskToClose();
   void EndAsk();
   bool LetGo() const;
   void Forget();
 
+  // Every field is the thread's that calls TryHold and Release (the main
+  // thread). Once the guard is held, its folder and lock are the keeper's,
+  // which runs on the serving thread: these then stay -1.
   std::filesystem::path m_base;
   std::function<void()> m_closeAsked;
+  Walk m_walk;
   std::filesystem::path m_folderPath;  // the guard's folder as walked, links resolved
   int m_folder = -1;
   int m_lock = -1;
@@ -99,8 +111,10 @@ class CopyGuard {
   int m_ask = -1;  // the ask's connection, open while the start waits
   bool m_asked = false;
   std::string m_askRefusal;
-  std::unique_ptr<Keeper> m_keeper;
   Copy m_copy;
+  // Shared with the serving thread, which keeps it as long as it runs.
+  std::shared_ptr<Keeper> m_keeper;
+  std::unique_ptr<GuardServer> m_server;
 };
 
 }  // namespace platform

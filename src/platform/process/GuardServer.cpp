@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Thread.h"
+
 namespace platform {
 namespace {
 
@@ -26,8 +28,6 @@ constexpr size_t kMostConnections = 32;
 // How long the thread rests when no connection could be taken.
 constexpr int kBackOffMs = 100;
 constexpr size_t kLongestTalk = 256;
-// How often the guard is looked at when nothing is heard of it.
-constexpr auto kKeepEvery = std::chrono::milliseconds(1000);
 
 struct Connection {
   int fd;
@@ -103,64 +103,98 @@ bool TakeConnection(int listening, int& reserve, std::vector<Connection>& connec
 
 }  // namespace
 
-GuardServer::GuardServer(int listening, std::function<void()> closeAsked, int watched, std::function<int()> keep)
-    : m_listening(listening),
-      m_closeAsked(std::move(closeAsked)),
-      m_watched(watched),
-      m_keep(std::move(keep)),
-      m_reserve(OpenReserve()) {
-  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
+// All the serving thread uses, shared with it: a thread left running still has it.
+struct GuardServer::Serving {
+  Serving(int listening, std::function<void()> closeAsked, int watched, std::function<KeeperTurn()> keep)
+      : listening(listening),
+        closeAsked(std::move(closeAsked)),
+        watched(watched),
+        keep(std::move(keep)),
+        reserve(OpenReserve()) {}
+  ~Serving() {
+    for (const int fd : {wake[0], wake[1], reserve})
+      if (fd >= 0) close(fd);
+  }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+
+  void Serve();
+
+  int listening;
+  std::function<void()> closeAsked;
+  int watched;
+  std::function<KeeperTurn()> keep;
+  // Kept open to be closed when the process has no descriptor left for a
+  // connection: made before the thread, so the thread has it whatever comes.
+  int reserve;
+  int wake[2] = {-1, -1};  // written to end the thread
+};
+
+GuardServer::GuardServer(int listening, std::function<void()> closeAsked, int watched, std::function<KeeperTurn()> keep)
+    : m_serving(std::make_shared<Serving>(listening, std::move(closeAsked), watched, std::move(keep))) {
+  if (pipe2(m_serving->wake, O_CLOEXEC) != 0) return;
+  std::promise<void> ended;
+  m_ended = ended.get_future();
   // The thread takes no signal of the process: they are the window thread's.
   sigset_t all, kept;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &kept);
-  m_thread = std::thread(&GuardServer::Serve, this);
+  m_thread = std::thread([serving = m_serving, ended = std::move(ended)]() mutable {
+    serving->Serve();
+    ended.set_value();
+  });
   pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
-GuardServer::~GuardServer() {
-  if (m_thread.joinable()) {
-    [[maybe_unused]] const ssize_t written = write(m_wake[1], "", 1);
+GuardServer::~GuardServer() { EndWithin(std::chrono::milliseconds::max()); }
+
+bool GuardServer::EndWithin(std::chrono::milliseconds bound) {
+  if (!m_thread.joinable()) return true;
+  [[maybe_unused]] const ssize_t written = write(m_serving->wake[1], "", 1);
+  const bool ended = bound == std::chrono::milliseconds::max() || m_ended.wait_for(bound) == std::future_status::ready;
+  if (ended) {
     m_thread.join();
+    return true;
   }
-  for (const int fd : {m_wake[0], m_wake[1], m_reserve})
-    if (fd >= 0) close(fd);
+  m_thread.detach();
+  CountThreadLeftRunning();
+  return false;
 }
 
-void GuardServer::Serve() {
+void GuardServer::Serving::Serve() {
   std::vector<Connection> connections;
   bool resting = false;
-  auto keepDue = m_keep ? Clock::now() + kKeepEvery : Clock::time_point::max();
+  auto keepDue = keep ? Clock::now() + KeeperTurn{}.next : Clock::time_point::max();
   constexpr size_t kFirstConnection = 3;
   for (;;) {
-    if (m_reserve < 0) m_reserve = OpenReserve();
-    std::vector<pollfd> watched{
-        {m_wake[0], POLLIN, 0}, {m_listening, static_cast<short>(resting ? 0 : POLLIN), 0}, {m_watched, POLLIN, 0}};
+    if (reserve < 0) reserve = OpenReserve();
+    std::vector<pollfd> polled{
+        {wake[0], POLLIN, 0}, {listening, static_cast<short>(resting ? 0 : POLLIN), 0}, {watched, POLLIN, 0}};
     auto due = std::min(Clock::now() + std::chrono::milliseconds(resting ? kBackOffMs : 60000), keepDue);
     for (const Connection& connection : connections) {
-      watched.push_back({connection.fd, POLLIN, 0});
+      polled.push_back({connection.fd, POLLIN, 0});
       due = std::min(due, connection.due);
     }
-    if (poll(watched.data(), watched.size(), MillisecondsUntil(due)) < 0 && errno != EINTR) {
+    if (poll(polled.data(), polled.size(), MillisecondsUntil(due)) < 0 && errno != EINTR) {
       resting = true;
       continue;
     }
-    if (watched[0].revents != 0) break;
+    if (polled[0].revents != 0) break;
     resting = false;
-    if (m_keep && (watched[2].revents != 0 || Clock::now() >= keepDue)) {
-      m_listening = m_keep();
-      keepDue = Clock::now() + kKeepEvery;
+    if (keep && (polled[2].revents != 0 || Clock::now() >= keepDue)) {
+      const KeeperTurn turn = keep();
+      listening = turn.listening;
+      keepDue = Clock::now() + turn.next;
     }
     // From the last, so that a closed connection's place does not move the ones still to be looked at.
     for (size_t index = connections.size(); index-- > 0;) {
       Connection& connection = connections[index];
-      const bool heard = watched[index + kFirstConnection].revents == 0 || Hear(connection, m_closeAsked);
+      const bool heard = polled[index + kFirstConnection].revents == 0 || Hear(connection, closeAsked);
       if (heard && Clock::now() < connection.due) continue;
       close(connection.fd);
       connections.erase(connections.begin() + static_cast<long>(index));
     }
-    if (watched[1].revents != 0 && watched[1].fd == m_listening)
-      resting = !TakeConnection(m_listening, m_reserve, connections);
+    if (polled[1].revents != 0 && polled[1].fd == listening) resting = !TakeConnection(listening, reserve, connections);
   }
   for (const Connection& connection : connections) close(connection.fd);
 }
