@@ -246,21 +246,22 @@ TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
   EXPECT_EQ(Close(running), 0);
 }
 
-// The folder above the guard's moved to another disk while a copy plays,
-// a link to it made in its place: the link stays a link (the copy makes
-// nothing in between), and the next start, along it, is asked.
-TEST_F(GuardKept, AFolderAboveMovedAwayAndLinkedToIsFollowed) {
+// The folder above the guard's moved to another disk while a copy plays
+// (copied, then removed, as mv does across file systems), a link to it made
+// in its place a moment later: the move finishes, the link stays a link
+// (the copy makes nothing in between), and the next start, along it, is asked.
+TEST_F(GuardKept, AFolderAboveMovedToAnotherDiskAndLinkedToIsFollowed) {
   const fs::path base = runtime / "cache", moved = runtime / "other-disk";
   env["ZANDREL_RUNTIME_DIR"] = base.string();
   TempDir first, second;
   const pid_t running = StartCopy(first);
   ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
-  ASSERT_EQ(std::system(("mv '" + base.string() + "' '" + moved.string() + "' && ln -s '" + moved.string() + "' '" +
-                         base.string() + "'")
-                            .c_str()),
-            0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::string from = "'" + base.string() + "'", to = "'" + moved.string() + "'";
+  EXPECT_EQ(std::system(("cp -a " + from + " " + to + " && rm -rf " + from + " 2>&1").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(std::system(("ln -s " + to + " " + from).c_str()), 0);
   EXPECT_TRUE(fs::is_symlink(base)) << "the link was made in a folder the copy made in its place";
+  ASSERT_TRUE(MadeWholeAgain(base, running)) << first.Read("Report_Game.txt");
   const pid_t again = StartCopy(second, "NO");
   ExpectAskedAndLeft(second, again, "NO");
   EXPECT_EQ(GuardHolder(moved), running);
