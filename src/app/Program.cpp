@@ -173,9 +173,11 @@ std::optional<platform::CopyGuard::Claim> ClaimUnlessClosed(platform::CopyGuard&
   };
   const auto claiming = std::make_shared<Claiming>();
   const platform::Thread thread([&guard, claiming] { claiming->claim = guard.TryHold(&claiming->why); });
+  // A close that stops the wait is told by the step, which then ends the start.
   const bool claimed = StartStep("the walk to the single-instance guard", [&thread] {
     const auto ended = [&thread] { return thread.Ended(); };
-    return platform::WaitUntil(ended, std::numeric_limits<int>::max(), &CloseAsked) == platform::Waited::Done;
+    platform::WaitUntil(ended, std::numeric_limits<int>::max(), &CloseAsked);
+    return true;
   });
   if (!claimed) return std::nullopt;
   why = claiming->why;
