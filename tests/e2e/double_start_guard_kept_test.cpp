@@ -358,7 +358,6 @@ TEST_F(GuardKept, AStartInAUserNamespaceSaysItIsUnguardedAndWhy) {
 // log and ends with 1, as a start does at any step short of descriptors,
 // never playing unguarded on another reason.
 TEST_F(GuardKept, AWalkToTheGuardShortOfDescriptorsSaysSoAndTheStartEnds) {
-  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
   // Each folder on the way is held open while the walk goes on: sixty
   // outnumber what the start has left under the limit.
   fs::path deep = runtime.Path();
