@@ -196,6 +196,10 @@ std::optional<SecondStart> HoldOrGoUnguarded(platform::CopyGuard& guard) {
     case platform::CopyGuard::Claim::Failed:
       ReportLogEc("the single-instance guard cannot be had (%s): this start is not guarded", why.c_str());
       return SecondStart::Goes;
+    case platform::CopyGuard::Claim::OutOfDescriptors:
+      // A start that cannot go on for want of descriptors ends, as at any step, rather than play unguarded.
+      platform::DiagnosticOnTerminalToo("the single-instance guard cannot be had (" + why + "): the start ends");
+      return SecondStart::Failed;
     case platform::CopyGuard::Claim::ByCopy:
       break;
   }

@@ -3,6 +3,7 @@
 // whatever lies above the guard's folder, whoever holds its lock, the next
 // start finds the running copy and asks, or plays unguarded saying why.
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -44,6 +46,36 @@ bool Within(std::chrono::seconds limit, Reached reached) {
   return reached();
 }
 
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The calling thread, and the processes it starts from then on, in a mount
+// namespace of its own whose mounts no one else sees (root only); left when
+// this ends.
+class MountNamespaceOfItsOwn {
+ public:
+  MountNamespaceOfItsOwn() : m_before(open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)) {
+    m_left = m_before >= 0 && unshare(CLONE_NEWNS) == 0;
+    m_entered = m_left && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }
+  ~MountNamespaceOfItsOwn() {
+    if (m_left) setns(m_before, CLONE_NEWNS);
+    if (m_before >= 0) close(m_before);
+  }
+  MountNamespaceOfItsOwn(const MountNamespaceOfItsOwn&) = delete;
+  MountNamespaceOfItsOwn& operator=(const MountNamespaceOfItsOwn&) = delete;
+  bool Entered() const { return m_entered; }
+
+ private:
+  int m_before;
+  bool m_left = false;  // the namespace the thread was in
+  bool m_entered = false;
+};
+
 // Copies of the player headless on the real clock, each in a project folder
 // of its own, with the run's runtime folder unless told otherwise.
 class GuardKept : public PlayerRun {
@@ -59,13 +91,16 @@ class GuardKept : public PlayerRun {
 
   // A copy answering the double-start question `answer` when asked; started
   // through `under` (a script given the player's file) when named.
-  pid_t StartCopy(const TempDir& folder, const std::string& answer = "", const std::string& under = "") {
-    WriteProject(folder.Path());
+  pid_t StartCopy(const TempDir& folder, const std::string& answer = "", const std::string& under = "",
+                  const testsupport::ErrorsTo& errors = {}) {
+    WriteProjectIn(folder.Path());
     const auto copyEnv = e2e::CopyEnvironmentIn(folder.Path(), env, answer);
-    m_started.push_back(under.empty() ? testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv)
-                                      : testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), copyEnv));
+    m_started.push_back(under.empty()
+                            ? testsupport::StartProgram(ZANDREL_PROGRAM, "", folder.Path(), copyEnv, errors)
+                            : testsupport::StartProgram(under, ZANDREL_PROGRAM, folder.Path(), copyEnv, errors));
     return m_started.back();
   }
+  virtual void WriteProjectIn(const fs::path& folder) { WriteProject(folder); }
   // A script that starts the player's file given it through `command`.
   std::string Under(const std::string& command) {
     const fs::path script = m_scripts / ("under-" + std::to_string(m_scriptCount++));
@@ -367,9 +402,9 @@ TEST_F(GuardKept, AWayToTheGuardThatAnotherUserCanChangeLeavesTheStartUnguardedS
     fs::path runtimeFolder;
     const char* why;  // nullptr: guarded
   } cases[] = {
-      {"a folder above open to others", open / "mine", "open to other users"},
+      {"a folder above open to others", open / "mine", "open: writable by other users"},
       {"a link on the way to another user's folder open to others", runtime / "to-scratch" / "mine",
-       root ? "owned by user 65534" : "open to other users"},
+       root ? "owned by user 65534" : "writable by other users"},
       {"a sticky folder open to all, the user's own folder in it", sticky / "mine", nullptr},
       {"a link of the user's on the way to it", runtime / "to-sticky" / "mine", nullptr},
   };
@@ -437,6 +472,29 @@ TEST_F(GuardKept, AStartInAUserNamespaceSaysItIsUnguardedAndWhy) {
   EXPECT_NE(report.find("runs in a user namespace of its own"), std::string::npos) << report;
 }
 
+// A start whose walk to the guard runs out of descriptors (a low `ulimit
+// -n`, the guard's folder far down): it says so on its terminal and in its
+// log and ends with 1, as a start does at any step short of descriptors,
+// never playing unguarded on another reason.
+TEST_F(GuardKept, AWalkToTheGuardShortOfDescriptorsSaysSoAndTheStartEnds) {
+  // Each folder on the way is held open while the walk goes on: sixty
+  // outnumber what the start has left under the limit.
+  fs::path deep = runtime.Path();
+  for (int depth = 0; depth < 60; ++depth) deep /= "d";
+  env["ZANDREL_RUNTIME_DIR"] = deep.string();
+  env["ZANDREL_FRAMES"] = "3";
+  TempDir folder;
+  const pid_t start = StartCopy(folder, "", Under("prlimit --nofile=40"), folder / "stderr.txt");
+  EXPECT_EQ(EndOf(start), 1);
+  const std::string terminal = folder.Read("stderr.txt"), report = folder.Read("Report_Game.txt");
+  for (const std::string& said : {terminal, report}) {
+    EXPECT_NE(said.find("the single-instance guard cannot be had"), std::string::npos) << said;
+    EXPECT_NE(said.find("out of descriptors"), std::string::npos) << said;
+    EXPECT_EQ(said.find("replaced while it was looked at"), std::string::npos) << said;
+  }
+  EXPECT_EQ(Lines(folder.Read("frames.log")), 0) << report;
+}
+
 // The user's sessions come and go: a copy started with no runtime folder
 // under /run/user (from cron, nohup after the last logout, ssh with no
 // session), and a start after the login made one; or the reverse, the
@@ -448,12 +506,9 @@ class SessionsComeAndGo : public GuardKept {
   void SetUp() override {
     GuardKept::SetUp();
     if (getuid() != 0) GTEST_SKIP() << "only root can make a mount namespace of its own";
-    m_namespace = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
-    if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace of its own can be made here";
-    m_entered = true;
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    if (!m_namespace.emplace().Entered()) GTEST_SKIP() << "no mount namespace of its own can be made here";
     ASSERT_EQ(mount("tmpfs", "/run/user", "tmpfs", 0, "mode=755"), 0);
     chmod(m_home.Path().c_str(), 0700);
     ASSERT_EQ(mount(m_home.Path().c_str(), user->pw_dir, nullptr, MS_BIND, nullptr), 0);
@@ -462,8 +517,7 @@ class SessionsComeAndGo : public GuardKept {
   }
   void TearDown() override {
     GuardKept::TearDown();
-    if (m_entered) setns(m_namespace, CLONE_NEWNS);
-    if (m_namespace >= 0) close(m_namespace);
+    m_namespace.reset();
   }
   static fs::path SessionFolder() { return "/run/user/" + std::to_string(getuid()); }
   void SessionStarts() {
@@ -476,8 +530,7 @@ class SessionsComeAndGo : public GuardKept {
   }
 
   TempDir m_home;
-  int m_namespace = -1;
-  bool m_entered = false;
+  std::optional<MountNamespaceOfItsOwn> m_namespace;
 };
 
 TEST_F(SessionsComeAndGo, AStartAfterALoginOrTheLastLogoutFindsTheCopy) {
@@ -496,6 +549,135 @@ TEST_F(SessionsComeAndGo, AStartAfterALoginOrTheLastLogoutFindsTheCopy) {
     EXPECT_TRUE(Plays(first)) << "the running copy was ended";
     EXPECT_EQ(Close(running), 0);
     if (!sessionFirst) SessionEnds();
+  }
+}
+
+// A user of the test's own whose primary group is a group of the user's
+// name, as Debian, Ubuntu and Fedora make one for every user (whose shells
+// then make folders 0775). The copies run as that user in a mount namespace
+// of the test's, where the password and group databases name the user and
+// its home is the test's: the guard is where a person's start puts it,
+// .cache in that home.
+class UsersOwnGroup : public GuardKept {
+ protected:
+  static constexpr const char* kUser = "zandrel-player";
+
+  void SetUp() override {
+    GuardKept::SetUp();
+    if (getuid() != 0) GTEST_SKIP() << "only root can start the player as a user of the test's own";
+    for (m_id = 47000; getpwuid(m_id) || getgrgid(m_id); ++m_id) {
+    }
+    m_groups = FileText("/etc/group");
+    std::ofstream(m_databases / "passwd")
+        << FileText("/etc/passwd") << kUser << ":x:" << m_id << ":" << m_id << "::" << Home().string() << ":/bin/sh\n";
+    ListInTheGroup("");
+    for (const char* database : {"passwd", "group"}) chmod((m_databases / database).c_str(), 0644);
+    chmod(m_top.Path().c_str(), 0755);
+    ASSERT_EQ(mkdir(Home().c_str(), 0700), 0);
+    Own(Home());
+    if (!m_namespace.emplace().Entered()) GTEST_SKIP() << "no mount namespace of its own can be made here";
+    // As the shells of such users start programs: what the walk makes is 0700 all the same.
+    m_umask = umask(002);
+    for (const std::string database : {"passwd", "group"})
+      ASSERT_EQ(mount((m_databases / database).c_str(), ("/etc/" + database).c_str(), nullptr, MS_BIND, nullptr), 0);
+    env.erase("ZANDREL_RUNTIME_DIR");
+    env.erase("XDG_RUNTIME_DIR");
+    env["HOME"] = Home().string();
+    m_asTheUser =
+        Under("setpriv --reuid=" + std::to_string(m_id) + " --regid=" + std::to_string(m_id) + " --clear-groups");
+  }
+  void TearDown() override {
+    GuardKept::TearDown();
+    if (m_namespace && m_namespace->Entered()) umask(m_umask);
+    m_namespace.reset();
+  }
+  void WriteProjectIn(const fs::path& folder) override {
+    WriteProject(folder);
+    Own(folder);
+  }
+
+  fs::path Home() const { return m_top / "home"; }
+  fs::path Cache() const { return Home() / ".cache"; }
+  void Own(const fs::path& path) const {
+    const std::string id = std::to_string(m_id);
+    ASSERT_EQ(std::system(("chown -R " + id + ":" + id + " '" + path.string() + "'").c_str()), 0);
+  }
+  // The user's group in the group database, with `members` listed.
+  void ListInTheGroup(const std::string& members) {
+    std::ofstream(m_databases / "group") << m_groups << kUser << ":x:" << m_id << ":" << members << "\n";
+  }
+  // ~/.cache made anew with `mode`, the user's when told.
+  void MakeCache(mode_t mode, bool theUsers) {
+    fs::remove_all(Cache());
+    ASSERT_EQ(mkdir(Cache().c_str(), mode), 0);
+    chmod(Cache().c_str(), mode);
+    if (theUsers) Own(Cache());
+  }
+
+  uid_t m_id = 0;
+  mode_t m_umask = 0;
+  std::string m_groups;
+  TempDir m_databases, m_top;
+  std::string m_asTheUser;
+  std::optional<MountNamespaceOfItsOwn> m_namespace;
+};
+
+// ~/.cache, or apart the home, that only the user's private group may
+// write besides the user: the guard holds, and the second start is asked.
+TEST_F(UsersOwnGroup, AFolderOnlyTheUsersPrivateGroupMayWriteKeepsTheGuard) {
+  for (const bool home : {false, true}) {
+    SCOPED_TRACE(home ? "the home 0775, ~/.cache not yet made" : "~/.cache 0775");
+    if (home)
+      fs::remove_all(Cache());
+    else
+      MakeCache(0775, true);
+    chmod(Home().c_str(), home ? 0775 : 0700);
+    TempDir first, second;
+    const pid_t running = StartCopy(first, "", m_asTheUser);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    const pid_t again = StartCopy(second, "NO", m_asTheUser);
+    ExpectAskedAndLeft(second, again, "NO");
+    EXPECT_TRUE(Plays(first)) << "the running copy was ended";
+    EXPECT_EQ(Close(running), 0);
+    const std::string report = first.Read("Report_Game.txt");
+    EXPECT_EQ(report.find("this start is not guarded"), std::string::npos) << report;
+    struct stat made {};
+    ASSERT_EQ(stat((Cache() / "zandrel").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+    if (home) {
+      ASSERT_EQ(stat(Cache().c_str(), &made), 0);
+      EXPECT_EQ(made.st_mode & 0777, 0700u);
+    }
+  }
+}
+
+// ~/.cache that another member of the user's group may write, or root's
+// folder the user cannot make the guard's folder in: the start plays
+// unguarded and its log says so, and why.
+TEST_F(UsersOwnGroup, AFolderOthersMayWriteOrTheUserCannotWriteInIsSaid) {
+  const struct {
+    const char* what;
+    const char* members;
+    bool theUsers;
+    mode_t mode;
+    std::string why;
+  } cases[] = {
+      {"~/.cache 0775, its group with another member", "nobody", true, 0775,
+       Cache().string() + ": writable by group " + kUser + ", which has other members"},
+      {"~/.cache root's 0755", "", false, 0755,
+       (Cache() / "zandrel").string() + ": cannot be made: " + Cache().string() + " is root's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListInTheGroup(c.members);
+    MakeCache(c.mode, c.theUsers);
+    TempDir folder;
+    const pid_t copy = StartCopy(folder, "", m_asTheUser);
+    ASSERT_TRUE(Plays(folder, 3)) << folder.Read("Report_Game.txt");
+    EXPECT_EQ(Close(copy), 0);
+    const std::string report = folder.Read("Report_Game.txt");
+    EXPECT_NE(report.find("this start is not guarded"), std::string::npos) << report;
+    EXPECT_NE(report.find(c.why), std::string::npos) << report;
   }
 }
 

@@ -218,7 +218,6 @@ TEST(RuntimeFolderTest, TheWayToAFolderIsRefusedWhereOthersCanChangeIt) {
     chmod((dir / name).c_str(), mode);
   };
   make("open", 0777);
-  make("group", 0770);
   make("sticky", 01777);
   make("closed", 0755);
   std::filesystem::create_directory_symlink("closed", dir / "relative");
@@ -228,9 +227,8 @@ TEST(RuntimeFolderTest, TheWayToAFolderIsRefusedWhereOthersCanChangeIt) {
     std::filesystem::path folder;
     const char* why;  // nullptr: accepted
   } cases[] = {
-      {dir / "open" / "a", "open: open to other users"},
-      {dir / "group" / "a", "group: open to other users"},
-      {dir / "to-open" / "a", "open: open to other users"},
+      {dir / "open" / "a", "open: writable by other users"},
+      {dir / "to-open" / "a", "open: writable by other users"},
       {dir / "sticky" / "a" / "b", nullptr},
       {dir / "relative" / "a" / "b", nullptr},
       {dir / "closed" / ".." / "sticky" / "a", nullptr},
@@ -254,7 +252,62 @@ TEST(RuntimeFolderTest, TheWayToAFolderIsRefusedWhereOthersCanChangeIt) {
   ASSERT_EQ(mkdir((dir / "sticky" / "theirs").c_str(), 0700), 0);
   ASSERT_EQ(chown((dir / "sticky" / "theirs").c_str(), 65534, 65534), 0);
   EXPECT_LT(platform::OpenFolderOthersCannotChange(dir / "sticky" / "theirs" / "a", &why).fd, 0);
-  EXPECT_NE(why.find("open to other users"), std::string::npos) << why;
+  EXPECT_NE(why.find("sticky: writable by other users"), std::string::npos) << why;
+  // Root's own group is no one else's here: a folder of another group that group may write is refused.
+  make("group", 0770);
+  ASSERT_EQ(chown((dir / "group").c_str(), 0, 65534), 0);
+  EXPECT_LT(platform::OpenFolderOthersCannotChange(dir / "group" / "a", &why).fd, 0);
+  EXPECT_NE(why.find("group: writable by group "), std::string::npos) << why;
+  EXPECT_NE(why.find(", which is not the user's primary group"), std::string::npos) << why;
+}
+
+// A group may write in a folder on the way only where it is the user's
+// private group: the user's primary group, of the user's name, with no one
+// else in it, listed or by primary group.
+TEST(RuntimeFolderTest, OnlyTheUsersPrivateGroupMayWriteOnTheWay) {
+  const auto with = [](const std::function<void(platform::GroupFacts&)>& change) {
+    platform::GroupFacts facts;
+    facts.user = facts.name = "ann";
+    facts.primary = facts.group = 1000;
+    change(facts);
+    return facts;
+  };
+  const platform::GroupFacts ann = with([](auto&) {});
+  const struct {
+    const char* what;
+    platform::GroupFacts facts;
+    const char* why;  // "": the user's private group
+  } cases[] = {
+      {"the user's private group", ann, ""},
+      {"the user listed in it", with([](auto& f) { f.members = {"ann"}; }), ""},
+      {"another member listed", with([](auto& f) {
+         f.members = {"ann", "bob"};
+       }),
+       "which has other members"},
+      {"another user's primary group too", with([](auto& f) { f.alsoPrimaryOf = {"bob"}; }), "which has other members"},
+      {"a group the user is in, not the primary one", with([](auto& f) {
+         f.group = 50;
+         f.name = "staff";
+       }),
+       "which is not the user's primary group"},
+      {"the primary group of another name", with([](auto& f) { f.name = "users"; }),
+       "which is not named after the user"},
+      {"a user the password database does not know", with([](auto& f) {
+         f.user = "";
+         f.primary = static_cast<gid_t>(-1);
+       }),
+       "which is not the user's primary group"},
+      {"the password database not read to its end", with([](auto& f) { f.usersReadWhole = false; }),
+       "whose members cannot all be known"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string why = platform::WhyTheGroupIsNotPrivate(c.facts);
+    if (*c.why == '\0')
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
 }
 
 // Only a folder of the user's own that no one else may enter holds the

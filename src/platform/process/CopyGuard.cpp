@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/Trace.h"
 #include "platform/process/RuntimeFolder.h"
@@ -469,7 +470,9 @@ std::string CopyGuard::OwnMark() { return ownMark; }
 CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
   if (m_held) return Claim::Held;
   Forget();
+  errno = 0;  // OpenLock leaves here the error that refused the guard, none where a rule did
   if (!OpenLock(why)) {
+    if (OutOfDescriptors(errno)) return Claim::OutOfDescriptors;
     if (why && InAUserNamespaceOfItsOwn()) *why += " (this start runs in a user namespace of its own)";
     return Claim::Failed;
   }
@@ -511,8 +514,10 @@ bool CopyGuard::OpenLock(std::string* why) {
   m_lock = openat(m_folder, kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   struct stat info {};
   if (m_lock >= 0 && fstat(m_lock, &info) == 0 && S_ISREG(info.st_mode)) return true;
-  if (why) *why = (m_folderPath / kLockFile).string() + ": " + (m_lock < 0 ? std::strerror(errno) : "not a file");
+  const int error = m_lock < 0 ? errno : 0;
+  if (why) *why = (m_folderPath / kLockFile).string() + ": " + (m_lock < 0 ? OpenFailureText(error) : "not a file");
   CloseIfOpen(m_lock);
+  errno = error;
   return false;
 }
 

@@ -25,9 +25,10 @@ namespace platform {
 class CopyGuard {
  public:
   enum class Claim {
-    Held,    // this copy holds the guard
-    ByCopy,  // a running copy holds it (RunningCopy)
-    Failed,  // no usable guard folder or lock (the reason is given)
+    Held,              // this copy holds the guard
+    ByCopy,            // a running copy holds it (RunningCopy)
+    Failed,            // no usable guard folder or lock (the reason is given)
+    OutOfDescriptors,  // none left to walk to the guard or open its lock (the reason is given)
   };
   // The copy holding the lock, as the kernel names it: its id (0 where the
   // kernel names none this start can use: a process outside its PID

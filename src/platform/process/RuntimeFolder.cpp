@@ -1,6 +1,8 @@
 #include "platform/process/RuntimeFolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/Descriptors.h"
 #include "platform/Harness.h"
 
 namespace platform {
@@ -47,38 +50,136 @@ std::optional<std::filesystem::path> RuntimeFolder(std::string* refusal) {
   return folder;
 }
 
+std::string WhyTheGroupIsNotPrivate(const GroupFacts& facts) {
+  const auto other = [&facts](const std::string& member) { return member != facts.user; };
+  if (std::any_of(facts.members.begin(), facts.members.end(), other) || !facts.alsoPrimaryOf.empty())
+    return "which has other members";
+  if (facts.group != facts.primary) return "which is not the user's primary group";
+  if (facts.name != facts.user) return "which is not named after the user";
+  if (!facts.usersReadWhole) return "whose members cannot all be known: the password database was not read whole";
+  return "";
+}
+
 namespace {
 
 constexpr int kMostLinks = 40;
+// The password and group databases' entries are read into buffers this large at first, larger where one needs it.
+constexpr size_t kEntryBuffer = 16384;
+constexpr size_t kLargestEntryBuffer = size_t{1} << 24;
+
+// The name and listed members of the group; the number as its name where the database has no entry for it.
+void LookUpGroup(GroupFacts& facts) {
+  std::vector<char> buffer(kEntryBuffer);
+  group entry{};
+  group* found = nullptr;
+  while (getgrgid_r(facts.group, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < kLargestEntryBuffer)
+    buffer.resize(buffer.size() * 2);
+  facts.name = found ? found->gr_name : std::to_string(facts.group);
+  for (char** member = found ? found->gr_mem : nullptr; member && *member; ++member)
+    facts.members.emplace_back(*member);
+}
+
+// The other users of the password database whose primary group is the user's.
+void LookUpUsersOfThePrimaryGroup(GroupFacts& facts) {
+  std::vector<char> buffer(kEntryBuffer);
+  passwd entry{};
+  passwd* found = nullptr;
+  setpwent();
+  for (int error = 0; (error = getpwent_r(&entry, buffer.data(), buffer.size(), &found)) != ENOENT;) {
+    if (error == ERANGE && buffer.size() < kLargestEntryBuffer) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || !found) {
+      facts.usersReadWhole = false;
+      break;
+    }
+    if (found->pw_gid == facts.primary && found->pw_uid != geteuid()) facts.alsoPrimaryOf.emplace_back(found->pw_name);
+  }
+  endpwent();
+}
+
+// The facts of the user's primary group, gathered once per process: the
+// walk of the whole password database is not made at every look.
+const GroupFacts& PrimaryGroupFacts() {
+  static const GroupFacts facts = [] {
+    GroupFacts gathered;
+    std::vector<char> buffer(kEntryBuffer);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return gathered;
+    gathered.user = found->pw_name;
+    gathered.primary = gathered.group = found->pw_gid;
+    LookUpGroup(gathered);
+    LookUpUsersOfThePrimaryGroup(gathered);
+    return gathered;
+  }();
+  return facts;
+}
+
+// Why others than the user may write in a folder of `group`, which may; empty where no one else is in it.
+std::string WhyTheGroupCanWrite(gid_t group) {
+  GroupFacts facts = PrimaryGroupFacts();
+  if (group != facts.group) {
+    facts.group = group;
+    facts.members.clear();
+    facts.alsoPrimaryOf.clear();
+    LookUpGroup(facts);
+  }
+  const std::string why = WhyTheGroupIsNotPrivate(facts);
+  return why.empty() ? "" : "writable by group " + facts.name + ", " + why;
+}
 
 bool RootOrTheUser(uid_t owner) { return owner == 0 || owner == geteuid(); }
 
+std::string Owner(uid_t owner) { return owner == 0 ? "root" : "user " + std::to_string(owner); }
+
 // Why another user could rename or remove `entry` in `folder`; empty when no one but root and the user can.
 std::string WhyOthersCanChange(const struct stat& folder, const struct stat& entry) {
-  if (!RootOrTheUser(folder.st_uid)) return "owned by user " + std::to_string(folder.st_uid);
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return "";
+  if (!RootOrTheUser(folder.st_uid)) return "owned by " + Owner(folder.st_uid);
   // In a sticky folder only the entry's owner (and the folder's) may rename or remove it.
   if ((folder.st_mode & S_ISVTX) != 0 && RootOrTheUser(entry.st_uid)) return "";
-  return "open to other users";
+  if ((folder.st_mode & S_IWOTH) != 0) return "writable by other users";
+  if ((folder.st_mode & S_IWGRP) != 0) return WhyTheGroupCanWrite(folder.st_gid);
+  return "";
 }
 
-// What `name` in the open folder is, made a folder where missing (when asked to) and the user's folder holds it.
-bool LookAt(int folder, const std::string& name, struct stat& entry, Missing missing = Missing::Make) {
-  if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return true;
-  struct stat holder {};
-  if (errno != ENOENT || missing == Missing::Refuse) return false;
-  if (fstat(folder, &holder) != 0 || holder.st_uid != geteuid()) return false;
-  if (mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+// What `name` in the open folder is, made a folder where missing (when asked
+// to) and the user's folder holds it; why not, empty when looked at.
+std::string LookAt(int folder, const std::filesystem::path& folderPath, const struct stat& holder,
+                   const std::string& name, struct stat& entry, Missing missing = Missing::Make) {
+  if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return "";
+  if (errno != ENOENT || missing == Missing::Refuse) return std::strerror(errno);
+  // Made only in a folder of the user's own: where others may make names too, another user could make it first.
+  if (holder.st_uid != geteuid())
+    return "cannot be made: " + folderPath.string() + " is " + Owner(holder.st_uid) + "'s, not the user's";
+  if (mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::string("cannot be made: ") + std::strerror(errno);
+  return fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 ? "" : std::strerror(errno);
 }
 
-// The folder `name` in `folder`, the very one looked at; -1 when it is another by now.
+// The folder `name` in `folder`, the very one looked at; -1 when it cannot
+// be opened (errno says why) or is another by now (errno 0).
 int OpenLookedAt(int folder, const std::string& name, const struct stat& entry) {
   const int fd = openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat opened {};
-  if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino) return fd;
-  if (fd >= 0) close(fd);
+  if (fstat(fd, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino) return fd;
+  close(fd);
+  errno = 0;
   return -1;
+}
+
+// Why the folder looked at was not opened: gone or another by now, unless descriptors ran out.
+std::string WhyNotOpened(int error) {
+  return OutOfDescriptors(error) ? OpenFailureText(error) : "replaced while it was looked at";
+}
+
+// Says "where: why" of a refusal, errno left as the error that refused it (0 for a rule's refusal).
+void Refuse(std::string* refusal, const std::filesystem::path& where, const std::string& why, int error) {
+  if (refusal) *refusal = where.string() + ": " + why;
+  errno = error;
 }
 
 std::string LinkTarget(int folder, const std::string& name) {
@@ -108,14 +209,14 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
       way.pop_back();
     }
   };
-  const auto refuse = [&](const std::filesystem::path& where, const std::string& why) {
+  const auto refuse = [&](const std::filesystem::path& where, const std::string& why, int error = 0) {
     closeWay(0);
-    if (refusal) *refusal = where.string() + ": " + why;
+    Refuse(refusal, where, why, error);
     return WalkedFolder{};
   };
   if (!folder.is_absolute()) return refuse(folder, "not a full path");
   way.push_back({open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"});
-  if (way.back().fd < 0) return refuse("/", std::strerror(errno));
+  if (const int error = errno; way.back().fd < 0) return refuse("/", OpenFailureText(error), error);
   std::deque<std::string> names;
   PutInFront(names, folder);
   for (int links = 0; !names.empty();) {
@@ -131,8 +232,9 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
     struct stat holder {};
     struct stat entry {};
     if (fstat(here, &holder) != 0) return refuse(herePath, std::strerror(errno));
-    if (!RootOrTheUser(holder.st_uid)) return refuse(herePath, "owned by user " + std::to_string(holder.st_uid));
-    if (!LookAt(here, name, entry, missing)) return refuse(path, std::strerror(errno));
+    if (!RootOrTheUser(holder.st_uid)) return refuse(herePath, "owned by " + Owner(holder.st_uid));
+    if (const std::string why = LookAt(here, herePath, holder, name, entry, missing); !why.empty())
+      return refuse(path, why);
     if (const std::string why = WhyOthersCanChange(holder, entry); !why.empty()) return refuse(herePath, why);
     if (S_ISLNK(entry.st_mode)) {
       const std::string target = LinkTarget(here, name);
@@ -143,7 +245,7 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
     }
     if (!S_ISDIR(entry.st_mode)) return refuse(path, "not a folder");
     const int next = OpenLookedAt(here, name, entry);
-    if (next < 0) return refuse(path, "replaced while it was looked at");
+    if (const int error = errno; next < 0) return refuse(path, WhyNotOpened(error), error);
     way.push_back({next, path});
   }
   WalkedFolder walked{way.back().fd, way.back().path};
@@ -154,19 +256,24 @@ WalkedFolder OpenFolderOthersCannotChange(const std::filesystem::path& folder, s
 
 int OpenPrivateFolderIn(const WalkedFolder& folder, const std::string& name, std::string* refusal) {
   const std::filesystem::path path = folder.path / name;
-  const auto refuse = [&](const std::string& why) {
-    if (refusal) *refusal = path.string() + ": " + why;
+  const auto refuse = [&](const std::string& why, int error = 0) {
+    Refuse(refusal, path, why, error);
     return -1;
   };
   struct stat holder {};
   struct stat entry {};
-  if (fstat(folder.fd, &holder) != 0 || !LookAt(folder.fd, name, entry)) return refuse(std::strerror(errno));
-  if (const std::string why = WhyOthersCanChange(holder, entry); !why.empty()) return refuse("its folder is " + why);
+  if (fstat(folder.fd, &holder) != 0) return refuse(std::strerror(errno));
+  if (const std::string why = LookAt(folder.fd, folder.path, holder, name, entry); !why.empty()) return refuse(why);
+  if (const std::string why = WhyOthersCanChange(holder, entry); !why.empty()) {
+    Refuse(refusal, folder.path, why, 0);
+    return -1;
+  }
   if (!S_ISDIR(entry.st_mode)) return refuse("not a folder");
-  if (entry.st_uid != geteuid()) return refuse("owned by user " + std::to_string(entry.st_uid));
+  if (entry.st_uid != geteuid()) return refuse("owned by " + Owner(entry.st_uid));
   if ((entry.st_mode & 077) != 0) return refuse("open to other users");
   const int fd = OpenLookedAt(folder.fd, name, entry);
-  return fd >= 0 ? fd : refuse("replaced while it was looked at");
+  if (const int error = errno; fd < 0) return refuse(WhyNotOpened(error), error);
+  return fd;
 }
 
 }  // namespace platform
