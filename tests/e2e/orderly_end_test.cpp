@@ -237,12 +237,19 @@ class ChallengeRankingRun : public OrderlyEndRun {
     env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
   }
 
-  // From a fresh start to the ranking shown after the clear.
+  // From a fresh start to the ranking shown after the clear. No tap is made
+  // while the stage starts: one left unread there would end the ranking.
   bool ShowTheRanking() {
     Start();
     return MoveToTitleItem(2) && TapUntil(XK_z, [&] { return Scene() == "challenge"; }) &&
-           TapUntil(XK_z, [&] { return TraceCount("sound 14") > 0; }) &&
+           TapUntil(XK_z, [&] { return Scene() == "stage"; }) &&
+           WaitUntil([&] { return TraceCount("sound 14") > 0; }) && FramesGoOn(10) &&
            TapUntil(XK_z, [&] { return TraceCount("sound 16") > 0; });
+  }
+  // The ranking has not been ended by a key (button 1 sounds 1 as it ends it).
+  bool RankingShows() {
+    const std::string trace = Read("trace.txt");
+    return trace.find("sound 1\n", trace.find("sound 16\n")) == std::string::npos;
   }
 };
 
@@ -267,6 +274,7 @@ TEST_F(ChallengeRankingRun, ACloseAtTheRankingEndsThePlayerInOrder) {
     fs::remove(project / "Report_Game.txt");
     ASSERT_TRUE(ShowTheRanking()) << Read("Report_Game.txt");
     std::this_thread::sleep_for(close.into);
+    ASSERT_TRUE(RankingShows()) << Read("trace.txt");
     if (close.signal)
       kill(child, close.signal);
     else
