@@ -92,18 +92,17 @@ void cMainWindow::SavePlacement() {
   WindowPlacement->SaveToFile(PathTable[PATH_WINDOW], PlayerContext());
 }
 
-// A modal loop of stage play is told to end; once it has, the scene asks for
-// the close again as the game thread runs its frames (true). A loop that does
-// not end in time, stuck where no quit reaches it, is ended with the rest.
-bool cMainWindow::EndModalLoop() {
-  for (cThread* loop : {&thPause, &thRanking}) {
-    if (!loop->m_hThread.load()) continue;
-    EcLog(loop == &thPause ? "WM_CLOSE thPause.m_hThread" : "WM_CLOSE thRanking.m_hThread");
-    if (CurrentPlayScene) CurrentPlayScene->m_bQuit = 1;
-    PostThreadMessage(loop->m_dwThreadId, WM_QUIT, 0, 0);
-    return loop->ReleasedWithin(cThread::kLastPoll);
-  }
-  return false;
+// The pause loop is told to end; once it has, the play frame that waited for
+// it asks for the close again (true). A loop that does not end in time, stuck
+// where no quit reaches it, is ended with the rest. Only the pause loop goes
+// so: after the ranking display the stage goes on to the next scene, where no
+// play frame would ask again, and it ends with the game thread that waits for it.
+bool cMainWindow::EndPauseLoop() {
+  if (!thPause.m_hThread.load()) return false;
+  EcLog("WM_CLOSE thPause.m_hThread");
+  if (CurrentPlayScene) CurrentPlayScene->m_bQuit = 1;
+  PostThreadMessage(thPause.m_dwThreadId, WM_QUIT, 0, 0);
+  return thPause.ReleasedWithin(cThread::kLastPoll);
 }
 
 void cMainWindow::Close() {
@@ -116,7 +115,7 @@ void cMainWindow::Close() {
     return;
   }
   SavePlacement();
-  if (EndModalLoop()) return;
+  if (EndPauseLoop()) return;
   EcLog(ShellText("WM_CLOSE 成功！"));
   BgmPlayer.StopBgm();
   thLoadStage.Exit();

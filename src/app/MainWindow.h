@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/Messages.h"
-#include "platform/process/CloseSignals.h"
 #include "platform/input/Input.h"
+#include "platform/process/CloseSignals.h"
 
 class cMainWindow {
  public:
@@ -36,7 +36,7 @@ class cMainWindow {
  private:
   void Close();
   void AskForClose();
-  bool EndModalLoop();
+  bool EndPauseLoop();
   void SavePlacement();
   LRESULT PlayBgm(WPARAM category, LPARAM tune);
   void ServeDialogRequest(UINT message, WPARAM wParam, platform::PressNumber asking);

@@ -12,10 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "LiveWindowRun.h"
 #include "GuardProbe.h"
+#include "LiveWindowRun.h"
 #include "SecondCopy.h"
 #include "app/ShellRecords.h"
+#include "gamedata/OptionData.h"
 #include "records/FlowEnums.h"
 #include "records/StageData.h"
 #include "records/StandaloneContext.h"
@@ -58,19 +59,21 @@ class OrderlyEndRun : public LiveWindowRun {
     return done;
   }
 
-  // Puts the free stage's goal where the hero stands, so that the first play
-  // frame touches it; a message command in place of its clear, if asked.
-  bool GoalUnderTheHero(bool messageInstead) {
+  // Puts the stage's goal where the hero stands, so that the first play
+  // frame touches it, and keeps its clear screen (some stages go on by
+  // themselves); a message command in place of its clear, if asked.
+  bool GoalUnderTheHero(bool messageInstead, const char* stageRecord = kStageRecord) {
     return InProject([&](const cStandaloneContext& context) {
       cStageData stage;
-      if (!stage.LoadFromFile(kStageRecord, context.Get())) return false;
+      if (!stage.LoadFromFile(stageRecord, context.Get())) return false;
+      stage.m_bQuickClear = 0;
       for (cItemDef& item : stage.m_PlacedItems) {
         if (item.m_vCommands.empty() || item.m_vCommands.front().m_nType != ITEMCMD_STAGE_CLEAR) continue;
         item.m_nMapX = stage.m_PlacedCharas[0].m_nMapX;
         item.m_nMapY = stage.m_PlacedCharas[0].m_nMapY;
         if (messageInstead) item.m_vCommands = {MessageWaitingForAButton()};
       }
-      return stage.SaveToFile(kStageRecord, context.Get()) == 1;
+      return stage.SaveToFile(stageRecord, context.Get()) == 1;
     });
   }
 
@@ -214,6 +217,73 @@ TEST_F(OrderlyEndRun, EscapeJustAfterF3RanksNothingAndEndsInOrder) {
     EXPECT_EQ(Read("Report_Game.txt").find("left running"), std::string::npos) << Read("Report_Game.txt");
   }
   EXPECT_GT(ended, 0) << "the Escape never came before the name box";
+}
+
+// The first challenge stage cleared at its first play frame, with the
+// options' ranking registration automatic with the name box: leaving the
+// clear screen asks the name (answered by the script) and shows the ranking.
+class ChallengeRankingRun : public OrderlyEndRun {
+ protected:
+  void SetUp() override {
+    OrderlyEndRun::SetUp();
+    ASSERT_TRUE(GoalUnderTheHero(false, "data\\stg4\\c01-1.stg4_696"));
+    ASSERT_TRUE(InProject([](const cStandaloneContext& context) {
+      cOptionData options;
+      options.m_nRankingMode = 2;
+      options.m_RankingName = "ZAN";
+      return options.SaveToFile("user_data\\Option.dat", context.Get()) == 1;
+    }));
+    std::ofstream(project / "answers.txt") << "button OK\n";
+    env["ZANDREL_ANSWERS"] = (project / "answers.txt").string();
+  }
+
+  // From a fresh start to the ranking shown after the clear. No tap is made
+  // while the stage starts: one left unread there would end the ranking.
+  bool ShowTheRanking() {
+    Start();
+    return MoveToTitleItem(2) && TapUntil(XK_z, [&] { return Scene() == "challenge"; }) &&
+           TapUntil(XK_z, [&] { return Scene() == "stage"; }) &&
+           WaitUntil([&] { return TraceCount("sound 14") > 0; }) && FramesGoOn(10) &&
+           TapUntil(XK_z, [&] { return TraceCount("sound 16") > 0; });
+  }
+  // The ranking has not been ended by a key (button 1 sounds 1 as it ends it).
+  bool RankingShows() {
+    const std::string trace = Read("trace.txt");
+    return trace.find("sound 1\n", trace.find("sound 16\n")) == std::string::npos;
+  }
+};
+
+// The window's close or SIGTERM 0.3 to 1 s into the ranking shown after a
+// challenge clear ends the player in order at once, its window's place
+// stored, rather than going on to the challenge list as after the ranking.
+TEST_F(ChallengeRankingRun, ACloseAtTheRankingEndsThePlayerInOrder) {
+  struct Close {
+    int signal;  // 0: the window's close box
+    Millis into;
+    Millis bound;
+  };
+  const Close closes[] = {{0, Millis(300), Millis(2000)},
+                          {0, Millis(600), Millis(2000)},
+                          {0, Millis(1000), Millis(2000)},
+                          {SIGTERM, Millis(300), Millis(1000)},
+                          {SIGTERM, Millis(1000), Millis(1000)}};
+  for (const Close& close : closes) {
+    SCOPED_TRACE(std::string(close.signal ? "SIGTERM " : "the close box ") + std::to_string(close.into.count()) +
+                 " ms into the ranking");
+    fs::remove(project / "user_data/Window.dat");
+    fs::remove(project / "Report_Game.txt");
+    ASSERT_TRUE(ShowTheRanking()) << Read("Report_Game.txt");
+    std::this_thread::sleep_for(close.into);
+    ASSERT_TRUE(RankingShows()) << Read("trace.txt");
+    if (close.signal)
+      kill(child, close.signal);
+    else
+      ASSERT_TRUE(RequestClose());
+    ExpectEndedInOrder(WaitExit(close.bound), {(kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2});
+    EXPECT_EQ(Read("trace.txt").find("scene 4 3\n"), std::string::npos) << "went on to the challenge list";
+    EXPECT_EQ(Read("Report_Game.txt").find("did not end the player in order"), std::string::npos);
+    ASSERT_FALSE(Running()) << "the close was lost";
+  }
 }
 
 TEST_F(OrderlyEndRun, EscapeEndsAMessageWaitingForAButton) {
