@@ -1119,6 +1119,8 @@ bool ShowModal(DialogBox& box) {
     UpdateTextInput(box);
     NewFrame();
     DrawFrame();
+    // A close that came while the frame was made is not followed by its picture.
+    if (BoxesRefused()) break;
     screen->Repaint([](SDL_Renderer* renderer) { RenderDrawData(renderer, ImGui::GetDrawData()); });
     if (!shown) TraceLine("Dialog shown: " + box.Caption());
     shown = true;
