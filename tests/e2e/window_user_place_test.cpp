@@ -95,6 +95,16 @@ class UserPlace : public LiveXRun {
     EXPECT_EQ(stored->maximised, maximised);
   }
 
+  // Starts the player with the client area stored at 100,80 maximised and,
+  // once the window shows maximised, un-maximises it as the desktop's button
+  // asks the window manager.
+  void StartMaximisedThenRestore() {
+    StorePlace({100, 80}, true);
+    ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
+    ASSERT_TRUE(WaitUntil([&] { return ClientSize().width > 640; })) << "not maximised: " << ClientSize();
+    AskForWindowState(x, GameWindow(), "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 0);
+  }
+
   // Whether the window has had a size other than 640 x 480 in a
   // configuration it got since this client selected them.
   bool SizedOtherwise() {
@@ -510,11 +520,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, MaximisedFlagOfAFixedWindow, ::testing:
 // stored flag; un-maximised, it is fixed at 640 x 480 again at the stored place.
 TEST_F(UserPlace, AFixedWindowShownMaximisedComesBackFixedAtItsPlace) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
-  StorePlace({100, 80}, true);
-  ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
-  ASSERT_TRUE(WaitUntil([&] { return ClientSize().width > 640; })) << "not maximised: " << ClientSize();
-  // What the desktop's button to un-maximise asks of the window manager.
-  AskForWindowState(x, GameWindow(), "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 0);
+  ASSERT_NO_FATAL_FAILURE(StartMaximisedThenRestore());
   EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
   EXPECT_TRUE(StandsAt({100, 80})) << "now at " << ClientPlace();
   XSizeHints hints{};
@@ -534,6 +540,82 @@ TEST_F(UserPlace, AFixedWindowShownMaximisedComesBackFixedAtItsPlace) {
   EXPECT_EQ(stored->place, (ScreenPlace{100, 80}));
   EXPECT_FALSE(stored->maximised);
 }
+
+// A window shown maximised for the stored flag, restored, then moved by the
+// user through a pager (`wmctrl -e`), and closed a second later by SIGTERM,
+// Escape or its close button: the moved place is the user's, stored with
+// the maximised flag cleared. Metacity may carry the maximise out as the
+// player moves the shown window to its place, and its frame of a maximised
+// window hides none of the borders its frame of a restored one hides.
+enum class ClosedBy { Sigterm, Escape, CloseButton };
+
+struct MaximisedStart {
+  const char* windowManager;
+  ClosedBy closing;
+};
+
+std::string NameOf(const MaximisedStart& start) {
+  const char* const closings[] = {"_Sigterm", "_Escape", "_CloseButton"};
+  return start.windowManager + std::string(closings[static_cast<int>(start.closing)]);
+}
+void PrintTo(const MaximisedStart& start, std::ostream* out) { *out << NameOf(start); }
+
+std::vector<MaximisedStart> MaximisedStarts() {
+  std::vector<MaximisedStart> starts;
+  for (const char* windowManager : {"metacity", "fluxbox", "icewm", "openbox"})
+    for (const ClosedBy closing : {ClosedBy::Sigterm, ClosedBy::Escape, ClosedBy::CloseButton})
+      starts.push_back({windowManager, closing});
+  return starts;
+}
+
+class UserMoveAfterAMaximisedStart : public UserPlace, public ::testing::WithParamInterface<MaximisedStart> {
+ protected:
+  // The frame moved through a pager so that the client area comes to
+  // `place`: the pager places the frame's shown corner, the borders it
+  // tells (_NET_FRAME_EXTENTS) around the client area.
+  void MoveThroughAPagerTo(ScreenPlace place) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, GameWindow(), XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                       &format, &items, &after, &data);
+    const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    const ScreenPlace shown =
+        items == 4 ? ScreenPlace{static_cast<int>(extents[0]), static_cast<int>(extents[2])} : ScreenPlace{};
+    if (data) XFree(data);
+    MoveFrameThroughAPager({place.x - shown.x, place.y - shown.y});
+  }
+
+  void CloseBy(ClosedBy closing) {
+    if (closing == ClosedBy::Sigterm)
+      kill(child, SIGTERM);
+    else if (closing == ClosedBy::Escape)
+      Tap(XK_Escape);
+    else
+      RequestClose();
+  }
+};
+
+TEST_P(UserMoveAfterAMaximisedStart, StoresTheMovedPlaceNotMaximised) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam().windowManager)) << GetParam().windowManager << " does not start";
+  ASSERT_NO_FATAL_FAILURE(StartMaximisedThenRestore());
+  ASSERT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
+  ASSERT_TRUE(StandsAt({100, 80})) << "now at " << ClientPlace();
+  MoveThroughAPagerTo({300, 200});
+  ASSERT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
+  EXPECT_TRUE(StaysAt({300, 200})) << "put back at " << ClientPlace();
+  CloseBy(GetParam().closing);
+  ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
+  const auto stored = ReadStoredWindow(project.Path());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->place, (ScreenPlace{300, 200}));
+  EXPECT_EQ((Size{stored->width, stored->height}), (Size{640, 480}));
+  EXPECT_FALSE(stored->maximised);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UserMoveAfterAMaximisedStart, ::testing::ValuesIn(MaximisedStarts()),
+                         [](const auto& info) { return NameOf(info.param); });
 
 // Minimised under openbox and brought back from the taskbar: openbox's
 // animations shrink the frame to the icon's place and grow it back from

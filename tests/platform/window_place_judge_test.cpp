@@ -35,7 +35,8 @@ WindowSizing FullScreen(WindowSizing sizing) {
 
 // One thing the window's events or the player's reads tell, `at` milliseconds in.
 struct Step {
-  enum Kind { Look, StateTold, Read, Turn } kind;  // a turn with nothing told since the last look
+  // A turn: nothing told since the last look. Stood: a move of the player's ended there.
+  enum Kind { Look, StateTold, Read, Turn, Stood } kind;
   int at = 0;
   std::optional<ScreenPoint> corner;  // a look's, in the frame the window stood in
   WindowSizing sizing;
@@ -52,6 +53,7 @@ Step LookElsewhere(int at, WindowSizing sizing, std::optional<Then> then = {}) {
 Step Told(unsigned long serial) { return {Step::StateTold, 0, {}, {}, serial, {}}; }
 Step ReadAt(WindowSizing sizing) { return {Step::Read, 0, {}, sizing, 0, {}}; }
 Step TurnAt(int at) { return {Step::Turn, at, {}, {}, 0, {}}; }
+Step StoodAt(ScreenPoint corner, WindowSizing sizing) { return {Step::Stood, 0, corner, sizing, 0, {}}; }
 
 struct Sequence {
   const char* name;
@@ -148,6 +150,13 @@ const Sequence kSequences[] = {
      {240, 170}},
     // The user sizes the sizeable window by its frame: its own size.
     {"SizedByTheUser", {Look(0, kStart, Sizeable({800, 600})), TurnAt(60)}, kStart, {800, 600}},
+    // metacity maximises the window the player is moving to its place as it
+    // maps it: the move ends where the maximise put it. Restored where it was
+    // framed first, the window goes back to its place; a move after that is the user's.
+    {"MaximisedAsTheMoveEndsThenRestored",
+     {StoodAt({0, 37}, Maximised(Sizeable(), {1280, 923})), Look(10, {200, 187}, Sizeable(), Then::GoBack),
+      StoodAt(kStart, Sizeable()), Look(30, kMoved, Sizeable(), Then::Stay), TurnAt(90)},
+     kMoved},
     // A new frame (a window manager restarted): the window goes back to the user's place.
     {"NewFrameAfterAMove", {Look(0, kMoved, Fixed()), TurnAt(60), LookElsewhere(100, Fixed())}, kMoved},
 };
@@ -178,6 +187,9 @@ TEST_P(PlaceJudgement, FindsTheUsersPlace) {
         break;
       case Step::Turn:
         judge.Wait(at(step.at));
+        break;
+      case Step::Stood:
+        judge.Stood(*step.corner, step.sizing);
         break;
     }
   }

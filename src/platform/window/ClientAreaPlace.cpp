@@ -324,9 +324,11 @@ void ClientAreaPlace::Settle() {
   const auto corner = x ? CornerOnScreen(*x) : std::nullopt;
   // A frame shown in passing is not the one the window stands in.
   if (!frame || !frame->HoldsTheClientArea(m_settledFrame)) return;
-  m_settledFrame = frame;
+  if (x) m_sizing = SizingOf(*x);
+  // Nor is the frame of a window the window manager sized: metacity's
+  // frame of a maximised window hides no borders, its restored one does.
+  if (!m_sizing.ByOthers()) m_settledFrame = frame;
   if (!x || !corner) return;
-  m_sizing = SizingOf(*x);
   m_judge.Stood(*corner, m_sizing);
 }
 

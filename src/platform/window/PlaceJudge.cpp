@@ -25,7 +25,8 @@ void PlaceJudge::Restart() {
 
 void PlaceJudge::Stood(ScreenPoint corner, const WindowSizing& sizing) {
   m_judged.reset();
-  if (sizing.ByOthers()) return;
+  m_sizedWithAState = sizing.ByOthers();
+  if (m_sizedWithAState) return;
   m_place = corner;
   m_ownSize = sizing.size;
 }

@@ -42,7 +42,8 @@ class PlaceJudge {
   void Restart();
 
   // The window stood at `corner` where the player put it, or as its frame
-  // was first found: the user's place, unless others size it.
+  // was first found: the user's place, unless others size it (a maximise
+  // that came as it was put there): then where it stands is theirs.
   void Stood(ScreenPoint corner, const WindowSizing& sizing);
   // The window first showed sized as `sizing`: maximised by a window
   // manager as it mapped it, where it stands is theirs.
