@@ -53,8 +53,8 @@ class CloseAtOpeningBoxRun : public LiveWindowRun {
 
 // A second copy closed by SIGTERM, a hang-up or Ctrl+C 50 to 350 ms after its
 // report's first lines (its signals are its own by then), before or while its
-// question whether to end the running copy opens, or once the question
-// shows. No question is drawn after the close, the copy ends with 0 as a No
+// question whether to end the running copy opens (its walk to the guard comes
+// first), or once the question shows. No question is drawn after the close, the copy ends with 0 as a No
 // would end it, the log names the step the close ended, and the running copy
 // runs on.
 TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
@@ -80,9 +80,15 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
     kill(m_second, close.signal);
     EXPECT_EQ(WaitForTheSecond(), 0) << SecondRead("Report_Game.txt");
     const std::string report = SecondRead("Report_Game.txt");
-    EXPECT_NE(report.find("a close ended the start at the double-start question"), std::string::npos) << report;
+    const bool atTheQuestion = report.find("a close ended the start at the double-start question") != std::string::npos;
     if (close.afterMs >= 0) {
+      // On a busy machine the close may come while the start still walks to the guard, before the question.
+      const bool atTheWalk =
+          report.find("a close ended the start at the walk to the single-instance guard") != std::string::npos;
+      EXPECT_TRUE(atTheQuestion || atTheWalk) << report;
       EXPECT_EQ(SecondRead("trace.txt").find("Dialog shown:"), std::string::npos) << SecondRead("trace.txt");
+    } else {
+      EXPECT_TRUE(atTheQuestion) << report;
     }
   }
   EXPECT_TRUE(Running()) << "the running copy was ended";
