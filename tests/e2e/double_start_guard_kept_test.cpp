@@ -281,6 +281,73 @@ TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
   EXPECT_EQ(Close(running), 0);
 }
 
+// A folder in `base` that a removal reaches after the guard's, as the file
+// system lists them (by hash on disk, newest first in memory): one made
+// before the guard's, else one made under a new name; empty when none comes.
+fs::path AFolderListedAfterTheGuards(const fs::path& base) {
+  for (int made = 0; made < 100; ++made) {
+    bool guardsSeen = false;
+    for (const auto& entry : fs::directory_iterator(base)) {
+      if (guardsSeen) return entry.path();
+      guardsSeen = entry.path().filename() == "zandrel";
+    }
+    fs::create_directory(base / ("browser-" + std::to_string(made)));
+  }
+  return {};
+}
+
+// A browser's cache as a user's ~/.cache holds one: a hundred thousand
+// small files in folders five deep.
+void FillAsABrowsersCache(const fs::path& folder) {
+  constexpr int kFolders = 100, kFilesEach = 1000;
+  for (int each = 0; each < kFolders; ++each) {
+    const fs::path entries = folder / "x.default" / "cache2" / "entries" / std::to_string(each);
+    fs::create_directories(entries);
+    for (int file = 0; file < kFilesEach; ++file) std::ofstream(entries / std::to_string(file)) << "cached";
+  }
+}
+
+// The folder above the guard's removed while a copy plays, a program
+// holding it open and idle: whole, with a browser's cache there that the
+// removal reaches after the guard's folder and spends seconds in, where the
+// folder above sees no change; or its contents only, the guard's folder
+// last. The removal is let finish, and a start two seconds after is asked.
+TEST_F(GuardKept, ARemovalThatSpendsAWhileDeepBelowTheFolderAboveFinishesAndTheNextStartAsks) {
+  const fs::path base = runtime / "cache";
+  env["ZANDREL_RUNTIME_DIR"] = base.string();
+  const struct {
+    const char* what;
+    std::string removed;
+    bool browsersCache;
+  } cases[] = {{"the folder whole", "'" + base.string() + "'", true},
+               {"its contents", "'" + base.string() + "'/*", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(base / "browser-old");
+    TempDir first, second;
+    const pid_t running = StartCopy(first);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    std::ofstream(runtime / "holds-it-open.sh") << "exec 3<'" << base.string() << "'\nexec sleep 120\n";
+    const pid_t idle =
+        testsupport::StartProgram("/bin/sh", (runtime / "holds-it-open.sh").string(), runtime.Path(), {});
+    m_started.push_back(idle);
+    if (c.browsersCache) {
+      const fs::path browser = AFolderListedAfterTheGuards(base);
+      ASSERT_FALSE(browser.empty());
+      FillAsABrowsersCache(browser);
+    }
+    EXPECT_EQ(std::system(("rm -rf " + c.removed + " 2>&1").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const pid_t again = StartCopy(second, "NO");
+    ExpectAskedAndLeft(second, again, "NO");
+    EXPECT_TRUE(Plays(first)) << "the running copy was ended";
+    EXPECT_EQ(Close(running), 0);
+    kill(idle, SIGKILL);
+    waitpid(idle, nullptr, 0);
+    fs::remove_all(base);
+  }
+}
+
 // The folder above the guard's moved to another disk while a copy plays
 // (copied, then removed, as mv does across file systems), a link to it made
 // in its place a moment later: the move finishes, the link stays a link

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,7 @@
 #include "platform/process/CopyGuard.h"
 #include "platform/process/EditorLink.h"
 #include "platform/process/HeapTuning.h"
+#include "platform/process/HeldFolders.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/AnotherUser.h"
 #include "support/ChildProcess.h"
@@ -195,6 +197,75 @@ TEST(CopyGuardTest, ASecondStartFindsTheCopyUntilItEnds) {
   EXPECT_EQ(second.TryHold(), Claim::Held);
   EXPECT_TRUE(second.Held());
   EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGKILL);
+}
+
+// The inodes of the folders listed.
+std::vector<ino_t> Inodes(const std::vector<platform::HeldFolder>& folders) {
+  std::vector<ino_t> inodes;
+  for (const auto& folder : folders) inodes.push_back(folder.inode);
+  std::sort(inodes.begin(), inodes.end());
+  return inodes;
+}
+
+ino_t InodeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+// Another process holding folders open: those at or below the top are
+// found, as they stand (a change in one shows), and nothing else: a folder
+// beside it whose name begins alike, a file below it, what this process
+// holds itself.
+TEST(HeldFoldersTest, TheFoldersAnotherProcessHoldsOpenAtOrBelowTheTopAreFoundAsTheyStand) {
+  testsupport::TempDir dir;
+  const std::filesystem::path top = dir / "cache", deep = top / "browser" / "entries", beside = dir / "cache-other",
+                              file = top / "file";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(beside);
+  std::ofstream(file) << "cached";
+  const int own = open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_TRUE(platform::FoldersHeldOpenBelow(top).empty());
+  int ready[2], finish[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(finish), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(own);
+    for (const char* folder : {top.c_str(), deep.c_str(), beside.c_str()}) open(folder, O_RDONLY | O_DIRECTORY);
+    open(file.c_str(), O_RDONLY);
+    char byte = 0;
+    if (write(ready[1], &byte, 1) == 1 && read(finish[0], &byte, 1) >= 0) _exit(0);
+    _exit(1);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const auto held = platform::FoldersHeldOpenBelow(top);
+  EXPECT_EQ(Inodes(held), Inodes({{0, InodeOf(top)}, {0, InodeOf(deep)}}));
+  EXPECT_EQ(platform::FoldersHeldOpenBelow(top), held);
+  // Past the file system's clock granularity, a removal's unlink in a held folder shows.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::filesystem::remove(file);
+  EXPECT_NE(platform::FoldersHeldOpenBelow(top), held);
+  EXPECT_EQ(write(finish[1], &byte, 1), 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(platform::FoldersHeldOpenBelow(top).empty());
+  for (const int fd : {own, ready[0], ready[1], finish[0], finish[1]}) close(fd);
+}
+
+// A folder changed a moment ago counts as changed within a second; one
+// changed long ago, or dated an hour ahead (the clock set back since), not.
+TEST(HeldFoldersTest, OnlyAFolderChangedWithinTheSpanOfNowCountsAsChangedLately) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto changedAt = [&now](time_t seconds) {
+    return platform::HeldFolder{0, 0, {now.tv_sec + seconds, now.tv_nsec}};
+  };
+  const std::chrono::seconds span(1);
+  EXPECT_TRUE(platform::ChangedWithin(changedAt(0), span));
+  EXPECT_FALSE(platform::ChangedWithin(changedAt(-5), span));
+  EXPECT_FALSE(platform::ChangedWithin(changedAt(3600), span));
 }
 
 // The guard's folder: the harness's runtime folder where it names one; else

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/Trace.h"
+#include "platform/process/HeldFolders.h"
 #include "platform/process/RuntimeFolder.h"
 
 namespace platform {
@@ -198,9 +200,11 @@ bool InAUserNamespaceOfItsOwn() {
 // anything; what was taken away (the folder, the lock file, the socket) is
 // made again only once both folders have stood still for kQuiet, along the
 // way as it then leads, so that a removal or a move of the folders above
-// finishes first. Every descriptor of the held lock file stays open: a
-// record lock is its process's on the file, and closing any descriptor of
-// the file would let it go. After its start, only the serving thread uses it.
+// finishes first: a removal at work deep below the folder above, which the
+// watches do not see, shows in the folders its process holds open there.
+// Every descriptor of the held lock file stays open: a record lock is its
+// process's on the file, and closing any descriptor of the file would let
+// it go. After its start, only the serving thread uses it.
 class CopyGuard::Keeper {
  public:
   struct Held {
@@ -243,12 +247,14 @@ class CopyGuard::Keeper {
     if (now < m_lookDue) return {m_listening, Until(m_lookDue)};
     m_lookDue = now + kLookEvery;
     const bool whole = Look();
-    // A change nothing was heard of came in the last second: the quiet counts from now.
-    if (!whole && !m_broken && !m_changeHeard) m_stillSince = now;
+    // Work below the folder above, or a change nothing was heard of in the
+    // last second: the quiet counts from now.
+    if (!whole && (WorkGoesOnBelow() || (!m_broken && !m_changeHeard))) m_stillSince = now;
     m_broken = !whole;
     m_changeHeard = false;
     if (whole) {
       m_said.clear();
+      m_heldBelow.reset();
     } else if (now - m_stillSince < kQuiet) {
       m_lookDue = m_stillSince + kQuiet;
     } else {
@@ -304,6 +310,19 @@ class CopyGuard::Keeper {
     }
     SetStep("");
     return whole;
+  }
+
+  // Whether another process works below the folder above the guard's: a
+  // folder it holds open there changed within kQuiet, or those it holds
+  // there are others, or changed, since the last look. One that holds a
+  // folder open and does nothing there holds nothing up.
+  bool WorkGoesOnBelow() {
+    std::vector<HeldFolder> held = FoldersHeldOpenBelow(m_folderPath.parent_path());
+    const bool changed =
+        std::any_of(held.begin(), held.end(), [](const HeldFolder& folder) { return ChangedWithin(folder, kQuiet); }) ||
+        (m_heldBelow && !held.empty() && held != *m_heldBelow);
+    m_heldBelow = std::move(held);
+    return changed;
   }
 
   // The guard made whole again along the way as it now leads.
@@ -434,6 +453,8 @@ class CopyGuard::Keeper {
   Clock::time_point m_lookDue = Clock::now() + kLookEvery;
   bool m_changeHeard = false;  // since the last look
   bool m_broken = false;       // at the last look
+  // Held open by other processes, at the last look since the guard was found broken.
+  std::optional<std::vector<HeldFolder>> m_heldBelow;
   std::string m_said;
   // Published to the thread that lets the guard go.
   mutable std::mutex m_stepMutex;
