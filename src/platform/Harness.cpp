@@ -49,6 +49,7 @@ HarnessSettings ParseHarnessSettings(const std::function<std::string(const char*
   s.trace = lookup("ZANDREL_TRACE");
   s.failStep = lookup("ZANDREL_FAIL");
   s.dialogDelayMs = std::max(0L, ParseLong(lookup("ZANDREL_DIALOG_DELAY")).value_or(0));
+  s.pictureDelayMs = std::max(0L, ParseLong(lookup("ZANDREL_PICTURE_DELAY")).value_or(0));
   s.loadBlock = ParseLong(lookup("ZANDREL_LOAD_BLOCK"));
   s.runtimeDir = s.guardApart = lookup("ZANDREL_RUNTIME_DIR");
   if (s.runtimeDir.empty()) s.runtimeDir = lookup("XDG_RUNTIME_DIR");

@@ -22,6 +22,7 @@ struct HarnessSettings {
   std::string trace;               // ZANDREL_TRACE=FILE
   std::string failStep;            // ZANDREL_FAIL=STEP
   long dialogDelayMs = 0;          // ZANDREL_DIALOG_DELAY=MS: a dialog as slow to open as on a busy machine
+  long pictureDelayMs = 0;         // ZANDREL_PICTURE_DELAY=MS: the first dialog's picture as slow to make
   std::optional<long> loadBlock;   // ZANDREL_LOAD_BLOCK=N: the Nth stage load never ends
   std::string runtimeDir;          // ZANDREL_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else "" (RuntimeFolder)
   std::string guardApart;          // ZANDREL_RUNTIME_DIR alone: the single-instance guard of a test run

@@ -1,8 +1,9 @@
 // Whole-program runs on the real clock in Xvfb of a close that comes while a
 // box or dialog is opening. The tests' players take a second to set up every
 // box (ZANDREL_DIALOG_DELAY, as a busy machine does), so a close a fraction of
-// a second after the box was asked for lands in its opening: the box is never
-// drawn, the player ends with 0, and the log tells the close.
+// a second after the box was asked for lands in its opening (or one that takes
+// long to draw, in its drawing): the box is never shown, the player ends with
+// 0, and the log tells the close.
 #include <signal.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "LiveWindowRun.h"
+#include "support/BusyCores.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace e2e {
@@ -94,39 +97,48 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
   EXPECT_TRUE(Running()) << "the running copy was ended";
 }
 
-// SIGTERM 20 to 250 ms after Z on the title's FREE PLAY, ten times, and once
-// the stage dialog has begun to open: the dialog is never drawn, and the
-// player ends with 0. Where the game asked for the dialog before the close,
-// as it surely has in the last try, the log tells it refused.
+// SIGTERM on the title's FREE PLAY, forty times beside a busy loop on every
+// core: by turns 20 to 250 ms after Z, which lands while the stage dialog
+// opens, and 0 to 250 ms after its first picture began to be drawn, which
+// takes 400 ms more here, as on a busy machine; and once as the dialog begins
+// to open. The dialog is never shown, and the player ends with 0. Where the
+// game asked for the dialog before the close, as it surely has in the tries
+// after its opening, the log tells it refused.
 TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
-  constexpr int kTimedTries = 10;
-  for (int attempt = 0; attempt <= kTimedTries; ++attempt) {
-    const bool onceOpening = attempt == kTimedTries;
-    const Millis gap(20 + attempt * 230 / (kTimedTries - 1));
+  const int timedTries = testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 10 : 40;
+  env["ZANDREL_DIALOG_DELAY"] = "0";
+  env["ZANDREL_PICTURE_DELAY"] = "400";
+  testsupport::BusyCores busy;
+  for (int attempt = 0; attempt <= timedTries; ++attempt) {
+    const bool onceOpening = attempt == timedTries;
+    const bool afterZ = attempt % 2 == 0;
+    const int step = attempt / 2, steps = timedTries / 2 - 1;
+    const Millis gap = afterZ ? Millis(20 + step * 230 / steps) : Millis(step * 250 / steps);
+    const char* mark = onceOpening ? "Dialog opening:" : afterZ ? nullptr : "Dialog drawing:";
     SCOPED_TRACE(onceOpening ? std::string("SIGTERM once the dialog is opening")
-                          : "try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) +
-                                " ms after Z");
+                             : "try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) +
+                                   " ms after " + (afterZ ? "Z" : "the drawing began"));
     fs::remove(project / "Report_Game.txt");
     Start();
     ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
-    const size_t mark = Read("trace.txt").size();
-    const auto pressed = std::chrono::steady_clock::now();
+    const size_t traced = Read("trace.txt").size();
+    auto from = std::chrono::steady_clock::now();
     KeyDown(XK_z, true);
     KeyAfter(XK_z, false, Millis(30));
     XFlush(x);
-    if (onceOpening) {
-      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find("Dialog opening:", mark) != std::string::npos; }))
-          << "Z did not ask for the stage dialog\n"
+    if (mark) {
+      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(mark, traced) != std::string::npos; }))
+          << "no \"" << mark << "\" after Z\n"
           << Read("trace.txt");
-    } else {
-      std::this_thread::sleep_until(pressed + gap);
+      from = std::chrono::steady_clock::now();
     }
+    std::this_thread::sleep_until(from + gap);
     kill(child, SIGTERM);
     EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
     EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
     const std::string report = Read("Report_Game.txt");
     const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
-    if (onceOpening || report.find(stageDialog) != std::string::npos) {
+    if (mark || report.find(stageDialog) != std::string::npos) {
       EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
     }
   }

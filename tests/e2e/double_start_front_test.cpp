@@ -239,7 +239,9 @@ TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunni
         Tap(XK_Escape);
         EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
       }
-      if (Running()) ASSERT_TRUE(RequestClose());
+      if (Running()) {
+        ASSERT_TRUE(RequestClose());
+      }
       EXPECT_EQ(WaitExit(), 0);
     }
   }

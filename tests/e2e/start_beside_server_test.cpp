@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "PlayerRun.h"
+#include "support/BusyCores.h"
 #include "support/ChildProcess.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
@@ -150,15 +151,10 @@ void ExpectPlayed(PlayerStart& start) {
 
 class StartBesideServer : public PlayerRun {
  protected:
-  void SetUp() override {
-    PlayerRun::SetUp();
-    for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
-      m_busy.push_back(std::make_unique<Spawned>(std::vector<std::string>{"sh", "-c", "while :; do :; done"}));
-  }
   static int Rounds() { return testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 1 : 3; }
 
  private:
-  std::vector<std::unique_ptr<Spawned>> m_busy;  // a busy loop per core
+  testsupport::BusyCores m_busy;
 };
 
 TEST_F(StartBesideServer, EightStartsAtATimeWaitForTheirServersAndPlayOnABusyMachine) {

@@ -23,6 +23,7 @@ TEST(HarnessTest, NothingSetChangesNothing) {
   EXPECT_FALSE(settings.loadBlock);
   EXPECT_TRUE(settings.answerScript.empty());
   EXPECT_EQ(settings.dialogDelayMs, 0);
+  EXPECT_EQ(settings.pictureDelayMs, 0);
   EXPECT_EQ(settings.runtimeDir, "");  // the private fallback folder is RuntimeFolder's
 }
 
@@ -37,6 +38,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
                          {"ZANDREL_TRACE", "trace.txt"},
                          {"ZANDREL_FAIL", "sound"},
                          {"ZANDREL_DIALOG_DELAY", "1500"},
+                         {"ZANDREL_PICTURE_DELAY", "400"},
                          {"ZANDREL_LOAD_BLOCK", "2"},
                          {"XDG_RUNTIME_DIR", "/run/user/1"},
                          {"ZANDREL_SHOW", "5"},
@@ -52,6 +54,7 @@ TEST(HarnessTest, ReadsEveryVariable) {
   EXPECT_EQ(settings.trace, "trace.txt");
   EXPECT_EQ(settings.failStep, "sound");
   EXPECT_EQ(settings.dialogDelayMs, 1500);
+  EXPECT_EQ(settings.pictureDelayMs, 400);
   EXPECT_EQ(settings.loadBlock, 2);
   EXPECT_EQ(settings.runtimeDir, "/run/user/1");
   EXPECT_EQ(settings.showCommand, 5);
@@ -66,9 +69,11 @@ TEST(HarnessTest, MalformedNumbersAreIgnored) {
   auto settings = Parse({{"ZANDREL_FRAMES", "12x"},
                          {"ZANDREL_SHOT", "frame.bmp"},
                          {"ZANDREL_HEADLESS", "yes"},
-                         {"ZANDREL_DIALOG_DELAY", "-5"}});
+                         {"ZANDREL_DIALOG_DELAY", "-5"},
+                         {"ZANDREL_PICTURE_DELAY", "-1"}});
   EXPECT_FALSE(settings.frameLimit);
   EXPECT_EQ(settings.dialogDelayMs, 0);
+  EXPECT_EQ(settings.pictureDelayMs, 0);
   EXPECT_FALSE(settings.shotFrame);
   EXPECT_FALSE(settings.headless);
 }

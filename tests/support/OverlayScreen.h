@@ -44,13 +44,14 @@ class OverlayScreen final : public platform::overlay::Screen {
 
   SDL_Window* Window() override { return m_window; }
   SDL_Renderer* Renderer() override { return m_renderer; }
-  void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
+  bool Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
     // A grey frame stands for the game's last frame under the overlay.
     SDL_SetRenderDrawColor(m_renderer, 40, 60, 90, 255);
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);
     SDL_RenderPresent(m_renderer);
     m_onRepaint(++m_repaints, *this);
+    return true;
   }
 
   SDL_Surface* Surface() const { return m_surface; }

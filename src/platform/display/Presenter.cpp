@@ -9,6 +9,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Pointer.h"
 #include "platform/display/WindowReadBack.h"
+#include "platform/process/CloseSignals.h"
 #include "platform/window/LossCrashes.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
@@ -87,8 +88,8 @@ void Presenter::TakeWindowShot() {
 // OpenGL would size its buffers from the geometry of a window that is gone.
 bool Presenter::WindowLost() const { return window::IsXWindowLost(m_window); }
 
-void Presenter::Repaint() {
-  if (WindowLost()) return;
+bool Presenter::Repaint() {
+  if (WindowLost()) return true;
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
   if (m_frame.serial != 0) {
@@ -102,8 +103,13 @@ void Presenter::Repaint() {
   // Drawing may have met the window's loss (an X error). One another client
   // destroyed unseen is judged after the fact: asking the server before each
   // present would cost a round trip a frame.
-  if (WindowLost()) return;
-  window::PresentJudged(m_renderer);
+  if (WindowLost()) return true;
+  const auto present = [this] { window::PresentJudged(m_renderer); };
+  if (!m_overlay) {
+    present();
+    return true;
+  }
+  return ShowUnlessClosed(present);
 }
 
 bool Presenter::HandleEvent(const SDL_Event& event) {

@@ -37,7 +37,8 @@ class Presenter {
   // Open, and given by the renderer SDL found.
   bool WaitsForVerticalBlank() const;
   // Shows the last frame again; window events that expose or resize call it.
-  void Repaint();
+  // A dialog drawn over it is never shown once a close has come: false then.
+  bool Repaint();
   // Handles the window events that concern the picture; true when it was one.
   bool HandleEvent(const SDL_Event& event);
 

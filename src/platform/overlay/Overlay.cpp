@@ -37,6 +37,7 @@
 #include "platform/glyphs/GlyphSource.h"
 #include "platform/input/Input.h"
 #include "platform/overlay/ListKeys.h"
+#include "platform/process/CloseSignals.h"
 #include "platform/window/KeepInFront.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/LossCrashes.h"
@@ -880,14 +881,15 @@ class EarlyScreen final : public Screen {
   SDL_Window* Window() override { return m_window; }
   SDL_Renderer* Renderer() override { return m_renderer; }
   // A map the window manager holds is asked for again now and then while a box waits.
-  void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
-    if (Lost()) return;  // nothing is drawn into a window that is gone
+  bool Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
+    if (Lost()) return true;  // nothing is drawn into a window that is gone
     window::RemindOfHeldMap(m_window, std::chrono::milliseconds(window::kMapBoundMs));
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     drawOverlay(m_renderer);
     // As the game's presenter does: a loss met while drawing stops the present.
-    if (!window::IsXWindowLost(m_window)) window::PresentJudged(m_renderer);
+    if (window::IsXWindowLost(m_window)) return true;
+    return ShowUnlessClosed([this] { window::PresentJudged(m_renderer); });
   }
   // A window of its own, made before the game had one, stands in front of
   // the player's other windows while its boxes are shown, from its first map on.
@@ -991,6 +993,15 @@ class ScreenSession {
   Screen& m_screen;
   TurnRegistration m_events;
 };
+
+// The boxes over the screen's picture. Tests make the first picture as slow
+// to make as on a busy machine.
+void DrawOverlay(SDL_Renderer* renderer) {
+  RenderDrawData(renderer, ImGui::GetDrawData());
+  static bool slowed = false;
+  if (const long delay = Harness().pictureDelayMs; delay && !std::exchange(slowed, true))
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
 
 // Where the pointer rests as a box opens: a click there needs no motion before it.
 void ReadPointer(Screen& screen) {
@@ -1119,9 +1130,9 @@ bool ShowModal(DialogBox& box) {
     UpdateTextInput(box);
     NewFrame();
     DrawFrame();
-    // A close that came while the frame was made is not followed by its picture.
-    if (BoxesRefused()) break;
-    screen->Repaint([](SDL_Renderer* renderer) { RenderDrawData(renderer, ImGui::GetDrawData()); });
+    if (!shown) TraceLine("Dialog drawing: " + box.Caption());
+    // A close that came while the picture was made is not followed by it.
+    if (!screen->Repaint(&DrawOverlay)) break;
     if (!shown) TraceLine("Dialog shown: " + box.Caption());
     shown = true;
     DoClicked(box);
@@ -1131,7 +1142,7 @@ bool ShowModal(DialogBox& box) {
   // A close cancels the box at once. One that came while the box was opening
   // (the window, the renderer, the font: up to a second on a busy machine)
   // refused it before it was drawn.
-  if (!BoxesRefused()) return true;
+  if (!CloseHasCome()) return true;
   box.Cancel();
   return shown;
 }

@@ -24,7 +24,8 @@ class Screen {
   virtual ~Screen() = default;
   virtual SDL_Window* Window() = 0;
   virtual SDL_Renderer* Renderer() = 0;
-  virtual void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) = 0;
+  // False when a close had come and the picture was kept back.
+  virtual bool Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) = 0;
   // The last box or dialog has closed: the screen shows the game alone again.
   virtual void EndOverlay() {}
 };

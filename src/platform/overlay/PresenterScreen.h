@@ -13,9 +13,9 @@ class PresenterScreen final : public Screen {
 
   SDL_Window* Window() override { return m_presenter.Window(); }
   SDL_Renderer* Renderer() override { return m_presenter.Renderer(); }
-  void Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
+  bool Repaint(const std::function<void(SDL_Renderer*)>& drawOverlay) override {
     m_presenter.SetOverlay(drawOverlay);
-    m_presenter.Repaint();
+    return m_presenter.Repaint();
   }
   void EndOverlay() override {
     m_presenter.SetOverlay({});

@@ -24,6 +24,13 @@ namespace {
 
 constexpr int kCloseSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+sigset_t CloseSignalSet() {
+  sigset_t closeSignals;
+  sigemptyset(&closeSignals);
+  for (const int signal : kCloseSignals) sigaddset(&closeSignals, signal);
+  return closeSignals;
+}
+
 std::atomic<unsigned> caught{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "read and written in a signal handler");
 pthread_t windowThread;
@@ -33,14 +40,14 @@ sem_t firstCaught;  // posted by every signal; the watch waits for the first
 std::atomic_flag endTaken;
 
 // Async-signal-safe only. The window thread takes every signal itself, so
-// that the call it may be blocked in returns.
+// that the call it may be blocked in returns. The watch's bound starts as the
+// signal comes, even while the window thread holds its signals back.
 void Catch(int signal) {
-  if (!pthread_equal(pthread_self(), windowThread)) {
-    pthread_kill(windowThread, signal);
-    return;
-  }
   const int savedErrno = errno;
-  caught.fetch_add(1);
+  if (pthread_equal(pthread_self(), windowThread))
+    caught.fetch_add(1);
+  else
+    pthread_kill(windowThread, signal);
   sem_post(&firstCaught);
   errno = savedErrno;
 }
@@ -50,8 +57,7 @@ void Own(int signal) {
   if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   struct sigaction close {};
   close.sa_handler = &Catch;
-  sigemptyset(&close.sa_mask);
-  for (const int other : kCloseSignals) sigaddset(&close.sa_mask, other);
+  close.sa_mask = CloseSignalSet();
   close.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
   sigaction(signal, &close, nullptr);
 }
@@ -84,9 +90,7 @@ void PassOnSignals() {
 }
 
 void Watch() {
-  sigset_t closeSignals;
-  sigemptyset(&closeSignals);
-  for (const int signal : kCloseSignals) sigaddset(&closeSignals, signal);
+  const sigset_t closeSignals = CloseSignalSet();
   pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   while (sem_wait(&firstCaught) != 0) {
   }
@@ -115,5 +119,15 @@ void TakeOrderlyEnd() {
 unsigned CloseSignalsCaught() { return caught.load(); }
 
 bool CloseHasCome() { return CloseSignalsCaught() != 0 || BoxesRefused(); }
+
+bool ShowUnlessClosed(const std::function<void()>& show) {
+  const sigset_t closeSignals = CloseSignalSet();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &closeSignals, &before);
+  const bool shows = !CloseHasCome();
+  if (shows) show();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return shows;
+}
 
 }  // namespace platform

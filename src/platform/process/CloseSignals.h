@@ -2,6 +2,7 @@
 // The signals that ask the player to close: SIGTERM (the desktop, a second
 // copy's Yes), SIGHUP (the terminal it was started from closed) and SIGINT
 // (Ctrl+C there). The player owns them, not SDL.
+#include <functional>
 
 namespace platform {
 
@@ -29,5 +30,11 @@ unsigned CloseSignalsCaught();
 // Whether the person has asked the player to close: a close signal, or a
 // close the shell has heard (BoxesRefused). No window is shown from then on.
 bool CloseHasCome();
+
+// Runs `show` (a window's picture put on the screen) unless a close has come,
+// with the close signals held back meanwhile: a signal is taken either before
+// the look, and nothing is shown, or after the picture is out. Window thread.
+// Whether it ran.
+bool ShowUnlessClosed(const std::function<void()>& show);
 
 }  // namespace platform
