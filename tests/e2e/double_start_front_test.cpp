@@ -160,8 +160,10 @@ class DoubleStartFront : public LiveXRun {
     return false;
   }
   // How many of the asking copies run a game (started, and not ended) once
-  // things have settled: the same one for two looks two seconds apart; both
-  // at once as soon as they do. Frames are no sign: a game without the focus
+  // things have settled: the same count, not none, at two looks two seconds apart. A
+  // copy closed in order lets go of the guard before its process has ended,
+  // which under a sanitizer's exit takes a while: it is not taken for a
+  // second game at one look. Frames are no sign: a game without the focus
   // stands still.
   int CopiesPlayingOnceSettled() {
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
@@ -169,12 +171,12 @@ class DoubleStartFront : public LiveXRun {
       return ExitOf(copy, Millis(0)) == -1 && copy.pid > 0 &&
              copy.folder.Read("trace.txt").find("\nscene ") != std::string::npos;
     };
-    int playing = 0;
-    for (int alone = 0; alone < 2 && std::chrono::steady_clock::now() < deadline;) {
+    int playing = -1;
+    for (int looks = 0; looks < 2 && std::chrono::steady_clock::now() < deadline;) {
       std::this_thread::sleep_for(Millis(2000));
-      playing = plays(m_second) + plays(m_third);
-      if (playing == 2) break;
-      alone = playing == 1 ? alone + 1 : 0;
+      const int now = plays(m_second) + plays(m_third);
+      looks = now == 0 ? 0 : now == playing ? looks + 1 : 1;  // none yet: one may still be starting
+      playing = now;
     }
     return playing;
   }
