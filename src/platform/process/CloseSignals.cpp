@@ -89,9 +89,10 @@ void PassOnSignals() {
   EndProcessNow(0);
 }
 
+// The watch takes close signals as any thread does: one the window thread
+// holds back while it puts a picture out reaches the watch when no other
+// thread can take it, so the bound starts even if that present hangs.
 void Watch() {
-  const sigset_t closeSignals = CloseSignalSet();
-  pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
   while (sem_wait(&firstCaught) != 0) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kCloseBySignalBoundMs));
