@@ -94,7 +94,10 @@ class DoubleStartFront : public LiveXRun {
   }
   // The focus on no window, as where the one that had it has gone: at its
   // end the question can only hand it to the running copy's game window.
-  void FocusOnNoWindow() {
+  // Where no window manager runs, SDL gives a window the focus just after it
+  // is shown: the focus is taken from `shown` once it has it, not before.
+  void FocusOnNoWindowOnceItHas(Window shown) {
+    ASSERT_TRUE(WaitUntil([&] { return HasTheFocus(shown); })) << "the window shown never took the focus";
     XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(x, False);
   }
@@ -402,7 +405,7 @@ TEST_F(DoubleStartFront, ANoHandsTheFocusBackToACopyInAPidNamespaceOfItsOwn) {
   Window game = 0;
   if (!WaitUntil([&] { return Frames() > 0 && Viewable(game = FindWindowOfProcess(x, 1)); }))
     GTEST_SKIP() << "unshare cannot start the player here\n" << Read("Report_Game.txt");
-  FocusOnNoWindow();
+  ASSERT_NO_FATAL_FAILURE(FocusOnNoWindowOnceItHas(game));
   StartAskingCopy(m_second);
   ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionFocused(m_second); })) << ReportOf(m_second);
   Tap(XK_n);
@@ -439,7 +442,7 @@ TEST_F(DoubleStartFront, ANoFromAPidNamespaceNeverHandsTheFocusToAnotherUsersGam
   other.pid = testsupport::StartProgram(asThem.string(), "", theirs.Path(), theirEnv);
   const auto theirGame = [&] { return FindWindowOfProcess(x, other.pid); };
   ASSERT_TRUE(WaitUntil([&] { return Viewable(theirGame()); })) << theirs.Read("Report_Game.txt");
-  FocusOnNoWindow();
+  ASSERT_NO_FATAL_FAILURE(FocusOnNoWindowOnceItHas(theirGame()));
   program = InAPidNamespace();
   StartAskingCopy(m_second);
   program = ZANDREL_PROGRAM;
