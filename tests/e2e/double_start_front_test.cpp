@@ -163,11 +163,11 @@ class DoubleStartFront : public LiveXRun {
     return false;
   }
   // How many of the asking copies run a game (started, and not ended) once
-  // things have settled: the same count, not none, at two looks two seconds apart. A
-  // copy closed in order lets go of the guard before its process has ended,
-  // which under a sanitizer's exit takes a while: it is not taken for a
-  // second game at one look. Frames are no sign: a game without the focus
-  // stands still.
+  // things have settled: the same count, not none, at two looks two seconds
+  // apart. A copy closed in order lets go of the guard before its process
+  // has ended, which under a sanitizer's exit takes a while: it is not taken
+  // for a second game at one look. Frames are no sign: a game without the
+  // focus stands still.
   int CopiesPlayingOnceSettled() {
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline * testsupport::kSanitizerSlowdown;
     const auto plays = [](AskingCopy& copy) {
