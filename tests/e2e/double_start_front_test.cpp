@@ -361,7 +361,9 @@ TEST_F(DoubleStartFront, TwoYesesASecondApartLeaveOneCopyPlaying) {
     SCOPED_TRACE(killedBefore ? "a socket left by a copy killed before" : "the closed copy not reaped");
     if (killedBefore) {
       Start();
-      ASSERT_TRUE(WaitUntil([this] { return GuardHolder(runtime / "gone") == child; })) << Read("Report_Game.txt");
+      // The copy takes the lock before it binds the socket; by its first frame it has both.
+      ASSERT_TRUE(WaitUntil([this] { return GuardHolder(runtime / "gone") == child && Frames() > 0; }))
+          << Read("Report_Game.txt");
       kill(child, SIGKILL);
       WaitExit();
       ASSERT_TRUE(fs::exists(GuardFolder(runtime / "gone") / "socket"));
