@@ -255,10 +255,11 @@ TEST_F(GuardKept, TheCopyHoldsItsLockWhileItIsRenamedAwayAndBack) {
 }
 
 // The folder the guard's is in removed whole while a copy plays, among
-// other programs' files: the removal is let finish (the copy makes nothing
-// there meanwhile), three times over, and a start two seconds after is asked.
+// other programs' files: the removal is let finish (rm succeeds, the copy
+// making nothing there meanwhile), three times over, and a start once the
+// copy has made its guard again is asked.
 TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
-  const fs::path base = runtime / "cache";
+  const fs::path base = runtime / "state";
   env["ZANDREL_RUNTIME_DIR"] = base.string();
   TempDir first;
   const pid_t running = StartCopy(first);
@@ -269,10 +270,10 @@ TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
     for (int file = 0; file < 200; ++file) {
       const fs::path folder = base / ("program-" + std::to_string(file % 20));
       fs::create_directories(folder);
-      std::ofstream(folder / ("cache-" + std::to_string(file))) << "cached";
+      std::ofstream(folder / ("state-" + std::to_string(file))) << "kept";
     }
     EXPECT_EQ(std::system(("rm -rf '" + base.string() + "' 2>&1").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(MadeWholeAgain(base, running)) << first.Read("Report_Game.txt");
     TempDir second;
     const pid_t again = StartCopy(second, "NO");
     ExpectAskedAndLeft(second, again, "NO");
@@ -281,70 +282,41 @@ TEST_F(GuardKept, ARemovalOfTheFolderAboveTheGuardFinishesAndTheNextStartAsks) {
   EXPECT_EQ(Close(running), 0);
 }
 
-// A folder in `base` that a removal reaches after the guard's, as the file
-// system lists them (by hash on disk, newest first in memory): one made
-// before the guard's, else one made under a new name; empty when none comes.
-fs::path AFolderListedAfterTheGuards(const fs::path& base) {
-  for (int made = 0; made < 100; ++made) {
-    bool guardsSeen = false;
-    for (const auto& entry : fs::directory_iterator(base)) {
-      if (guardsSeen) return entry.path();
-      guardsSeen = entry.path().filename() == "zandrel";
-    }
-    fs::create_directory(base / ("browser-" + std::to_string(made)));
-  }
-  return {};
-}
-
-// A browser's cache as a user's ~/.cache holds one: a hundred thousand
-// small files in folders five deep.
-void FillAsABrowsersCache(const fs::path& folder) {
-  constexpr int kFolders = 100, kFilesEach = 1000;
-  for (int each = 0; each < kFolders; ++each) {
-    const fs::path entries = folder / "x.default" / "cache2" / "entries" / std::to_string(each);
-    fs::create_directories(entries);
-    for (int file = 0; file < kFilesEach; ++file) std::ofstream(entries / std::to_string(file)) << "cached";
-  }
-}
-
-// The folder above the guard's removed while a copy plays, a program
-// holding it open and idle: whole, with a browser's cache there that the
-// removal reaches after the guard's folder and spends seconds in, where the
-// folder above sees no change; or its contents only, the guard's folder
-// last. The removal is let finish, and a start two seconds after is asked.
-TEST_F(GuardKept, ARemovalThatSpendsAWhileDeepBelowTheFolderAboveFinishesAndTheNextStartAsks) {
-  const fs::path base = runtime / "cache";
+// Another program at work beside the guard's folder for as long as the
+// test lasts: it renames an entry there twice a second, and writes twice a
+// second in a folder below it that it holds open. The guard removed (rm -rf,
+// find -delete) is made again all the same, within a few seconds, the log
+// saying when it was held off and when it was whole again, and the next
+// start is asked.
+TEST_F(GuardKept, AGuardRemovedBesideABusyProgramIsMadeAgainWithinSeconds) {
+  const fs::path base = runtime / "state";
   env["ZANDREL_RUNTIME_DIR"] = base.string();
+  fs::create_directories(base / "browser" / "entries");
+  std::ofstream(runtime / "busy.sh") << "cd '" << base.string() << "' && exec 3<browser/entries && touch a\n"
+                                     << "while :; do mv a b; echo x >> browser/entries/log; sleep 0.5;"
+                                     << " mv b a; echo y >> browser/entries/log; sleep 0.5; done\n";
+  m_started.push_back(testsupport::StartProgram("/bin/sh", (runtime / "busy.sh").string(), runtime.Path(), {}));
   const struct {
     const char* what;
-    std::string removed;
-    bool browsersCache;
-  } cases[] = {{"the folder whole", "'" + base.string() + "'", true},
-               {"its contents", "'" + base.string() + "'/*", false}};
+    const char* removal;
+  } cases[] = {{"rm -rf", "rm -rf '%s'"}, {"find -delete", "find '%s' -delete"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::create_directories(base / "browser-old");
     TempDir first, second;
     const pid_t running = StartCopy(first);
     ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
-    std::ofstream(runtime / "holds-it-open.sh") << "exec 3<'" << base.string() << "'\nexec sleep 120\n";
-    const pid_t idle =
-        testsupport::StartProgram("/bin/sh", (runtime / "holds-it-open.sh").string(), runtime.Path(), {});
-    m_started.push_back(idle);
-    if (c.browsersCache) {
-      const fs::path browser = AFolderListedAfterTheGuards(base);
-      ASSERT_FALSE(browser.empty());
-      FillAsABrowsersCache(browser);
-    }
-    EXPECT_EQ(std::system(("rm -rf " + c.removed + " 2>&1").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    char removal[512];
+    std::snprintf(removal, sizeof removal, c.removal, GuardFolder(base).c_str());
+    EXPECT_EQ(std::system(removal), 0);
+    ASSERT_TRUE(MadeWholeAgain(base, running)) << first.Read("Report_Game.txt");
     const pid_t again = StartCopy(second, "NO");
     ExpectAskedAndLeft(second, again, "NO");
     EXPECT_TRUE(Plays(first)) << "the running copy was ended";
     EXPECT_EQ(Close(running), 0);
-    kill(idle, SIGKILL);
-    waitpid(idle, nullptr, 0);
-    fs::remove_all(base);
+    const std::string report = first.Read("Report_Game.txt");
+    const size_t heldOff = report.find("was found taken away or changed while this copy played");
+    EXPECT_NE(heldOff, std::string::npos) << report;
+    EXPECT_NE(report.find("the single-instance guard is whole again", heldOff), std::string::npos) << report;
   }
 }
 
@@ -624,7 +596,7 @@ TEST_F(SessionsComeAndGo, AStartAfterALoginOrTheLastLogoutFindsTheCopy) {
 // then make folders 0775). The copies run as that user in a mount namespace
 // of the test's, where the password and group databases name the user and
 // its home is the test's: the guard is where a person's start puts it,
-// .cache in that home.
+// .local/state in that home.
 class UsersOwnGroup : public GuardKept {
  protected:
   static constexpr const char* kUser = "zandrel-player";
@@ -664,6 +636,7 @@ class UsersOwnGroup : public GuardKept {
   }
 
   fs::path Home() const { return m_top / "home"; }
+  fs::path State() const { return Home() / ".local" / "state"; }
   fs::path Cache() const { return Home() / ".cache"; }
   void Own(const fs::path& path) const {
     const std::string id = std::to_string(m_id);
@@ -673,12 +646,14 @@ class UsersOwnGroup : public GuardKept {
   void ListInTheGroup(const std::string& members) {
     std::ofstream(m_databases / "group") << m_groups << kUser << ":x:" << m_id << ":" << members << "\n";
   }
-  // ~/.cache made anew with `mode`, the user's when told.
-  void MakeCache(mode_t mode, bool theUsers) {
-    fs::remove_all(Cache());
-    ASSERT_EQ(mkdir(Cache().c_str(), mode), 0);
-    chmod(Cache().c_str(), mode);
-    if (theUsers) Own(Cache());
+  // ~/.local/state made anew with `mode`, the user's when told (~/.local the user's, 0700).
+  void MakeState(mode_t mode, bool theUsers) {
+    fs::remove_all(Home() / ".local");
+    ASSERT_EQ(mkdir((Home() / ".local").c_str(), 0700), 0);
+    Own(Home() / ".local");
+    ASSERT_EQ(mkdir(State().c_str(), mode), 0);
+    chmod(State().c_str(), mode);
+    if (theUsers) Own(State());
   }
 
   uid_t m_id = 0;
@@ -689,15 +664,15 @@ class UsersOwnGroup : public GuardKept {
   std::optional<MountNamespaceOfItsOwn> m_namespace;
 };
 
-// ~/.cache, or apart the home, that only the user's private group may
+// ~/.local/state, or apart the home, that only the user's private group may
 // write besides the user: the guard holds, and the second start is asked.
 TEST_F(UsersOwnGroup, AFolderOnlyTheUsersPrivateGroupMayWriteKeepsTheGuard) {
   for (const bool home : {false, true}) {
-    SCOPED_TRACE(home ? "the home 0775, ~/.cache not yet made" : "~/.cache 0775");
+    SCOPED_TRACE(home ? "the home 0775, ~/.local not yet made" : "~/.local/state 0775");
     if (home)
-      fs::remove_all(Cache());
+      fs::remove_all(Home() / ".local");
     else
-      MakeCache(0775, true);
+      MakeState(0775, true);
     chmod(Home().c_str(), home ? 0775 : 0700);
     TempDir first, second;
     const pid_t running = StartCopy(first, "", m_asTheUser);
@@ -709,16 +684,16 @@ TEST_F(UsersOwnGroup, AFolderOnlyTheUsersPrivateGroupMayWriteKeepsTheGuard) {
     const std::string report = first.Read("Report_Game.txt");
     EXPECT_EQ(report.find("this start is not guarded"), std::string::npos) << report;
     struct stat made {};
-    ASSERT_EQ(stat((Cache() / "zandrel").c_str(), &made), 0);
-    EXPECT_EQ(made.st_mode & 0777, 0700u);
-    if (home) {
-      ASSERT_EQ(stat(Cache().c_str(), &made), 0);
-      EXPECT_EQ(made.st_mode & 0777, 0700u);
+    std::vector<fs::path> madeByTheStart{State() / "zandrel"};
+    if (home) madeByTheStart.insert(madeByTheStart.end(), {State(), Home() / ".local"});
+    for (const fs::path& folder : madeByTheStart) {
+      ASSERT_EQ(stat(folder.c_str(), &made), 0) << folder;
+      EXPECT_EQ(made.st_mode & 0777, 0700u) << folder;
     }
   }
 }
 
-// ~/.cache that another member of the user's group may write, or root's
+// ~/.local/state that another member of the user's group may write, or root's
 // folder the user cannot make the guard's folder in: the start plays
 // unguarded and its log says so, and why.
 TEST_F(UsersOwnGroup, AFolderOthersMayWriteOrTheUserCannotWriteInIsSaid) {
@@ -729,15 +704,15 @@ TEST_F(UsersOwnGroup, AFolderOthersMayWriteOrTheUserCannotWriteInIsSaid) {
     mode_t mode;
     std::string why;
   } cases[] = {
-      {"~/.cache 0775, its group with another member", "nobody", true, 0775,
-       Cache().string() + ": writable by group " + kUser + ", which has other members"},
-      {"~/.cache root's 0755", "", false, 0755,
-       (Cache() / "zandrel").string() + ": cannot be made: " + Cache().string() + " is root's"},
+      {"~/.local/state 0775, its group with another member", "nobody", true, 0775,
+       State().string() + ": writable by group " + kUser + ", which has other members"},
+      {"~/.local/state root's 0755", "", false, 0755,
+       (State() / "zandrel").string() + ": cannot be made: " + State().string() + " is root's"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ListInTheGroup(c.members);
-    MakeCache(c.mode, c.theUsers);
+    MakeState(c.mode, c.theUsers);
     TempDir folder;
     const pid_t copy = StartCopy(folder, "", m_asTheUser);
     ASSERT_TRUE(Plays(folder, 3)) << folder.Read("Report_Game.txt");
@@ -745,6 +720,34 @@ TEST_F(UsersOwnGroup, AFolderOthersMayWriteOrTheUserCannotWriteInIsSaid) {
     const std::string report = folder.Read("Report_Game.txt");
     EXPECT_NE(report.find("this start is not guarded"), std::string::npos) << report;
     EXPECT_NE(report.find(c.why), std::string::npos) << report;
+  }
+}
+
+// The user clears ~/.cache while a copy plays, whole or its contents, as
+// cleaners and people do: the guard is elsewhere, untouched (the copy holds
+// the same lock and says nothing), and a start at once after is asked.
+TEST_F(UsersOwnGroup, ClearingTheCacheLeavesTheGuardAlone) {
+  for (const char* removed : {"", "/*"}) {
+    SCOPED_TRACE(std::string("rm -rf ~/.cache") + removed);
+    fs::create_directories(Cache() / "browser" / "entries");
+    for (int file = 0; file < 100; ++file) std::ofstream(Cache() / "browser" / "entries" / std::to_string(file)) << "x";
+    Own(Cache());
+    TempDir first, second;
+    const pid_t running = StartCopy(first, "", m_asTheUser);
+    ASSERT_TRUE(Plays(first)) << first.Read("Report_Game.txt");
+    ASSERT_EQ(GuardHolder(State()), running);
+    struct stat before {};
+    ASSERT_EQ(stat((GuardFolder(State()) / "lock").c_str(), &before), 0);
+    EXPECT_EQ(std::system(("rm -rf '" + Cache().string() + "'" + removed).c_str()), 0);
+    const pid_t again = StartCopy(second, "NO", m_asTheUser);
+    ExpectAskedAndLeft(second, again, "NO");
+    struct stat after {};
+    ASSERT_EQ(stat((GuardFolder(State()) / "lock").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(GuardHolder(State()), running);
+    EXPECT_EQ(Close(running), 0);
+    const std::string report = first.Read("Report_Game.txt");
+    EXPECT_EQ(report.find("single-instance guard"), std::string::npos) << report;
   }
 }
 

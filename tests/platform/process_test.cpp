@@ -36,7 +36,7 @@
 #include "platform/process/CopyGuard.h"
 #include "platform/process/EditorLink.h"
 #include "platform/process/HeapTuning.h"
-#include "platform/process/HeldFolders.h"
+#include "platform/process/RemakeRule.h"
 #include "platform/process/RuntimeFolder.h"
 #include "support/AnotherUser.h"
 #include "support/ChildProcess.h"
@@ -199,84 +199,57 @@ TEST(CopyGuardTest, ASecondStartFindsTheCopyUntilItEnds) {
   EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGKILL);
 }
 
-// The inodes of the folders listed.
-std::vector<ino_t> Inodes(const std::vector<platform::HeldFolder>& folders) {
-  std::vector<ino_t> inodes;
-  for (const auto& folder : folders) inodes.push_back(folder.inode);
-  std::sort(inodes.begin(), inodes.end());
-  return inodes;
-}
-
-ino_t InodeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_ino;
-}
-
-// Another process holding folders open: those at or below the top are
-// found, as they stand (a change in one shows), and nothing else: a folder
-// beside it whose name begins alike, a file below it, what this process
-// holds itself.
-TEST(HeldFoldersTest, TheFoldersAnotherProcessHoldsOpenAtOrBelowTheTopAreFoundAsTheyStand) {
-  testsupport::TempDir dir;
-  const std::filesystem::path top = dir / "cache", deep = top / "browser" / "entries", beside = dir / "cache-other",
-                              file = top / "file";
-  std::filesystem::create_directories(deep);
-  std::filesystem::create_directories(beside);
-  std::ofstream(file) << "cached";
-  const int own = open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  EXPECT_TRUE(platform::FoldersHeldOpenBelow(top).empty());
-  int ready[2], finish[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(finish), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    close(own);
-    for (const char* folder : {top.c_str(), deep.c_str(), beside.c_str()}) open(folder, O_RDONLY | O_DIRECTORY);
-    open(file.c_str(), O_RDONLY);
-    char byte = 0;
-    if (write(ready[1], &byte, 1) == 1 && read(finish[0], &byte, 1) >= 0) _exit(0);
-    _exit(1);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  const auto held = platform::FoldersHeldOpenBelow(top);
-  EXPECT_EQ(Inodes(held), Inodes({{0, InodeOf(top)}, {0, InodeOf(deep)}}));
-  EXPECT_EQ(platform::FoldersHeldOpenBelow(top), held);
-  // Past the file system's clock granularity, a removal's unlink in a held folder shows.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::filesystem::remove(file);
-  EXPECT_NE(platform::FoldersHeldOpenBelow(top), held);
-  EXPECT_EQ(write(finish[1], &byte, 1), 1);
-  int status = 0;
-  waitpid(holder, &status, 0);
-  EXPECT_TRUE(platform::FoldersHeldOpenBelow(top).empty());
-  for (const int fd : {own, ready[0], ready[1], finish[0], finish[1]}) close(fd);
-}
-
-// A folder changed a moment ago counts as changed within a second; one
-// changed long ago, or dated an hour ahead (the clock set back since), not.
-TEST(HeldFoldersTest, OnlyAFolderChangedWithinTheSpanOfNowCountsAsChangedLately) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const auto changedAt = [&now](time_t seconds) {
-    return platform::HeldFolder{0, 0, {now.tv_sec + seconds, now.tv_nsec}};
-  };
-  const std::chrono::seconds span(1);
-  EXPECT_TRUE(platform::ChangedWithin(changedAt(0), span));
-  EXPECT_FALSE(platform::ChangedWithin(changedAt(-5), span));
-  EXPECT_FALSE(platform::ChangedWithin(changedAt(3600), span));
-}
-
 // The guard's folder: the harness's runtime folder where it names one; else
-// .cache in the home the password database gives, whatever exists under
+// .local/state in the home the password database gives, whatever exists under
 // /run/user at the moment of the start.
-TEST(CopyGuardTest, TheBaseIsTheHarnessFolderElseTheCacheInTheUsersHome) {
+TEST(CopyGuardTest, TheBaseIsTheHarnessFolderElseTheStateFolderInTheUsersHome) {
   EXPECT_EQ(CopyGuard::BaseFor(1000, "/tmp/apart"), "/tmp/apart");
   const uid_t nobody = 65534;
   if (const passwd* entry = getpwuid(nobody)) {
-    EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), std::filesystem::path(entry->pw_dir) / ".cache");
+    EXPECT_EQ(CopyGuard::BaseFor(nobody, ""), std::filesystem::path(entry->pw_dir) / ".local" / "state");
   }
+}
+
+// A guard found broken is made again a second after the last change heard
+// in its folders (at least a second after the finding), never later than
+// three seconds after the finding however busy the folders, and a second
+// after a remaking that failed.
+TEST(RemakeRuleTest, TheGuardIsMadeAgainAfterASecondOfQuietAndThreeSecondsAtMost) {
+  using std::chrono::milliseconds;
+  const platform::RemakeRule::Time t0{std::chrono::hours(1)};
+  const struct {
+    const char* what;
+    std::vector<int> heardMs;  // changes heard, from the finding at t0
+    int failedMs;              // a remaking that failed, -1 for none
+    int remakeMs;
+  } cases[] = {
+      {"nothing heard after the finding", {}, -1, 1000},
+      {"a change heard before the finding", {-500}, -1, 1000},
+      {"a removal finishing 400 ms after", {100, 250, 400}, -1, 1400},
+      {"changes twice a second for ever", {500, 1000, 1500, 2000, 2500, 3000, 3500}, -1, 3000},
+      {"a change at 2.5 s", {2500}, -1, 3000},
+      {"a remaking failed at 3 s", {}, 3000, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::RemakeRule rule;
+    for (const int heard : c.heardMs)
+      if (heard < 0) rule.Heard(t0 + milliseconds(heard));
+    EXPECT_FALSE(rule.Broken());
+    rule.FoundBroken(t0);
+    rule.FoundBroken(t0 + milliseconds(700));  // found again: still broken since t0
+    for (const int heard : c.heardMs)
+      if (heard >= 0) rule.Heard(t0 + milliseconds(heard));
+    if (c.failedMs >= 0) rule.Failed(t0 + milliseconds(c.failedMs));
+    ASSERT_TRUE(rule.Broken());
+    EXPECT_EQ(rule.RemakeAt(), t0 + milliseconds(c.remakeMs));
+  }
+  platform::RemakeRule rule;
+  rule.FoundBroken(t0);
+  rule.Whole();
+  EXPECT_FALSE(rule.Broken());
+  rule.FoundBroken(t0 + std::chrono::seconds(10));
+  EXPECT_EQ(rule.RemakeAt(), t0 + std::chrono::seconds(11)) << "a new breakage counts from its own finding";
 }
 
 // The way to a folder, walked from /: refused where anyone but root and the
@@ -460,6 +433,66 @@ TEST(CopyGuardTest, TheRunningCopyIsAskedToCloseBeforeItIsEndedOutright) {
       EXPECT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), closes ? SIGTERM : SIGKILL);
     }
+}
+
+// The process the kernel names as holder of the lock at `lock`; 0 for none.
+pid_t LockHolder(const std::filesystem::path& lock) {
+  const int fd = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  flock probe{};
+  probe.l_type = F_WRLCK;
+  const bool held = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  if (fd >= 0) close(fd);
+  return held ? probe.l_pid : 0;
+}
+
+// The guard in `base` taken away, then made again by the copy `pid`, its
+// socket listening; false when that does not come within a minute.
+bool TakenAwayAndMadeAgain(const std::filesystem::path& base, pid_t pid) {
+  std::filesystem::remove_all(base / "zandrel");
+  for (int waited = 0; waited < 60000; waited += 20) {
+    if (LockHolder(base / "zandrel" / "lock") == pid && std::filesystem::is_socket(base / "zandrel" / "socket"))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The copy makes its guard again while a second start's question is open:
+// the start's Yes acts on the guard as it now stands, never on the lock file
+// taken away (free now, it would let both play): the copy is found there and
+// asked through its new socket, and closes.
+TEST(CopyGuardTest, AYesActsOnTheGuardAsItStandsAfterItWasMadeAgain) {
+  testsupport::TempDir base;
+  const Copy copy = StartCopy(base.Path(), OnClose::Closes);
+  ASSERT_GT(copy.pid, 0);
+  CopyGuard second(base.Path(), nullptr);
+  ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+  ASSERT_TRUE(TakenAwayAndMadeAgain(base.Path(), copy.pid));
+  EXPECT_EQ(second.TryHold(), Claim::ByCopy) << "the lock file taken away was taken";
+  EXPECT_EQ(second.RunningCopy().pid, copy.pid);
+  EXPECT_EQ(second.EndRunningCopy({.closeMs = 30000, .killMs = 30000}, nullptr), CopyEnding::Closed);
+  EXPECT_TRUE(second.Asked()) << second.AskRefusal();
+  EXPECT_TRUE(copy.AskedToClose());
+  EXPECT_EQ(second.TryHold(), Claim::Held);
+  EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGTERM);
+}
+
+// The copy, asked and not closing, makes its guard again while the start
+// waits for it: the lock file it let go of then is not taken for its close;
+// it is waited for on the lock it holds now, and ended outright.
+TEST(CopyGuardTest, ACopyMakingItsGuardAgainDuringTheWaitIsNotTakenForClosed) {
+  testsupport::TempDir base;
+  const Copy copy = StartCopy(base.Path(), OnClose::Ignores);
+  ASSERT_GT(copy.pid, 0);
+  CopyGuard second(base.Path(), nullptr);
+  ASSERT_EQ(second.TryHold(), Claim::ByCopy);
+  auto ending = std::async(std::launch::async,
+                           [&second] { return second.EndRunningCopy({.closeMs = 8000, .killMs = 30000}, nullptr); });
+  ASSERT_TRUE(copy.AskedToClose());
+  EXPECT_TRUE(TakenAwayAndMadeAgain(base.Path(), copy.pid));
+  EXPECT_EQ(ending.get(), CopyEnding::EndedOutright);
+  EXPECT_EQ(second.TryHold(), Claim::Held);
+  EXPECT_EQ(WTERMSIG(copy.EndStatus()), SIGKILL);
 }
 
 // A start in a PID namespace of its own, where the copy has no id: the copy

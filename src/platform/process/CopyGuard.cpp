@@ -26,7 +26,7 @@
 #include "platform/Descriptors.h"
 #include "platform/Diagnostics.h"
 #include "platform/Trace.h"
-#include "platform/process/HeldFolders.h"
+#include "platform/process/RemakeRule.h"
 #include "platform/process/RuntimeFolder.h"
 
 namespace platform {
@@ -196,15 +196,13 @@ bool InAUserNamespaceOfItsOwn() {
 
 // The copy's side kept whole while it plays: the socket a start asks
 // through, and watches on the guard's folder and the folder above it. Each
-// second, and after each change there, the way is looked at without making
-// anything; what was taken away (the folder, the lock file, the socket) is
-// made again only once both folders have stood still for kQuiet, along the
-// way as it then leads, so that a removal or a move of the folders above
-// finishes first: a removal at work deep below the folder above, which the
-// watches do not see, shows in the folders its process holds open there.
-// Every descriptor of the held lock file stays open: a record lock is its
-// process's on the file, and closing any descriptor of the file would let
-// it go. After its start, only the serving thread uses it.
+// second, and soon after each change there, the way is looked at without
+// making anything; what was found taken away (the folder, the lock file, the
+// socket) is made again along the way as it then leads, when the remaking
+// rule says: a removal or a move is let finish first. Every descriptor of
+// the held lock file stays open: a record lock is its process's on the
+// file, and closing any descriptor of the file would let it go. After its
+// start, only the serving thread uses it.
 class CopyGuard::Keeper {
  public:
   struct Held {
@@ -236,33 +234,25 @@ class CopyGuard::Keeper {
   int Listening() const { return m_listening; }
   int Watched() const { return m_watch; }
 
-  // The serving thread's turn: changes heard, and a look or a repair when due.
+  // The serving thread's turn: changes heard, and a look or a remaking when due.
   KeeperTurn Turn() {
     const auto now = Clock::now();
     if (ReadChanges()) {
-      m_stillSince = now;
-      m_changeHeard = true;
-      m_lookDue = now + kQuiet;
+      m_rule.Heard(now);
+      // A burst of changes costs one look.
+      if (!m_rule.Broken()) m_lookDue = std::min(m_lookDue, std::max(now, m_lastLook + kLookSpacing));
     }
-    if (now < m_lookDue) return {m_listening, Until(m_lookDue)};
+    const auto due = m_rule.Broken() ? m_rule.RemakeAt() : m_lookDue;
+    if (now < due) return {m_listening, Until(due)};
+    m_lastLook = now;
     m_lookDue = now + kLookEvery;
-    const bool whole = Look();
-    // Work below the folder above, or a change nothing was heard of in the
-    // last second: the quiet counts from now.
-    if (!whole && (WorkGoesOnBelow() || (!m_broken && !m_changeHeard))) m_stillSince = now;
-    m_broken = !whole;
-    m_changeHeard = false;
-    if (whole) {
+    if (m_rule.Broken())
+      Remake(now);
+    else if (Look())
       m_said.clear();
-      m_heldBelow.reset();
-    } else if (now - m_stillSince < kQuiet) {
-      m_lookDue = m_stillSince + kQuiet;
-    } else {
-      std::string why;
-      if (!Repair(&why))
-        Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
-    }
-    return {m_listening, Until(m_lookDue)};
+    else
+      HoldOff(now);
+    return {m_listening, Until(m_rule.Broken() ? m_rule.RemakeAt() : m_lookDue)};
   }
 
   // What the serving thread is doing in the file system now; empty when nothing. Any thread.
@@ -272,8 +262,8 @@ class CopyGuard::Keeper {
   }
 
  private:
-  static constexpr auto kQuiet = std::chrono::seconds(1);
   static constexpr auto kLookEvery = std::chrono::seconds(1);
+  static constexpr auto kLookSpacing = std::chrono::milliseconds(100);
 
   static std::chrono::milliseconds Until(Clock::time_point due) {
     return std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
@@ -312,17 +302,23 @@ class CopyGuard::Keeper {
     return whole;
   }
 
-  // Whether another process works below the folder above the guard's: a
-  // folder it holds open there changed within kQuiet, or those it holds
-  // there are others, or changed, since the last look. One that holds a
-  // folder open and does nothing there holds nothing up.
-  bool WorkGoesOnBelow() {
-    std::vector<HeldFolder> held = FoldersHeldOpenBelow(m_folderPath.parent_path());
-    const bool changed =
-        std::any_of(held.begin(), held.end(), [](const HeldFolder& folder) { return ChangedWithin(folder, kQuiet); }) ||
-        (m_heldBelow && !held.empty() && held != *m_heldBelow);
-    m_heldBelow = std::move(held);
-    return changed;
+  void HoldOff(Clock::time_point now) {
+    m_rule.FoundBroken(now);
+    Tell("the single-instance guard " + (m_base / kFolder).string() +
+         " was found taken away or changed while this copy played: it is made again once its folders have stood "
+         "still for a second, within " +
+         std::to_string(RemakeRule::kLongestWait.count()) + " s; a start meanwhile does not find this copy");
+  }
+
+  void Remake(Clock::time_point now) {
+    std::string why;
+    if (!Repair(&why)) {
+      m_rule.Failed(now);
+      Tell("the single-instance guard cannot be kept (" + why + "): a start meanwhile may not find this copy");
+      return;
+    }
+    m_rule.Whole();
+    Tell("the single-instance guard is whole again: a start from now on finds this copy");
   }
 
   // The guard made whole again along the way as it now leads.
@@ -355,7 +351,11 @@ class CopyGuard::Keeper {
   // The lock file at its name is the one held, locked by this process;
   // else what is there is locked anew, or moved aside when it is no file.
   bool KeepLock(std::string* why) {
-    const int there = openat(m_folder, kLockFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int there = openat(m_folder, kLockFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (there < 0 && PutBackTheHeldLock()) {
+      Tell("the single-instance guard's lock was found moved away while this copy played: it is put back at its name");
+      there = openat(m_folder, kLockFile, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (there >= 0 && IsTheSameFile(there, m_lock)) {
       close(there);
       if (HoldsItsLock(m_lock)) return true;
@@ -386,6 +386,16 @@ class CopyGuard::Keeper {
     close(m_lock);
     m_lock = fresh;
     return true;
+  }
+
+  // The held lock file, moved away but not removed (a backup tool renaming
+  // it away and back), linked again at the lock's name: the lock stays held,
+  // and the tool's rename back finds the same file there.
+  bool PutBackTheHeldLock() {
+    struct stat held {};
+    const std::string open = "/proc/self/fd/" + std::to_string(m_lock);
+    return fstat(m_lock, &held) == 0 && held.st_nlink > 0 &&
+           linkat(AT_FDCWD, open.c_str(), m_folder, kLockFile, AT_SYMLINK_FOLLOW) == 0;
   }
 
   bool KeepSocket() {
@@ -448,13 +458,10 @@ class CopyGuard::Keeper {
   int m_baseWatch = -1;
   int m_folderWatch = -1;
   int m_listening = -1;
-  int m_socketFile = -1;                          // the socket bound, as a file: to know it is still there
-  Clock::time_point m_stillSince = Clock::now();  // nothing known to have changed since
+  int m_socketFile = -1;  // the socket bound, as a file: to know it is still there
+  Clock::time_point m_lastLook = Clock::now();
   Clock::time_point m_lookDue = Clock::now() + kLookEvery;
-  bool m_changeHeard = false;  // since the last look
-  bool m_broken = false;       // at the last look
-  // Held open by other processes, at the last look since the guard was found broken.
-  std::optional<std::vector<HeldFolder>> m_heldBelow;
+  RemakeRule m_rule;
   std::string m_said;
   // Published to the thread that lets the guard go.
   mutable std::mutex m_stepMutex;
@@ -479,7 +486,7 @@ CopyGuard::~CopyGuard() {
 std::filesystem::path CopyGuard::BaseFor(uid_t user, const std::string& apart) {
   if (!apart.empty()) return apart;
   const std::string home = HomeOf(user);
-  return home.empty() ? std::filesystem::path() : std::filesystem::path(home) / ".cache";
+  return home.empty() ? std::filesystem::path() : std::filesystem::path(home) / ".local" / "state";
 }
 
 const CopyGuard::Copy* CopyGuard::FoundCopy() { return found ? &found->m_copy : nullptr; }
@@ -491,6 +498,10 @@ std::string CopyGuard::OwnMark() { return ownMark; }
 CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
   if (m_held) return Claim::Held;
   Forget();
+  // Walked anew each time: the guard may have been taken away and made again
+  // since the last try (while the double-start question was open).
+  CloseIfOpen(m_lock);
+  CloseIfOpen(m_folder);
   errno = 0;  // OpenLock leaves here the error that refused the guard, none where a rule did
   if (!OpenLock(why)) {
     if (OutOfDescriptors(errno)) return Claim::OutOfDescriptors;
@@ -519,19 +530,16 @@ CopyGuard::Claim CopyGuard::TryHold(std::string* why) {
 }
 
 bool CopyGuard::OpenLock(std::string* why) {
-  if (m_lock >= 0) return true;
   if (m_base.empty()) {
     if (why) *why = "the user has no home folder";
     return false;
   }
-  if (m_folder < 0) {
-    const WalkedFolder base = m_walk(m_base, why, Missing::Make);
-    if (base.fd < 0) return false;
-    m_folder = OpenPrivateFolderIn(base, kFolder, why);
-    m_folderPath = base.path / kFolder;
-    close(base.fd);
-    if (m_folder < 0) return false;
-  }
+  const WalkedFolder base = m_walk(m_base, why, Missing::Make);
+  if (base.fd < 0) return false;
+  m_folder = OpenPrivateFolderIn(base, kFolder, why);
+  m_folderPath = base.path / kFolder;
+  close(base.fd);
+  if (m_folder < 0) return false;
   m_lock = openat(m_folder, kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   struct stat info {};
   if (m_lock >= 0 && fstat(m_lock, &info) == 0 && S_ISREG(info.st_mode)) return true;
@@ -585,13 +593,41 @@ bool CopyGuard::AskToClose() {
 
 void CopyGuard::EndAsk() { CloseIfOpen(m_ask); }
 
-// The copy asked about no longer holds the lock: it is free, or another
-// process the kernel names holds it.
-bool CopyGuard::LetGo() const {
-  const Holding holder = HolderOf(m_lock);
+// The copy asked about no longer holds the lock: it ended, or the lock at
+// the guard's name is free or held by another process the kernel names. The
+// copy may have made its guard again meanwhile (taken away while it played):
+// the lock file that then stands at the guard's name is the one judged.
+bool CopyGuard::LetGo() {
+  if (m_copy.pid != 0 && ProcessEnded(m_copy.process)) return true;
+  return LetGoOf(m_lock) && (!FollowTheGuard() || LetGoOf(m_lock));
+}
+
+bool CopyGuard::LetGoOf(int lockFile) const {
+  const Holding holder = HolderOf(lockFile);
   if (!holder.held) return true;
-  if (m_copy.pid == 0) return holder.pid != 0;
-  return ProcessEnded(m_copy.process) || holder.pid != m_copy.pid;
+  return m_copy.pid == 0 ? holder.pid != 0 : holder.pid != m_copy.pid;
+}
+
+// Whether another lock file than the one open now stands at the guard's
+// name; it is then the one open, with its folder. Makes nothing.
+bool CopyGuard::FollowTheGuard() {
+  const WalkedFolder base = m_walk(m_base, nullptr, Missing::Refuse);
+  if (base.fd < 0) return false;
+  const int folder = openat(base.fd, kFolder, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  close(base.fd);
+  const int there = folder >= 0 ? openat(folder, kLockFile, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+  const int lock = there >= 0 && !IsTheSameFile(there, m_lock) ? OpenToLock(there) : -1;
+  if (there >= 0) close(there);
+  if (lock < 0) {
+    if (folder >= 0) close(folder);
+    return false;
+  }
+  CloseIfOpen(m_lock);
+  CloseIfOpen(m_folder);
+  m_lock = lock;
+  m_folder = folder;
+  m_folderPath = base.path / kFolder;
+  return true;
 }
 
 CopyEnding CopyGuard::EndRunningCopy(const CopyEndingWaits& waits, const StopAsked& stop) {
@@ -635,9 +671,13 @@ CopyEnding CopyGuard::EndRunningCopy(const CopyEndingWaits& waits, const StopAsk
 }
 
 void CopyGuard::Release() {
-  if (m_server && !m_server->EndWithin(std::chrono::milliseconds(kLetGoMs)))
-    Diagnostic("the single-instance guard could not be let go in order: its keeper is held in the file system (" +
-               m_keeper->Step() + ") and is left to it; the guard goes as the process ends");
+  if (m_server && !m_server->EndWithin(std::chrono::milliseconds(kLetGoMs))) {
+    const std::string step = m_keeper->Step();
+    Diagnostic("the single-instance guard could not be let go in order: its keeper " +
+               (step.empty() ? "did not end within " + std::to_string(kLetGoMs) + " ms"
+                             : "is held in the file system (" + step + ")") +
+               " and is left to it; the guard goes as the process ends");
+  }
   // A keeper left running keeps what it holds, the lock among it.
   m_server.reset();
   m_keeper.reset();

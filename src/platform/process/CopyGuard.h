@@ -7,8 +7,8 @@
 // kernel's, gone with the process, held still by a stopped or traced one.
 // The copy also listens on a socket there, through which another start's
 // Yes asks it to close, writes there the mark it puts on its game window,
-// and makes all of it again if it is taken away while it plays, once the
-// folders above have stood still for a second: a removal is let finish.
+// and makes all of it again if it is taken away while it plays: a second
+// after the last change in its folders, a few seconds at most.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -83,8 +83,9 @@ class CopyGuard {
   void Release();
 
   // Where the guard's folder is made: the runtime folder the test harness
-  // names (`apart`); else .cache in the user's home as the password
-  // database gives it, whatever the environment or the session says.
+  // names (`apart`); else .local/state in the user's home as the password
+  // database gives it, whatever the environment or the session says: where
+  // a program keeps its state, which no cache cleaner wipes.
   static std::filesystem::path BaseFor(uid_t user, const std::string& apart);
 
  private:
@@ -94,7 +95,9 @@ class CopyGuard {
   bool FindCopy();
   bool AskToClose();
   void EndAsk();
-  bool LetGo() const;
+  bool LetGo();
+  bool LetGoOf(int lockFile) const;
+  bool FollowTheGuard();
   void Forget();
 
   // Every field is the thread's that calls TryHold and Release (the main
