@@ -103,8 +103,26 @@ void ClientAreaPlace::FixAt(ClientSize size) {
   m_sizing.fixed = size;
 }
 
+// A move told just before the window was hidden may not have been followed:
+// a window that is not shown is not watched.
 void ClientAreaPlace::SettlePlace() {
-  if (const auto x = XWindowOf(m_window)) m_judge.Read(SizingOf(*x));
+  const auto x = XWindowOf(m_window);
+  if (!x) return;
+  const WindowSizing sizing = SizingOf(*x);
+  if (const auto corner = HiddenInItsFrame(*x))
+    m_judge.Seen(corner, sizing, NextRequest(x->display) - 1, PlaceJudge::Clock::now());
+  m_judge.Read(sizing);
+}
+
+// A window the window manager hides in the frame it stood in (another
+// workspace, shaded) keeps its place there: the client area's corner.
+std::optional<ScreenPoint> ClientAreaPlace::HiddenInItsFrame(const XWindowHandles& x) const {
+  if (m_move || m_frameToLookFor || !m_settledFrame || (MapState(x) == IsViewable && !Shaded(x))) return std::nullopt;
+  const unsigned long topLevel = TopLevelOf(x.display, x.window);
+  if (topLevel != m_settledTopLevel || topLevel == x.window) return std::nullopt;
+  const auto borders = MeasureFrameBorders(x, topLevel);
+  if (!borders || !borders->PlaceTheClientAlike(m_settledFrame->measured)) return std::nullopt;
+  return CornerOnScreen(x);
 }
 
 void ClientAreaPlace::ReadMapState() {
@@ -124,7 +142,7 @@ void ClientAreaPlace::ReadMapStateOnceCaughtUp() {
   if (StructureEventsQueued(*x)) return;
   m_mapStateDue = false;
   m_mapped = mapped;
-  m_minimised = Iconic(*x);
+  m_minimised = HeldMinimised(*x);
 }
 
 WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_sizing : StateOffX().sizing; }
@@ -132,6 +150,11 @@ WindowSizing ClientAreaPlace::Sizing() const { return XWindowOf(m_window) ? m_si
 bool ClientAreaPlace::Mapped() const { return XWindowOf(m_window) ? m_mapped : StateOffX().mapped; }
 
 bool ClientAreaPlace::Minimised() const { return XWindowOf(m_window) ? m_minimised : StateOffX().minimised; }
+
+bool ClientAreaPlace::MinimisedNow() const {
+  const auto x = XWindowOf(m_window);
+  return x ? HeldMinimised(*x) : StateOffX().minimised;
+}
 
 WindowState ClientAreaPlace::State() const {
   if (!XWindowOf(m_window)) return StateOffX();
@@ -185,9 +208,11 @@ bool MayMoveOrSize(const XEvent& event) {
 }
 
 // The events by which a window is mapped, unmapped or minimised: the
-// window manager tells a minimise in WM_STATE.
+// window manager tells a minimise in WM_STATE, and in _NET_WM_STATE.
 bool MayMapOrMinimise(const XEvent& event) {
-  if (event.type == PropertyNotify) return event.xproperty.atom == XInternAtom(event.xany.display, "WM_STATE", False);
+  if (event.type == PropertyNotify)
+    return event.xproperty.atom == XInternAtom(event.xany.display, "WM_STATE", False) ||
+           event.xproperty.atom == XInternAtom(event.xany.display, "_NET_WM_STATE", False);
   return event.type == MapNotify || event.type == UnmapNotify || event.type == ReparentNotify;
 }
 

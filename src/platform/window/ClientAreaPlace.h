@@ -67,6 +67,9 @@ class ClientAreaPlace {
   // Whether the window is mapped, and minimised, as last read: never a round trip.
   bool Mapped() const;
   bool Minimised() const;
+  // Whether the window manager holds the window minimised now: for the
+  // close, which stores no place of a minimised window.
+  bool MinimisedNow() const;
   // How the window is sized, as last read: never a round trip. Off X, SDL's idea of it.
   WindowSizing Sizing() const;
   // The window as the player knows it, its place the one it is being put
@@ -107,6 +110,9 @@ class ClientAreaPlace {
   // The window stands in a frame other than the one it settled in, or in none.
   void AfterANewFrame(const XWindowHandles& x, unsigned long topLevel);
   bool Unframed(const XWindowHandles& x, unsigned long topLevel) const;
+  // The client area's corner where the window manager hides the window in
+  // the frame it stood in; none for a window shown, or framed otherwise.
+  std::optional<ScreenPoint> HiddenInItsFrame(const XWindowHandles& x) const;
 
   SDL_Window* m_window;
   std::chrono::milliseconds m_bound{0};

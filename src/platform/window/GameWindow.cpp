@@ -232,7 +232,9 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
   return TRUE;
 }
 
-BOOL IsIconic(HWND window) { return platform::window::SdlWindowOf(window) && clientArea->Minimised() ? TRUE : FALSE; }
+BOOL IsIconic(HWND window) {
+  return platform::window::SdlWindowOf(window) && clientArea->MinimisedNow() ? TRUE : FALSE;
+}
 
 BOOL IsZoomed(HWND window) {
   return platform::window::SdlWindowOf(window) && clientArea->State().sizing.maximised ? TRUE : FALSE;

@@ -48,7 +48,8 @@ BOOL IsWindow(HWND window);
 // turns that follow: the call does not wait for the window manager. There
 // is no Z order to set. Main thread only.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
-// Whether the window is minimised / maximised. Main thread only.
+// Whether the window is minimised (asked of the window manager now; a
+// window on another workspace or shaded is not) / maximised. Main thread only.
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
 // The window as the user left it: its client area at the user's place (the

@@ -40,10 +40,7 @@ std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x) {
   return ScreenPoint{screenX, screenY};
 }
 
-namespace {
-
-// The frame's borders, measured from the window's place in it.
-std::optional<FrameBorders> MeasureFrameBorders(const XWindowHandles& x, Window topLevel) {
+std::optional<FrameBorders> MeasureFrameBorders(const XWindowHandles& x, unsigned long topLevel) {
   XWindowAttributes client{}, frame{};
   int inFrameX = 0, inFrameY = 0;
   Window child = 0;
@@ -57,8 +54,6 @@ std::optional<FrameBorders> MeasureFrameBorders(const XWindowHandles& x, Window 
   return FrameBorders{left, top, frame.width + 2 * frame.border_width - left - client.width,
                       frame.height + 2 * frame.border_width - top - client.height};
 }
-
-}  // namespace
 
 int MapState(const XWindowHandles& x) {
   XWindowAttributes attributes{};
@@ -116,6 +111,18 @@ std::vector<Atom> States(const XWindowHandles& x) {
   return PropertyItems(x.display, x.window, "_NET_WM_STATE", XA_ATOM, 32);
 }
 
+bool Holds(const XWindowHandles& x, const std::vector<Atom>& states, const char* state) {
+  return std::find(states.begin(), states.end(), XInternAtom(x.display, state, False)) != states.end();
+}
+
+// A window manager runs that names `state` among the states it tells (_NET_SUPPORTED).
+bool WindowManagerTells(Display* display, const char* state) {
+  const Window root = DefaultRootWindow(display);
+  const std::vector<Atom> supported = PropertyItems(display, root, "_NET_SUPPORTED", XA_ATOM, 1024);
+  return !PropertyItems(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty() &&
+         std::find(supported.begin(), supported.end(), XInternAtom(display, state, False)) != supported.end();
+}
+
 }  // namespace
 
 std::optional<Frame> ReadFrame(SDL_Window* window) {
@@ -137,22 +144,25 @@ std::optional<Frame> ReadFrame(SDL_Window* window) {
   return frame;
 }
 
-bool Iconic(const XWindowHandles& x) {
+bool MinimisedBy(const HiddenSigns& signs) { return signs.statesTold ? signs.hidden && !signs.shaded : signs.iconic; }
+
+bool HeldMinimised(const XWindowHandles& x) {
   const Atom wmState = XInternAtom(x.display, "WM_STATE", False);
   const std::vector<unsigned long> state = PropertyItems(x.display, x.window, "WM_STATE", wmState, 1);
-  return !state.empty() && state[0] == IconicState;
+  const std::vector<Atom> states = States(x);
+  return MinimisedBy({WindowManagerTells(x.display, "_NET_WM_STATE_HIDDEN"), !state.empty() && state[0] == IconicState,
+                      Holds(x, states, "_NET_WM_STATE_HIDDEN"), Holds(x, states, "_NET_WM_STATE_SHADED")});
 }
+
+bool Shaded(const XWindowHandles& x) { return Holds(x, States(x), "_NET_WM_STATE_SHADED"); }
 
 WindowSizing SizingOf(const XWindowHandles& x) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(x.display, x.window, &attributes);
   const std::vector<Atom> states = States(x);
-  const auto has = [&](const char* state) {
-    return std::find(states.begin(), states.end(), XInternAtom(x.display, state, False)) != states.end();
-  };
   return {{attributes.width, attributes.height},
-          has("_NET_WM_STATE_MAXIMIZED_VERT") || has("_NET_WM_STATE_MAXIMIZED_HORZ"),
-          has("_NET_WM_STATE_FULLSCREEN"),
+          Holds(x, states, "_NET_WM_STATE_MAXIMIZED_VERT") || Holds(x, states, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+          Holds(x, states, "_NET_WM_STATE_FULLSCREEN"),
           FixedSize(x)};
 }
 
@@ -176,12 +186,7 @@ void DropStates(const XWindowHandles& x, const char* state, const char* other = 
 
 bool WindowManagerMaximises(SDL_Window* window) {
   const auto x = XWindowOf(window);
-  if (!x) return true;
-  const Window root = DefaultRootWindow(x->display);
-  const std::vector<Atom> supported = PropertyItems(x->display, root, "_NET_SUPPORTED", XA_ATOM, 1024);
-  const Atom maximised = XInternAtom(x->display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-  return !PropertyItems(x->display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty() &&
-         std::find(supported.begin(), supported.end(), maximised) != supported.end();
+  return !x || WindowManagerTells(x->display, "_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
 void AskForOwnSize(const XWindowHandles& x, const WindowSizing& sizing) {

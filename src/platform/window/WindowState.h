@@ -90,17 +90,32 @@ struct WindowState {
 std::optional<ScreenPoint> CornerOnScreen(const XWindowHandles& x);
 // The frame around the window as it is now. None while the window is not mapped.
 std::optional<Frame> ReadFrame(SDL_Window* window);
+// The borders of the frame `topLevel` around the window, measured from the
+// window's place in it, shown or not.
+std::optional<FrameBorders> MeasureFrameBorders(const XWindowHandles& x, unsigned long topLevel);
 // How the window is sized now.
 WindowSizing SizingOf(const XWindowHandles& x);
+// Whether the window manager shows the window shaded: its frame's title bar only.
+bool Shaded(const XWindowHandles& x);
 // IsViewable: mapped, and so is every window it stands in (a window
 // manager's frame); IsUnviewable: mapped in a window not shown; IsUnmapped.
 int MapState(const XWindowHandles& x);
 // Whether events of the window's map, frame or place wait in the queue, not
 // yet handed on: its record lags behind what the server answers now.
 bool StructureEventsQueued(const XWindowHandles& x);
-// Whether the window manager holds the window minimised: iconic in its
-// WM_STATE, which every window manager keeps.
-bool Iconic(const XWindowHandles& x);
+// What a window manager tells of a window it does not show: in WM_STATE,
+// which every one keeps, and in _NET_WM_STATE, where it tells states.
+struct HiddenSigns {
+  bool statesTold = false;  // it names the hidden state among those it tells (_NET_SUPPORTED)
+  bool iconic = false, hidden = false, shaded = false;
+};
+// Whether the window is minimised. Where the window manager tells states,
+// hidden and not shaded: iconic alone is a window on another workspace or
+// shaded (openbox, metacity, fluxbox), and metacity tells a shaded window
+// hidden too. Without one (twm, none), iconic.
+bool MinimisedBy(const HiddenSigns& signs);
+// Whether the window manager holds the window minimised now.
+bool HeldMinimised(const XWindowHandles& x);
 // Whether a window manager runs that tells it maximises windows
 // (_NET_SUPPORTED): without one (none, or twm) a maximise asked never
 // comes. Off X, SDL's own maximise stands in for one.
