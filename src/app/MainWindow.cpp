@@ -178,8 +178,9 @@ void cMainWindow::EnterRankingName() {
   }
   DDSetDialogMode(0);
   ResumeGameThreads();
-  bNameEntryShown = 1;
-  bNameEntryDone = 1;
+  // A close at the dialog leaves the sender waiting, for the close to end it
+  // there: nobody confirmed the name, so nothing after the dialog may run.
+  if (!CloseAsked()) bNameEntryDone = 1;
 }
 
 void cMainWindow::LoadStageFile() {
@@ -289,15 +290,13 @@ void cMainWindow::ServeRequest(UINT message, WPARAM wParam, platform::PressNumbe
   if (--m_nServing == 0 && std::exchange(m_bCloseDeferred, false)) PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
-// Once the person has asked for the close, a dialog asked for is answered as
-// cancelled without being shown: the close it waits behind goes on in order.
+// Once the person has asked for the close, a dialog asked for is not shown:
+// a file dialog is answered as cancelled, and the close it waits behind goes on
+// in order; the name's sender is left waiting for the close to end it.
 // A dialog shown takes the keys typed after the press that asked for it.
 void cMainWindow::ServeDialogRequest(UINT message, WPARAM wParam, platform::PressNumber asking) {
   if (m_bCloseAsked) {
-    if (message == WM_NAMEENTRY) {
-      bNameEntryShown = 0;
-      bNameEntryDone = 1;
-    } else {
+    if (message != WM_NAMEENTRY) {
       bFileDlgResult = 0;
       bFileDlgDone = 1;
     }

@@ -50,7 +50,8 @@ std::string ShownValue(const cOptionData& options, int kind) {
   }
 }
 
-// Asks the window thread for the name dialog, for button 1's press, and waits until it is closed.
+// Asks the window thread for the name dialog, for button 1's press, and waits
+// until it is closed; a close of the program there ends this thread as it waits.
 void EnterRankingName() {
   bNameEntryDone = 0;
   SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, static_cast<LPARAM>(ButtonPressRead(0)));

@@ -55,7 +55,6 @@ std::atomic<int> bWindowed{0};
 std::atomic<int> bFreeStageStart{0};
 std::atomic<int> bBlitPresent{0};
 std::atomic<int> bNameEntryDone{0};
-std::atomic<int> bNameEntryShown{0};
 std::atomic<int> bFileDlgDone{0};
 std::atomic<int> bFileDlgResult{0};
 INISETTINGS IniSettings;

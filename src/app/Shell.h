@@ -39,8 +39,6 @@ extern std::atomic<int> bWindowed;
 extern std::atomic<int> bFreeStageStart;
 extern std::atomic<int> bBlitPresent;
 extern std::atomic<int> bNameEntryDone;
-// Whether the last name dialog asked for was shown: 0 when it was refused.
-extern std::atomic<int> bNameEntryShown;
 extern std::atomic<int> bFileDlgDone;
 extern std::atomic<int> bFileDlgResult;
 

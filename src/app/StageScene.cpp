@@ -195,15 +195,14 @@ bool cStageScene::RankingOn() const { return SceneManager.m_bRanking != 0; }
 
 // The window thread's dialog edits the play record's ranking name. F3 or
 // button 1 asked for it, whichever the reads took last.
-bool cStageScene::EnterRankingName(std::string& name) {
-  if (!PlayData) return true;
+void cStageScene::EnterRankingName(std::string& name) {
+  if (!PlayData) return;
   PlayData->RankName = name;
   bNameEntryDone = 0;
   const platform::PressNumber asking = std::max(platform::PressRead(VK_F3), ButtonPressRead(0));
   SendMessage(hMainWnd.load(), WM_NAMEENTRY, 0, static_cast<LPARAM>(asking));
   while (!bNameEntryDone.load()) Sleep(1);
   name = PlayData->RankName;
-  return bNameEntryShown.load() != 0;
 }
 
 DWORD cStageScene::RealTimeMs() const { return platform::RealTimeMs(); }

@@ -40,7 +40,7 @@ class cStageScene final : public cScene, private cStageShell, private cStagePlay
   bool TakeQuitMessage() override;
   void PostQuitToSelf() override;
   bool RankingOn() const override;
-  bool EnterRankingName(std::string& name) override;
+  void EnterRankingName(std::string& name) override;
   DWORD RealTimeMs() const override;
   bool English() const override;
   // cStagePlayHooks

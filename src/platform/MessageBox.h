@@ -58,6 +58,8 @@ void SetBoxRefusal(std::function<bool()> refused);
 bool BoxesRefused();
 // How the log tells a box or dialog refused so.
 inline constexpr const char* kRefusedOnClose = "not shown: the close was asked for";
+// How the log tells one shown that the close ended: nobody answered it.
+inline constexpr const char* kClosedOnClose = "closed: the close was asked for";
 
 struct BoxAnswer {
   int id = 0;

@@ -319,8 +319,7 @@ void RegisterRanking(cStagePlayScene& scene, cStageShell& shell) {
     scene.m_strRankName = OptionData ? OptionData->m_RankingName : std::string();
   } else {
     scene.m_strRankName = record.RankName;
-    // A name box refused for a close that came first: the player gave no name, and nothing is ranked.
-    if (!shell.EnterRankingName(scene.m_strRankName)) return;
+    shell.EnterRankingName(scene.m_strRankName);
     record.RankName = scene.m_strRankName;
   }
   scene.Hooks().RequestSe(16);

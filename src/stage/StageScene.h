@@ -62,8 +62,8 @@ class cStageShell {
   // The rankings of this play are on (the title's choice for the game mode).
   virtual bool RankingOn() const { return false; }
   // The name-entry dialog on the window thread, on `name`; returns once it has
-  // ended: false when it was refused, as after a close, and no name was given.
-  virtual bool EnterRankingName(std::string& /*name*/) { return true; }
+  // ended. A close at the dialog ends the calling thread there: no name was given.
+  virtual void EnterRankingName(std::string& /*name*/) {}
   // The real-time millisecond clock, which ZANDREL_FAST leaves running.
   virtual DWORD RealTimeMs() const { return 0; }
   // The "English" start-up setting.

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PlayerRun.h"
 #include "StoredPlace.h"
@@ -339,18 +341,22 @@ class LiveXRun : public XPlayerRun {
     return Running() ? -1 : status;
   }
 
-  // The game window as the screen shows it, written to the tests' folder.
-  void Shoot(const std::string& name) {
+  // The game window's 640 x 480 pixels as the screen shows it; empty without a window.
+  std::vector<std::uint32_t> WindowPixels() {
     const Window window = GameWindow();
-    if (!window) return;
-    XImage* image = XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
-    if (!image) return;
+    XImage* image = window ? XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap) : nullptr;
+    if (!image) return {};
     std::vector<std::uint32_t> pixels;
     for (int row = 0; row < 480; ++row)
       for (int column = 0; column < 640; ++column)
         pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
     XDestroyImage(image);
-    platform::display::WriteBitmap24(name, pixels, 640, 480);
+    return pixels;
+  }
+  // The same, written to the tests' folder.
+  void Shoot(const std::string& name) {
+    const std::vector<std::uint32_t> pixels = WindowPixels();
+    if (!pixels.empty()) platform::display::WriteBitmap24(name, pixels, 640, 480);
   }
 
   int status = -1;

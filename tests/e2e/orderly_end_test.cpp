@@ -1,6 +1,7 @@
 // Whole-program runs on the real clock in Xvfb of the ways a person ends the
 // player or leaves it standing: Escape in the loops that hold stage play and
-// just after F3 on the clear screen, a closed terminal, a second start
+// just after F3 on the clear screen, a close at the ranking-name box, a
+// minimised window with that box open, a closed terminal, a second start
 // answered Yes, a close at a box of the start, and a window without the
 // focus, whose window thread must then wait instead of spinning.
 #include <signal.h>
@@ -9,14 +10,19 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GuardProbe.h"
 #include "LiveWindowRun.h"
 #include "SecondCopy.h"
 #include "app/ShellRecords.h"
 #include "gamedata/OptionData.h"
+#include "gamedata/Ranking.h"
 #include "records/FlowEnums.h"
 #include "records/StageData.h"
 #include "records/StandaloneContext.h"
@@ -284,6 +290,210 @@ TEST_F(ChallengeRankingRun, ACloseAtTheRankingEndsThePlayerInOrder) {
     EXPECT_EQ(Read("Report_Game.txt").find("did not end the player in order"), std::string::npos);
     ASSERT_FALSE(Running()) << "the close was lost";
   }
+}
+
+// The first challenge stage cleared at its first play frame, its name box
+// left to the person: F3 on the clear screen asks for it with the default
+// options, and leaving the clear screen with the options' automatic mode.
+class NameBoxRun : public OrderlyEndRun {
+ protected:
+  static constexpr const char* kRanking = "user_data/challenge/c01.rkg";
+  static constexpr const char* kChallengeSave = "user_data/challenge/Challenge.dat";
+
+  void SetUp() override {
+    OrderlyEndRun::SetUp();
+    ASSERT_TRUE(GoalUnderTheHero(false, "data\\stg4\\c01-1.stg4_696"));
+  }
+
+  bool AskOnLeavingTheClearScreen() {
+    return InProject([](const cStandaloneContext& context) {
+      cOptionData options;
+      options.m_nRankingMode = 2;
+      return options.SaveToFile("user_data\\Option.dat", context.Get()) == 1;
+    });
+  }
+  // From a fresh start to the clear screen of the first challenge stage.
+  bool ClearTheFirstChallenge() {
+    Start();
+    return MoveToTitleItem(2) && TapUntil(XK_z, [&] { return Scene() == "challenge"; }) &&
+           TapUntil(XK_z, [&] { return Scene() == "stage"; }) &&
+           WaitUntil([&] { return TraceCount("sound 14") > 0; }) && FramesGoOn(10);
+  }
+  // The name ranked first in the stage's first table, once the ranking is saved.
+  std::string FirstRankedName() {
+    cRanking ranking;
+    const bool loaded = InProject([&](const cStandaloneContext& context) {
+      return ranking.LoadFromFile("user_data\\challenge\\c01.rkg", context.Get()) == 1;
+    });
+    return loaded && !ranking.Tables.empty() ? ranking.Tables[0].Entries[0].EntryName : std::string();
+  }
+  bool Ranked() { return TraceCount("sound 16") > 0 && !FirstRankedName().empty(); }
+
+  // Minimised as by the desktop's button; true once its frame is gone.
+  bool Minimise() {
+    const Window frame = TopLevelOf(x, GameWindow());
+    XIconifyWindow(x, GameWindow(), DefaultScreen(x));
+    XFlush(x);
+    return WaitUntil([&] { return MapState(frame) == IsUnmapped; });
+  }
+  // Brought back from the taskbar; true once it shows again.
+  bool BringBack() {
+    ActivateWindow(x, GameWindow());
+    return WaitUntil([&] { return MapState(GameWindow()) == IsViewable; });
+  }
+  int MapState(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x, window, &attributes) ? attributes.map_state : -1;
+  }
+  // The window thread's CPU time in three seconds minimised, once the
+  // program has had a second to take its loss of the focus; -1 when the
+  // window could not be minimised and brought back.
+  long TicksMinimised() {
+    if (!Minimise()) return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long before = WindowThreadTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long ticks = WindowThreadTicks() - before;
+    return BringBack() ? ticks : -1;
+  }
+  // The window thread's CPU time so far, in clock ticks.
+  long WindowThreadTicks() {
+    std::ifstream in("/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    // From the state, the 3rd field, on: user time is the 14th, system time the 15th.
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+      if (number >= 14) ticks += std::stol(field);
+    return ticks;
+  }
+  // The window's picture; none while a window manager's animation shows it
+  // in part only, which the X server refuses to read (BadMatch).
+  std::vector<std::uint32_t> Picture() {
+    XSync(x, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display* display, XErrorEvent* error) {
+      return error->error_code == BadMatch ? 0 : ToleratingGoneWindows(display, error);
+    });
+    std::vector<std::uint32_t> pixels = WindowPixels();
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    return pixels;
+  }
+  // The window's picture once it stands still: two looks a fifth of a second
+  // apart that differ at most in the edit box's caret.
+  std::vector<std::uint32_t> SettledPicture() {
+    std::vector<std::uint32_t> last = Picture();
+    WaitUntil([&] {
+      std::this_thread::sleep_for(Millis(200));
+      const std::vector<std::uint32_t> now = Picture();
+      const bool settled = Differing(now, last) < kCaretPixels;
+      last = now;
+      return settled;
+    });
+    return last;
+  }
+  // How many pixels two pictures differ in; all of them when either is missing.
+  static size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.empty() || a.size() != b.size()) return std::numeric_limits<size_t>::max();
+    size_t count = 0;
+    for (size_t at = 0; at < a.size(); ++at) count += a[at] != b[at] ? 1 : 0;
+    return count;
+  }
+  static constexpr size_t kCaretPixels = 100;
+};
+
+struct NameBoxClose {
+  const char* name;
+  bool askOnLeaving;  // else F3 asks
+  int signal;         // 0: the window's close box
+};
+
+class NameBoxClosed : public NameBoxRun, public testing::WithParamInterface<const char*> {};
+
+// A close at the name box, however it comes, ends the game thread where it
+// waits for the name: nothing is ranked or saved under the proposed name
+// nobody confirmed, no registration sound plays, the log tells the box was
+// closed by the close, and the player ends in order with its place stored.
+TEST_P(NameBoxClosed, RanksNothingAndEndsInOrder) {
+  ASSERT_TRUE(server.StartWindowManager(GetParam())) << GetParam() << " does not start";
+  const NameBoxClose closes[] = {{"the close box at F3's box", false, 0},
+                                 {"SIGTERM at F3's box", false, SIGTERM},
+                                 {"the close box at the box asked on leaving", true, 0},
+                                 {"SIGHUP at the box asked on leaving", true, SIGHUP}};
+  for (const NameBoxClose& close : closes) {
+    SCOPED_TRACE(close.name);
+    fs::remove(project / "Report_Game.txt");
+    if (close.askOnLeaving) {
+      ASSERT_TRUE(AskOnLeavingTheClearScreen());
+    }
+    const std::string rankedBefore = Read(kRanking), savedBefore = Read(kChallengeSave);
+    ASSERT_TRUE(ClearTheFirstChallenge()) << Read("Report_Game.txt");
+    ASSERT_TRUE(TapUntilDialogShown(close.askOnLeaving ? XK_z : XK_F3)) << Read("trace.txt");
+    const ScreenPlace place = ClientPlace();
+    if (close.signal)
+      kill(child, close.signal);
+    else
+      ASSERT_TRUE(RequestClose());
+    ExpectEndedInOrder(WaitForEnd(), {place.x, place.y});
+    const std::string report = Read("Report_Game.txt");
+    EXPECT_NE(report.find("Dialog :  -> 0 (closed: the close was asked for)"), std::string::npos) << report;
+    EXPECT_EQ(report.find("(user)"), std::string::npos) << report;
+    EXPECT_EQ(TraceCount("sound 16"), 0) << Read("trace.txt");
+    EXPECT_EQ(Read(kRanking), rankedBefore) << "ranked under a name nobody gave";
+    EXPECT_EQ(Read(kChallengeSave), savedBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, NameBoxClosed, testing::Values("openbox", "twm"));
+
+// The name typed and confirmed with Enter is the one ranked.
+TEST_F(NameBoxRun, ANameConfirmedIsRanked) {
+  ASSERT_TRUE(ClearTheFirstChallenge()) << Read("Report_Game.txt");
+  ASSERT_TRUE(TapUntilDialogShown(XK_F3)) << Read("trace.txt");
+  TypeAndEnter("ABC");
+  ASSERT_TRUE(WaitUntil([&] { return Ranked(); })) << Read("Report_Game.txt");
+  EXPECT_EQ(FirstRankedName(), "ABC");
+  EXPECT_EQ(Close(), 0);
+}
+
+// Minimised under openbox, the window draws nothing, with the name box open
+// as without it: its window thread spends no more time than the game's own
+// in three seconds minimised. Brought back, the box is whole again and takes
+// the name typed.
+TEST_F(NameBoxRun, AMinimisedBoxDrawsNothingAndAnswersOnceBack) {
+  ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
+  ASSERT_TRUE(ClearTheFirstChallenge()) << Read("Report_Game.txt");
+  const long withoutBox = TicksMinimised();
+  ASSERT_GE(withoutBox, 0) << "not minimised and brought back";
+  ASSERT_TRUE(FramesGoOn(30)) << "the game did not go on once back";
+  ASSERT_TRUE(TapUntilDialogShown(XK_F3)) << Read("trace.txt");
+  const std::vector<std::uint32_t> box = SettledPicture();
+  const long withBox = TicksMinimised();
+  ASSERT_GE(withBox, 0) << "not minimised and brought back";
+  EXPECT_LE(withBox, withoutBox + 15) << "ticks minimised without the box: " << withoutBox;
+  EXPECT_TRUE(WaitUntil([&] { return Differing(Picture(), box) < kCaretPixels; }))
+      << Differing(Picture(), box) << " pixels differ from the box before";
+  TypeAndEnter("MIN");
+  ASSERT_TRUE(WaitUntil([&] { return Ranked(); })) << Read("Report_Game.txt");
+  EXPECT_EQ(FirstRankedName(), "MIN");
+  EXPECT_EQ(Close(), 0);
+}
+
+// The options' ranking name typed into its box but never confirmed: a close
+// there keeps no name, and the log tells the close.
+TEST_F(OrderlyEndRun, ACloseAtTheOptionsNameBoxStoresNoName) {
+  const std::string storedBefore = Read("user_data/Option.dat");
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(5) && TapUntil(XK_z, [this] { return Scene() == "option"; }) && MoveDown(4))
+      << Read("trace.txt");
+  ASSERT_TRUE(TapUntilDialogShown(XK_z)) << Read("trace.txt");
+  Type("xyz");
+  ASSERT_TRUE(RequestClose());
+  EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(Read("user_data/Option.dat"), storedBefore);
+  const std::string report = Read("Report_Game.txt");
+  EXPECT_NE(report.find("Dialog :  -> 0 (closed: the close was asked for)"), std::string::npos) << report;
 }
 
 TEST_F(OrderlyEndRun, EscapeEndsAMessageWaitingForAButton) {

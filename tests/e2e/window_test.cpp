@@ -379,7 +379,8 @@ TEST_F(DialogRun, FreePlayDialogOverTheTitleEndsOnSigterm) {
   ASSERT_EQ(window.size(), 640u * 480u);
   EXPECT_LT(BlackAround(window, (640 - width) / 2, (480 - height) / 2, width, height), 0.01);
   EXPECT_EQ(Terminate(), 0) << Read("Report_Game.txt");
-  EXPECT_NE(Read("Report_Game.txt").find(" -> 0 (user)"), std::string::npos) << Read("Report_Game.txt");
+  EXPECT_NE(Read("Report_Game.txt").find(" -> 0 (closed: the close was asked for)"), std::string::npos)
+      << Read("Report_Game.txt");
   EXPECT_TRUE(fs::exists(project / "user_data" / "Window.dat"));
 }
 

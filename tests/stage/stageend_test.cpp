@@ -46,16 +46,14 @@ class LoopShell : public FakeStageShell {
   }
   bool RankingOn() const override { return rankingOn; }
   KeyRead ReadKey(int virtualKey) override { return {virtualKey == keyDown, false}; }
-  bool EnterRankingName(std::string& name) override {
+  void EnterRankingName(std::string& name) override {
     ++nameDialogs;
-    if (nameRefused) return false;
     name = typedName;
-    return true;
   }
 
   std::vector<WORD> buttons;
   int reads = 0, presents = 0, pauseLoops = 0, rankingLoops = 0, nameDialogs = 0;
-  bool runPauseLoops = false, rankingOn = true, nameRefused = false;
+  bool runPauseLoops = false, rankingOn = true;
   int keyDown = 0;
   std::string typedName = "ZAN";
 
@@ -430,36 +428,6 @@ TEST_F(RankingTest, RegistrationHappensOnceWithTheDialogsOrTheFixedName) {
     EXPECT_EQ(hooks.Count(16), mode + 1);
   }
   EXPECT_EQ(record.RankName, "ZAN");  // the dialog's name is kept for the next time
-  fs::current_path(previous);
-}
-
-// A close came before the name box, which was refused: no name was given, so
-// nothing is ranked or saved and no ranking table is shown, in the modes that
-// ask on F3 and on leaving the clear screen alike.
-TEST_F(RankingTest, ARefusedNameBoxRanksNothing) {
-  cOptionData options;
-  OptionData = &options;
-  testsupport::TempDir dir;
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir.Path());
-  record.StageName = "data\\stg4\\Default.";
-  record.RankName = "aaa";
-  shell.nameRefused = true;
-  for (const int mode : {0, 2}) {
-    options.m_nRankingMode = mode;
-    ResetRanking(ranking);
-    Fill(0, {1000, 500, 100});
-    Clear();
-    RegisterRanking(scene, shell);
-    EXPECT_EQ(ranking.Tables.VecAt(0).Entries.VecAt(1).nValue, 500) << mode;
-    EXPECT_EQ(ranking.Tables.VecAt(2).Entries.VecAt(0).bValid, 0) << mode;
-    EXPECT_EQ(scene.m_bRegistered, 0);
-  }
-  EXPECT_EQ(shell.nameDialogs, 2);
-  EXPECT_EQ(shell.rankingLoops, 0);
-  EXPECT_EQ(hooks.Count(16), 0);
-  EXPECT_TRUE(fs::is_empty(dir.Path())) << "a ranking file was written";
-  EXPECT_EQ(record.RankName, "aaa");
   fs::current_path(previous);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/input/VirtualKeys.h"
 #include "platform/overlay/ListKeys.h"
 #include "platform/overlay/Overlay.h"
+#include "platform/process/CloseSignals.h"
 
 namespace platform::overlay {
 namespace {
@@ -385,6 +386,16 @@ void DialogBox::End(LRESULT result) {
   m_result = result;
 }
 
+namespace {
+
+// Who ended a dialog put on the screen: the user, or the close.
+const char* ShowUntilEnded(DialogBox& box) {
+  if (!ShowModal(box)) return kRefusedOnClose;
+  return CloseHasCome() ? kClosedOnClose : "user";
+}
+
+}  // namespace
+
 LRESULT RunModalDialog(const DialogTemplate& dialogTemplate, WindowProc proc, const AnswerHandler& answerHandler) {
   DialogBox box(dialogTemplate, std::move(proc));
   box.Init();
@@ -405,7 +416,7 @@ LRESULT RunModalDialog(const DialogTemplate& dialogTemplate, WindowProc proc, co
     if (!dialogTemplate.defaultCancels) box.PressDefault();
     if (!box.Ended()) box.PressEscape();
   }
-  if (!box.Ended()) source = ShowModal(box) ? "user" : kRefusedOnClose;
+  if (!box.Ended()) source = ShowUntilEnded(box);
   Diagnostic("Dialog : " + box.Caption() + " -> " + std::to_string(box.Result()) + " (" + source + ")");
   box.Handle()->Call(WM_DESTROY, 0, 0);
   return box.Result();

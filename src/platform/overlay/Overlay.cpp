@@ -257,6 +257,7 @@ struct ViewState {
 ViewState view;
 std::atomic<unsigned> dialogsEnded{0};
 unsigned quitsHeard = 0;
+bool programActive = true;
 
 // The key and text events the game's window took, the newest last: all from
 // the oldest press the game has not yet handed on (any of them may yet ask
@@ -1087,6 +1088,8 @@ unsigned DialogsEnded() { return dialogsEnded.load(); }
 
 unsigned QuitsHeard() { return quitsHeard; }
 
+void NoteActivation(bool active) { programActive = active; }
+
 void KeepTypeAhead(const SDL_Event& event) { Keep(event, NumberOfPress(event)); }
 
 void TypeAheadAfter(PressNumber press) { askingPress = press; }
@@ -1120,11 +1123,18 @@ bool ShowModal(DialogBox& box) {
   ReadPointer(*screen);
   bool shown = false;
   while (!box.Ended()) {
-    AdvanceInputStep();
+    // While the program is inactive nothing is drawn and no input is taken:
+    // the box waits for the events that may make it active again.
+    const bool resting = shown && !programActive;
+    if (resting)
+      WaitForEvent();
+    else
+      AdvanceInputStep();
     // A close the desktop sent before the box is first drawn ends it undrawn.
     if (!shown) window::CatchUpWithServer(screen->Window());
     ServiceTurn();
     if (BoxesRefused()) break;
+    if (resting) continue;
     FeedInput(box);
     if (box.Ended()) break;
     UpdateTextInput(box);

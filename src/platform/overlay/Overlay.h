@@ -69,6 +69,10 @@ unsigned DialogsEnded();
 // signal) have cancelled the boxes shown, since the start. Main thread.
 unsigned QuitsHeard();
 
+// The program's activation, as its window's focus tells it: while inactive, a
+// box already drawn is not drawn again, nor takes input, until it is active.
+void NoteActivation(bool active);
+
 // A live key or text event that the game's window took while no box or
 // dialog was shown. Those from the oldest press the game has not handed on
 // are kept: a dialog asked for by a key takes those that came after that

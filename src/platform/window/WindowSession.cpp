@@ -12,9 +12,9 @@
 #include "platform/overlay/DialogBox.h"
 #include "platform/overlay/Overlay.h"
 #include "platform/process/CloseSignals.h"
-#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/KeyText.h"
 #include "platform/window/PointerFocus.h"
+#include "platform/window/RunningCopyWindows.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/XErrors.h"
 #include "platform/window/XWindow.h"
@@ -47,8 +47,11 @@ void TurnEventIntoMessage(const SDL_Event& event) {
     SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   TakeLiveKey(event);
   if (event.type != SDL_WINDOWEVENT || Harness().headless) return;
-  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SendMessage(window, WM_ACTIVATEAPP, 1, 0);
-  if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SendMessage(window, WM_ACTIVATEAPP, 0, 0);
+  const Uint8 change = event.window.event;
+  if (change != SDL_WINDOWEVENT_FOCUS_GAINED && change != SDL_WINDOWEVENT_FOCUS_LOST) return;
+  const bool active = change == SDL_WINDOWEVENT_FOCUS_GAINED;
+  overlay::NoteActivation(active);
+  SendMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
 // The report and the terminal say which step failed and SDL's word on that
