@@ -345,16 +345,19 @@ class NameBoxRun : public OrderlyEndRun {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(x, window, &attributes) ? attributes.map_state : -1;
   }
-  // The window thread's CPU time in three seconds minimised, once the
-  // program has had a second to take its loss of the focus; -1 when the
-  // window could not be minimised and brought back.
-  long TicksMinimised() {
+  // The window thread's least CPU time in three seconds minimised, of spans
+  // measured until one costs at most `enough` (the program may take a while
+  // to hear of its loss of the focus on a busy machine), five at most; -1
+  // when the window could not be minimised and brought back.
+  long TicksMinimised(long enough) {
     if (!Minimise()) return -1;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long before = WindowThreadTicks();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const long ticks = WindowThreadTicks() - before;
-    return BringBack() ? ticks : -1;
+    long least = std::numeric_limits<long>::max();
+    for (int span = 0; span < 5 && least > enough; ++span) {
+      const long before = WindowThreadTicks();
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      least = std::min(least, WindowThreadTicks() - before);
+    }
+    return BringBack() ? least : -1;
   }
   // The window thread's CPU time so far, in clock ticks.
   long WindowThreadTicks() {
@@ -458,20 +461,23 @@ TEST_F(NameBoxRun, ANameConfirmedIsRanked) {
 }
 
 // Minimised under openbox, the window draws nothing, with the name box open
-// as without it: its window thread spends no more time than the game's own
-// in three seconds minimised. Brought back, the box is whole again and takes
+// as without it: its window thread spends no more time minimised than
+// with the game's own. Brought back, the box is whole again and takes
 // the name typed.
 TEST_F(NameBoxRun, AMinimisedBoxDrawsNothingAndAnswersOnceBack) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
   ASSERT_TRUE(ClearTheFirstChallenge()) << Read("Report_Game.txt");
-  const long withoutBox = TicksMinimised();
+  // A box drawn 60 times a second under Xvfb costs the window thread about
+  // 6 ticks a second, 18 in three; a thread that waits for events, next to none.
+  constexpr long kMoreThanIdle = 8;
+  const long withoutBox = TicksMinimised(kMoreThanIdle);
   ASSERT_GE(withoutBox, 0) << "not minimised and brought back";
   ASSERT_TRUE(FramesGoOn(30)) << "the game did not go on once back";
   ASSERT_TRUE(TapUntilDialogShown(XK_F3)) << Read("trace.txt");
   const std::vector<std::uint32_t> box = SettledPicture();
-  const long withBox = TicksMinimised();
+  const long withBox = TicksMinimised(withoutBox + kMoreThanIdle);
   ASSERT_GE(withBox, 0) << "not minimised and brought back";
-  EXPECT_LE(withBox, withoutBox + 15) << "ticks minimised without the box: " << withoutBox;
+  EXPECT_LE(withBox, withoutBox + kMoreThanIdle) << "ticks minimised without the box: " << withoutBox;
   EXPECT_TRUE(WaitUntil([&] { return Differing(Picture(), box) < kCaretPixels; }))
       << Differing(Picture(), box) << " pixels differ from the box before";
   TypeAndEnter("MIN");
