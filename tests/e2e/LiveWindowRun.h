@@ -26,21 +26,6 @@ class LiveWindowRun : public LiveXRun {
     return WaitUntil([&] { return Frames() >= frames; });
   }
 
-  // True once no frame has been handed over for half a second, within the player's deadline.
-  bool FramesStandStill() {
-    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
-    auto lastChange = std::chrono::steady_clock::now();
-    for (long last = Frames(); std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(Millis(20));
-      if (const long now = Frames(); now != last) {
-        last = now;
-        lastChange = std::chrono::steady_clock::now();
-      }
-      if (std::chrono::steady_clock::now() - lastChange >= Millis(500)) return true;
-    }
-    return false;
-  }
-
   // The player's exit status once it has ended, 128 + the signal that ended
   // it, or -1 when it has not ended within the player's deadline.
   int WaitForEnd() { return WaitExit(); }

@@ -125,6 +125,20 @@ class LiveXRun : public XPlayerRun {
     const long from = Frames();
     return WaitUntil([&] { return Frames() >= from + frames; });
   }
+  // True once no frame has been handed over for half a second, within the player's deadline.
+  bool FramesStandStill() {
+    const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+    auto lastChange = std::chrono::steady_clock::now();
+    for (long last = Frames(); std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(Millis(20));
+      if (const long now = Frames(); now != last) {
+        last = now;
+        lastChange = std::chrono::steady_clock::now();
+      }
+      if (std::chrono::steady_clock::now() - lastChange >= Millis(500)) return true;
+    }
+    return false;
+  }
 
   // A key pressed or let go. A press comes at least 40 ms after the same
   // key's release: SDL's X11 driver takes a release followed at once by a

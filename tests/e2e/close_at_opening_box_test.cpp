@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LiveWindowRun.h"
 #include "support/BusyCores.h"
@@ -97,52 +99,78 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
   EXPECT_TRUE(Running()) << "the running copy was ended";
 }
 
-// SIGTERM on the title's FREE PLAY, forty times beside a busy loop on every
-// core: by turns 20 to 250 ms after Z, which lands while the stage dialog
+// SIGTERM on the title's FREE PLAY beside a busy loop on every core, forty
+// times: by turns 20 to 250 ms after Z, which lands while the stage dialog
 // opens, and 0 to 250 ms after its first picture began to be drawn, which
 // takes 400 ms more here, as on a busy machine; and once as the dialog begins
 // to open. The dialog is never shown, and the player ends with 0. Where the
 // game asked for the dialog before the close, as it surely has in the tries
-// after its opening, the log tells it refused.
-TEST_F(CloseAtOpeningBoxRun, SigtermJustAfterFreePlayIsChosenDrawsNoDialog) {
-  const int timedTries = testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 10 : 40;
+// after its opening, the log tells it refused. One start per test, so that
+// each fits its time on a machine busy with other work too.
+enum class CountedFrom { Z, TheOpening, TheDrawing };
+
+struct SigtermTry {
+  CountedFrom from;
+  Millis gap;
+  // The trace line the gap is counted from; none for Z.
+  const char* Mark() const {
+    const char* const marks[] = {nullptr, "Dialog opening:", "Dialog drawing:"};
+    return marks[static_cast<int>(from)];
+  }
+};
+
+std::string NameOf(const SigtermTry& attempt) {
+  const char* const froms[] = {"Z", "TheOpening", "TheDrawing"};
+  return std::string("After") + froms[static_cast<int>(attempt.from)] + "_" + std::to_string(attempt.gap.count()) +
+         "ms";
+}
+
+void PrintTo(const SigtermTry& attempt, std::ostream* out) { *out << NameOf(attempt); }
+
+std::vector<SigtermTry> SigtermTries() {
+  const int perMark = testsupport::kUnderThreadSanitizer || testsupport::kUnderAddressSanitizer ? 5 : 20;
+  std::vector<SigtermTry> tries;
+  for (int step = 0; step < perMark; ++step) {
+    tries.push_back({CountedFrom::Z, Millis(20 + step * 230 / (perMark - 1))});
+    tries.push_back({CountedFrom::TheDrawing, Millis(step * 250 / (perMark - 1))});
+  }
+  tries.push_back({CountedFrom::TheOpening, Millis(0)});
+  return tries;
+}
+
+class SigtermJustAfterFreePlayIsChosen : public CloseAtOpeningBoxRun,
+                                         public ::testing::WithParamInterface<SigtermTry> {};
+
+TEST_P(SigtermJustAfterFreePlayIsChosen, DrawsNoDialog) {
+  const char* mark = GetParam().Mark();
   env["ZANDREL_DIALOG_DELAY"] = "0";
   env["ZANDREL_PICTURE_DELAY"] = "400";
   testsupport::BusyCores busy;
-  for (int attempt = 0; attempt <= timedTries; ++attempt) {
-    const bool onceOpening = attempt == timedTries;
-    const bool afterZ = attempt % 2 == 0;
-    const int step = attempt / 2, steps = timedTries / 2 - 1;
-    const Millis gap = afterZ ? Millis(20 + step * 230 / steps) : Millis(step * 250 / steps);
-    const char* mark = onceOpening ? "Dialog opening:" : afterZ ? nullptr : "Dialog drawing:";
-    SCOPED_TRACE(onceOpening ? std::string("SIGTERM once the dialog is opening")
-                             : "try " + std::to_string(attempt + 1) + ", SIGTERM " + std::to_string(gap.count()) +
-                                   " ms after " + (afterZ ? "Z" : "the drawing began"));
-    fs::remove(project / "Report_Game.txt");
-    Start();
-    ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
-    const size_t traced = Read("trace.txt").size();
-    auto from = std::chrono::steady_clock::now();
-    KeyDown(XK_z, true);
-    KeyAfter(XK_z, false, Millis(30));
-    XFlush(x);
-    if (mark) {
-      ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(mark, traced) != std::string::npos; }))
-          << "no \"" << mark << "\" after Z\n"
-          << Read("trace.txt");
-      from = std::chrono::steady_clock::now();
-    }
-    std::this_thread::sleep_until(from + gap);
-    kill(child, SIGTERM);
-    EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
-    EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
-    const std::string report = Read("Report_Game.txt");
-    const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
-    if (mark || report.find(stageDialog) != std::string::npos) {
-      EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
-    }
+  Start();
+  ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
+  auto from = std::chrono::steady_clock::now();
+  KeyDown(XK_z, true);
+  KeyAfter(XK_z, false, Millis(30));
+  XFlush(x);
+  if (mark) {
+    ASSERT_TRUE(WaitUntil([&] { return Read("trace.txt").find(mark) != std::string::npos; }))
+        << "no \"" << mark << "\" after Z\n"
+        << Read("trace.txt");
+    from = std::chrono::steady_clock::now();
+  }
+  std::this_thread::sleep_until(from + GetParam().gap);
+  kill(child, SIGTERM);
+  EXPECT_EQ(WaitForEnd(), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(DialogsShown(), 0) << Read("trace.txt");
+  const std::string report = Read("Report_Game.txt");
+  const std::string stageDialog = "Dialog : " + Sjis(kStageLoad) + " -> ";
+  if (mark || report.find(stageDialog) != std::string::npos) {
+    EXPECT_NE(report.find(stageDialog + "0 " + kRefused), std::string::npos) << report;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tries, SigtermJustAfterFreePlayIsChosen, ::testing::ValuesIn(SigtermTries()),
+                         [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace e2e

@@ -466,8 +466,7 @@ TEST_F(CrashJudge, ACrashWritingTheWindowsLossToTheLogEndsAsItsCloseSayingWhy) {
   MakeCrash("log");
   env["CRASH_PRELOAD_TEXT"] = "destroyed by another program";
   ASSERT_TRUE(StartAndPlay(60)) << Read("Report_Game.txt");
-  Trigger();
-  std::this_thread::sleep_for(Millis(100));  // the library has seen the file
+  ASSERT_TRUE(TriggerSeen());
   DestroyTheWindow();
   EXPECT_EQ(EndAfterCrash(), 0) << Read("Report_Game.txt") << Read("stderr.txt");
   EXPECT_TRUE(

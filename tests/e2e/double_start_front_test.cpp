@@ -207,7 +207,7 @@ TEST_F(DoubleStartFront, QuestionStaysInFrontOfAGameWindowShownAfterIt) {
     ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); }, kPlayerDeadline)) << Read("Report_Game.txt");
     EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
     kill(m_second.pid, SIGTERM);
-    EXPECT_NE(ExitOf(m_second, Millis(10000)), -1);
+    EXPECT_NE(ExitOf(m_second, kPlayerDeadline), -1);
     ASSERT_TRUE(RequestClose());
     EXPECT_EQ(WaitExit(kPlayerDeadline), 0);
   }
@@ -238,7 +238,7 @@ TEST_F(DoubleStartFront, QuestionOfADoubleClickStandsInFrontAndANoLeavesTheRunni
       ASSERT_TRUE(WaitUntil([this] { return GameWindowShown(); })) << Read("Report_Game.txt");
       EXPECT_TRUE(WaitUntil([this] { return QuestionInFront(); }));
       Tap(XK_n);
-      EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+      EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
       if (!*windowManager) {
         EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
         Tap(XK_Escape);
@@ -267,7 +267,7 @@ TEST_F(DoubleStartFront, AQuestionWhoseWindowAnotherProgramDestroysIsAnsweredNo)
   ASSERT_NE(question, 0u);
   XDestroyWindow(x, question);
   XSync(x, False);
-  EXPECT_EQ(ExitOf(m_second, Millis(5000)), 0) << ReportOf(m_second);
+  EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
   const std::string report = ReportOf(m_second);
   EXPECT_LE(Count(report, "X error"), 5) << report;
   EXPECT_NE(report.find("the window of a box was destroyed by another program"), std::string::npos) << report;
@@ -284,7 +284,7 @@ TEST_F(DoubleStartFront, AQuestionClosedByTheDesktopEndsTheStartAtItsStep) {
   StartAskingCopy(m_second);
   ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second); })) << ReportOf(m_second);
   ASSERT_TRUE(RequestClose(FindWindowOfProcess(x, m_second.pid)));
-  EXPECT_EQ(ExitOf(m_second, Millis(5000)), 0) << ReportOf(m_second);
+  EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
   EXPECT_NE(ReportOf(m_second).find("a close ended the start at the double-start question"), std::string::npos)
       << ReportOf(m_second);
   EXPECT_TRUE(FramesGoOn()) << "the running copy plays on";
@@ -313,7 +313,7 @@ TEST_F(DoubleStartFront, ANoTypedAfterTheRunningCopyResumesAnswersTheQuestion) {
     ASSERT_TRUE(WaitUntil([this] { return QuestionFocused(m_second); }))
         << "the question does not take the keyboard back";
     Tap(XK_n);
-    EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+    EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
     EndOutright(m_second);
     ASSERT_TRUE(RequestClose());
     EXPECT_EQ(WaitExit(), 0);
@@ -341,7 +341,7 @@ TEST_F(DoubleStartFront, ThreeStartsAndTwoNosLeaveTheRunningCopyItsKeyboard) {
       return asked != nullptr;
     })) << "no question has the keyboard";
     Tap(XK_n);
-    EXPECT_EQ(ExitOf(*asked, Millis(10000)), 0) << ReportOf(*asked);
+    EXPECT_EQ(ExitOf(*asked, kPlayerDeadline), 0) << ReportOf(*asked);
   }
   EXPECT_TRUE(FramesGoOn()) << "the running copy draws no frame";
   Tap(XK_Escape);
@@ -411,7 +411,7 @@ TEST_F(DoubleStartFront, ANoHandsTheFocusBackToACopyInAPidNamespaceOfItsOwn) {
   StartAskingCopy(m_second);
   ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && QuestionFocused(m_second); })) << ReportOf(m_second);
   Tap(XK_n);
-  EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+  EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
   EXPECT_TRUE(WaitUntil([&] { return HasTheFocus(game); })) << "the focus is not on the running copy's game window";
   Tap(XK_Escape);
   EXPECT_EQ(WaitExit(), 0) << "the running copy does not hear Escape";
@@ -452,7 +452,7 @@ TEST_F(DoubleStartFront, ANoFromAPidNamespaceNeverHandsTheFocusToAnotherUsersGam
   ASSERT_TRUE(WaitUntil([this] { return QuestionShown(m_second) && HasTheFocus(FindWindowOfProcess(x, 1)); }))
       << ReportOf(m_second);
   Tap(XK_n);
-  EXPECT_EQ(ExitOf(m_second, Millis(10000)), 0) << ReportOf(m_second);
+  EXPECT_EQ(ExitOf(m_second, kPlayerDeadline), 0) << ReportOf(m_second);
   EXPECT_TRUE(WaitUntil([&] { return HasTheFocus(GameWindow()); })) << "the focus is not on the user's running copy";
   EXPECT_FALSE(HasTheFocus(theirGame())) << "the focus went to another user's game";
   EndOutright(other);

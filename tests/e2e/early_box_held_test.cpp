@@ -96,6 +96,15 @@ class EarlyBoxHeld : public LiveXRun, public ::testing::WithParamInterface<HeldB
     return box && XGetWindowAttributes(x, box, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // SIGTERM ends the box's copy with 0, in order: not by the bound on a close
+  // that does not end it, however long a busy machine takes.
+  void ExpectTheBoxCopyClosesInOrder() {
+    kill(m_boxCopy, SIGTERM);
+    EXPECT_EQ(BoxCopyExit(kPlayerDeadline), 0) << BoxCopyRead("Report_Game.txt");
+    EXPECT_EQ(BoxCopyRead("Report_Game.txt").find("did not end the player in order"), std::string::npos)
+        << BoxCopyRead("Report_Game.txt");
+  }
+
   // The exit status of the box's copy once it has ended within `limit`, else -1.
   int BoxCopyExit(Millis limit) {
     if (m_boxCopy == child) return WaitExit(limit);
@@ -173,11 +182,10 @@ TEST_P(EarlyBoxHeld, TheBoxComesUpOnceTheWindowManagerGoesOn) {
   std::this_thread::sleep_for(kHold);
   server.GoOnWindowManager();
   ASSERT_TRUE(ServerAndWindowManagerAnswer(kAnswerBound));
-  EXPECT_TRUE(WaitUntil([&] { return BoxViewable(); }, Millis(10000))) << BoxCopyRead("Report_Game.txt");
+  EXPECT_TRUE(WaitUntil([&] { return BoxViewable(); })) << BoxCopyRead("Report_Game.txt");
   EXPECT_NE(BoxCopyRead("Report_Game.txt").find("the window manager holds the map of window"), std::string::npos)
       << BoxCopyRead("Report_Game.txt");
-  kill(m_boxCopy, SIGTERM);
-  EXPECT_EQ(BoxCopyExit(Millis(3000) * testsupport::kSanitizerSlowdown), 0) << BoxCopyRead("Report_Game.txt");
+  ExpectTheBoxCopyClosesInOrder();
 }
 
 // twm is not among these: a window that has gone before twm takes its map
@@ -192,8 +200,7 @@ const HeldBox kClosedBoxes[] = {
 
 TEST_P(EarlyBoxClosedWhileHeld, EndsTheStartAndLeavesTheServerAnswering) {
   ASSERT_TRUE(ShowTheBoxWhileTheWindowManagerHolds()) << BoxCopyRead("Report_Game.txt");
-  kill(m_boxCopy, SIGTERM);
-  EXPECT_EQ(BoxCopyExit(Millis(3000) * testsupport::kSanitizerSlowdown), 0) << BoxCopyRead("Report_Game.txt");
+  ExpectTheBoxCopyClosesInOrder();
   server.GoOnWindowManager();
   EXPECT_TRUE(ServerAndWindowManagerAnswer(kAnswerBound));
   if (GetParam().box == Box::DoubleStartQuestion) {

@@ -107,7 +107,7 @@ TEST_P(HeldShowRun, TheStartGoesOnAndTheWindowShowsOnceTheWindowManagerDoes) {
 TEST_P(HeldShowRun, SigtermWhileTheWindowManagerHoldsTheShowClosesThePlayer) {
   ASSERT_TRUE(StartAndWaitInTheShow()) << Read("Report_Game.txt");
   kill(child, SIGTERM);
-  EXPECT_EQ(WaitExit(Millis(5000)), 0) << Read("Report_Game.txt");
+  EXPECT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   EXPECT_EQ(Read("Report_Game.txt").find("did not end the player in order"), std::string::npos)
       << Read("Report_Game.txt");
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,28 @@ class UserPlace : public LiveXRun {
     ASSERT_TRUE(StartAndWaitForFrames()) << why << "\n" << Read("Report_Game.txt");
     ASSERT_TRUE(WaitUntil([&] { return ClientSize().width > 640; })) << "not maximised: " << ClientSize();
     AskForWindowState(x, GameWindow(), "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 0);
+  }
+
+  // True when the window's size hints fix it at 640 x 480, as the player
+  // fixes it again once it has seen an un-maximise last.
+  bool FixedAtItsOwnSize() {
+    const XSizeHints hints = SizeHints();
+    return (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+           Size{hints.min_width, hints.min_height} == Size{640, 480} &&
+           Size{hints.max_width, hints.max_height} == Size{640, 480};
+  }
+  std::string SizeHintsText() {
+    const XSizeHints hints = SizeHints();
+    std::ostringstream text;
+    text << "size hints: flags " << hints.flags << ", at least " << Size{hints.min_width, hints.min_height}
+         << ", at most " << Size{hints.max_width, hints.max_height};
+    return text.str();
+  }
+  XSizeHints SizeHints() {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(x, GameWindow(), &hints, &supplied)) hints.flags = 0;
+    return hints;
   }
 
   // Whether the window has had a size other than 640 x 480 in a
@@ -523,16 +546,7 @@ TEST_F(UserPlace, AFixedWindowShownMaximisedComesBackFixedAtItsPlace) {
   ASSERT_NO_FATAL_FAILURE(StartMaximisedThenRestore());
   EXPECT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
   EXPECT_TRUE(StandsAt({100, 80})) << "now at " << ClientPlace();
-  XSizeHints hints{};
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        long supplied = 0;
-        return XGetWMNormalHints(x, GameWindow(), &hints, &supplied) && (hints.flags & PMinSize) &&
-               (hints.flags & PMaxSize) && Size{hints.min_width, hints.min_height} == Size{640, 480} &&
-               Size{hints.max_width, hints.max_height} == Size{640, 480};
-      },
-      Millis(10000)))
-      << "size hints: flags " << hints.flags << ", at most " << Size{hints.max_width, hints.max_height};
+  EXPECT_TRUE(WaitUntil([&] { return FixedAtItsOwnSize(); })) << SizeHintsText();
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   const auto stored = ReadStoredWindow(project.Path());
@@ -602,6 +616,9 @@ TEST_P(UserMoveAfterAMaximisedStart, StoresTheMovedPlaceNotMaximised) {
   ASSERT_NO_FATAL_FAILURE(StartMaximisedThenRestore());
   ASSERT_TRUE(WaitUntil([&] { return ClientSize() == Size{640, 480}; })) << "now " << ClientSize();
   ASSERT_TRUE(StandsAt({100, 80})) << "now at " << ClientPlace();
+  // The user moves the window once the player has seen the un-maximise and
+  // fixed the window at its own size again, however late a busy machine lets it.
+  ASSERT_TRUE(WaitUntil([&] { return FixedAtItsOwnSize(); })) << SizeHintsText();
   MoveThroughAPagerTo({300, 200});
   ASSERT_TRUE(StandsAt({300, 200})) << "now at " << ClientPlace();
   EXPECT_TRUE(StaysAt({300, 200})) << "put back at " << ClientPlace();
@@ -654,8 +671,8 @@ TEST_P(ClosedMinimised, StoresNothing) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(x, GameWindow(), &attributes) && attributes.map_state == IsUnmapped;
   })) << "not minimised";
-  // The game stands still without the focus: nothing tells when the player has heard of the minimise.
-  std::this_thread::sleep_for(Millis(500));
+  // The game stands still once it has heard of the focus's loss, which the minimise's events come with.
+  ASSERT_TRUE(FramesStandStill()) << "the game plays on minimised";
   kill(child, SIGHUP);
   ASSERT_EQ(WaitExit(), 0) << Read("Report_Game.txt");
   EXPECT_EQ(StoredPlace(), (ScreenPlace{200, 150}));
