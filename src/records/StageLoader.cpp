@@ -56,8 +56,8 @@ thread_local bool loadGivenUp = false;
 // with its job, which it shares.
 class cLoaderThread {
  public:
-  // Well inside the time a close gives the game thread (cThread::kLastPoll
-  // polls of at least 1 ms), so that a stuck load leaves its starter free to end.
+  // Well inside the time a close gives the game thread (cThread::kLastPollTime,
+  // or kLastPoll polls of at least 1 ms), so that a stuck load leaves its starter free to end.
   static constexpr std::chrono::milliseconds kEndLimit{500};
 
   explicit cLoaderThread(const std::shared_ptr<StageLoadJob>& job)

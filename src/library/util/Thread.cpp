@@ -79,8 +79,9 @@ bool cThread::Exit() {
   EcLogf("Exit B");
   EcLogf("Exit C");
   bool ended = true;
+  const auto giveUp = std::chrono::steady_clock::now() + kLastPollTime;
   for (int poll = 0; !m_thread->Ended();) {
-    if (poll == kLastPoll) {
+    if (poll == kLastPoll || (poll > kCancelPoll && std::chrono::steady_clock::now() >= giveUp)) {
       LeaveThreadRunning(*m_thread);
       ended = false;
       break;

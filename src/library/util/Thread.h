@@ -5,6 +5,7 @@
 // is logged and left running (the process then ends through
 // platform::EndProcess).
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "platform/Messages.h"
@@ -17,9 +18,12 @@ using ThreadProc = unsigned (*)(void*);
 
 class cThread {
  public:
-  // Where Exit stops waiting politely and where it stops waiting at all.
+  // Where Exit stops waiting politely and where it stops waiting at all: at
+  // that poll, or once that long has passed, as a busy machine makes each
+  // poll last longer than its millisecond.
   static constexpr int kCancelPoll = 200;
   static constexpr int kLastPoll = 1000;
+  static constexpr std::chrono::milliseconds kLastPollTime{1000};
 
   cThread() = default;
   ~cThread() { Exit(); }
