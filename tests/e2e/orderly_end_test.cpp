@@ -460,31 +460,82 @@ TEST_F(NameBoxRun, ANameConfirmedIsRanked) {
   EXPECT_EQ(Close(), 0);
 }
 
-// Minimised under openbox, the window draws nothing, with the name box open
-// as without it: its window thread spends no more time minimised than
-// with the game's own. Brought back, the box is whole again and takes
-// the name typed.
-TEST_F(NameBoxRun, AMinimisedBoxDrawsNothingAndAnswersOnceBack) {
+// The boxes a person answers while the game waits: the ranking name on the
+// clear screen, FREE PLAY's stage on the title, the replay's name in a stage.
+enum class Box { kRankingName, kFreePlay, kReplaySave };
+
+class BoxMinimised : public NameBoxRun, public testing::WithParamInterface<Box> {
+ protected:
+  // From a fresh start to the scene the box opens over.
+  bool ReachTheSceneUnder() {
+    switch (GetParam()) {
+      case Box::kRankingName:
+        return ClearTheFirstChallenge();
+      case Box::kFreePlay:
+        Start();
+        return MoveToTitleItem(3);
+      case Box::kReplaySave:
+        return StartRecordingStage();
+    }
+    return false;
+  }
+  KeySym Opens() { return GetParam() == Box::kRankingName ? XK_F3 : GetParam() == Box::kFreePlay ? XK_z : XK_F1; }
+  const char* Answer() {
+    return GetParam() == Box::kRankingName ? "MIN" : GetParam() == Box::kFreePlay ? "Default.stg4_696" : "min";
+  }
+  // True once the answer typed took effect.
+  bool Answered() {
+    switch (GetParam()) {
+      case Box::kRankingName:
+        return WaitUntil([&] { return Ranked(); }) && FirstRankedName() == "MIN";
+      case Box::kFreePlay:
+        return WaitUntil([&] { return Scene() == "stage"; });
+      case Box::kReplaySave:
+        return WaitUntil([&] { return fs::exists(project / "user_data/rpl4/min.rpl4_696"); });
+    }
+    return false;
+  }
+};
+
+// Minimised under openbox, the window draws nothing with a box open, as
+// without it: its window thread spends no more time minimised than with the
+// scene under the box. Brought back, the box is whole again and takes the
+// answer typed.
+TEST_P(BoxMinimised, DrawsNothingAndAnswersOnceBack) {
   ASSERT_TRUE(server.StartWindowManager()) << "openbox does not start";
-  ASSERT_TRUE(ClearTheFirstChallenge()) << Read("Report_Game.txt");
+  ASSERT_TRUE(ReachTheSceneUnder()) << Read("Report_Game.txt");
   // A box drawn 60 times a second under Xvfb costs the window thread about
   // 6 ticks a second, 18 in three; a thread that waits for events, next to none.
   constexpr long kMoreThanIdle = 8;
   const long withoutBox = TicksMinimised(kMoreThanIdle);
   ASSERT_GE(withoutBox, 0) << "not minimised and brought back";
   ASSERT_TRUE(FramesGoOn(30)) << "the game did not go on once back";
-  ASSERT_TRUE(TapUntilDialogShown(XK_F3)) << Read("trace.txt");
+  ASSERT_TRUE(TapUntilDialogShown(Opens())) << Read("trace.txt");
   const std::vector<std::uint32_t> box = SettledPicture();
   const long withBox = TicksMinimised(withoutBox + kMoreThanIdle);
   ASSERT_GE(withBox, 0) << "not minimised and brought back";
   EXPECT_LE(withBox, withoutBox + kMoreThanIdle) << "ticks minimised without the box: " << withoutBox;
   EXPECT_TRUE(WaitUntil([&] { return Differing(Picture(), box) < kCaretPixels; }))
       << Differing(Picture(), box) << " pixels differ from the box before";
-  TypeAndEnter("MIN");
-  ASSERT_TRUE(WaitUntil([&] { return Ranked(); })) << Read("Report_Game.txt");
-  EXPECT_EQ(FirstRankedName(), "MIN");
+  TypeAndEnter(Answer());
+  EXPECT_TRUE(Answered()) << Read("Report_Game.txt");
   EXPECT_EQ(Close(), 0);
 }
+
+std::string BoxName(const testing::TestParamInfo<Box>& info) {
+  switch (info.param) {
+    case Box::kRankingName:
+      return "RankingName";
+    case Box::kFreePlay:
+      return "FreePlay";
+    case Box::kReplaySave:
+      return "ReplaySave";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxMinimised, testing::Values(Box::kRankingName, Box::kFreePlay, Box::kReplaySave),
+                         BoxName);
 
 // The options' ranking name typed into its box but never confirmed: a close
 // there keeps no name, and the log tells the close.
