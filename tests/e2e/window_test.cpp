@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -106,12 +107,17 @@ class WindowRun : public XPlayerRun {
 
   // Runs the player, ended by force if it has not closed in time
   // (a box waiting for a user would otherwise hold the test).
-  int RunWithin(const std::string& argument) {
+  // Closed as the desktop would once `closeWhen` holds, if given.
+  int RunWithin(const std::string& argument, const std::function<bool()>& closeWhen = {}) {
     const pid_t child = testsupport::StartProgram(ZANDREL_PROGRAM, argument, project.Path(), env);
     const auto deadline = std::chrono::steady_clock::now() + kPlayerDeadline;
+    bool closeAsked = false;
     int status = 0;
     while (child > 0 && waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) kill(child, SIGKILL);
+      if (std::chrono::steady_clock::now() >= deadline)
+        kill(child, SIGKILL);
+      else if (closeWhen && !closeAsked && closeWhen())
+        closeAsked = kill(child, SIGTERM) == 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (child <= 0) return -1;
@@ -200,7 +206,10 @@ class WindowRun : public XPlayerRun {
   // to, and an earlier run's shot, named first, may be of another frame.
   void ExpectWindowShowsHandedOverFrame(const std::string& argument, int scale) {
     for (const char* file : {"trace.txt", "frames.log", "window.bmp"}) fs::remove(project / file);
-    ASSERT_EQ(RunWithin(argument), 0) << Read("Report_Game.txt");
+    // The player is closed once its shot is taken: the rest of its frames
+    // would only cost a slow machine time.
+    ASSERT_EQ(RunWithin(argument, [this] { return Read("trace.txt").find("WindowShot ") != std::string::npos; }), 0)
+        << Read("Report_Game.txt");
     const Shot shot = ShotTraced();
     ASSERT_GE(shot.frame, 200) << Read("trace.txt");
     EXPECT_EQ(shot.width, 640 * scale);

@@ -169,10 +169,12 @@ Copy StartCopy(const std::filesystem::path& base, OnClose onClose, const std::fu
 }
 
 // A connection to the socket at `path` on which `line` (the close line) was sent, left open; -1 when refused.
+// Allocates nothing: another user's process forked beside running threads
+// calls it, where a sanitizer's allocator may have been left locked.
 int SendClose(const std::filesystem::path& path, std::string_view line = platform::guard_talk::kClose) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
       send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size()))
