@@ -68,10 +68,7 @@ fi
 echo "== clang build with ThreadSanitizer: whole-program, platform and threading tests"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 targets=(zandrel sample_project test_e2e test_platform test_library)
-# A close signal in the player's first moments is at times never handed to its
-# handler under ThreadSanitizer (the player then plays on); the other two
-# builds run that test.
-tests=(-L 'e2e|platform' -E '^CloseSignalRun\.ASignalAtTheFirstLinesOfTheLogClosesThePlayer$')
+tests=(-L 'e2e|platform')
 configure_and_test build/tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANDREL_TSAN=ON -DZANDREL_BENCH=OFF
 # The library's tests that start threads: workers, the frame clock, music and sound.

@@ -188,14 +188,15 @@ TEST_F(FileReadTest, ACloseSignalStopsAReadThatWaits) {
   auto readUntilTheClose = [this] {
     alarm(10);
     platform::OwnCloseSignals();
-    const pthread_t reader = pthread_self();
+    platform::WatchCloseSignals();
     const fs::path fifo = dir / "share.dat";
-    // The writer never ends the file: it holds its end open until the process ends.
-    std::thread([fifo, reader] {
+    // The writer never ends the file: it holds its end open until the process
+    // ends. The signal comes as from outside, to the process.
+    std::thread([fifo] {
       const int descriptor = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
       WriteAll(descriptor, 1000, 'a');
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      pthread_kill(reader, SIGTERM);
+      kill(getpid(), SIGTERM);
       pause();
     }).detach();
     ReadFailure failure;

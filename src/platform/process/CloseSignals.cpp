@@ -2,14 +2,15 @@
 
 #include <SDL.h>
 #include <pthread.h>
-#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/Diagnostics.h"
@@ -24,42 +25,24 @@ namespace {
 
 constexpr int kCloseSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-sigset_t CloseSignalSet() {
-  sigset_t closeSignals;
-  sigemptyset(&closeSignals);
-  for (const int signal : kCloseSignals) sigaddset(&closeSignals, signal);
-  return closeSignals;
-}
+// The close signals the player owns: those not ignored when it started.
+sigset_t owned;
+// What the watch sends the window thread for each close signal it takes.
+int HandOverSignal() { return SIGRTMIN; }
 
 std::atomic<unsigned> caught{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "read and written in a signal handler");
+static_assert(std::atomic<unsigned>::is_always_lock_free, "written in a signal handler");
 pthread_t windowThread;
-sem_t firstCaught;  // posted by every signal; the watch waits for the first
 // Taken by whichever end comes first: the orderly one (main returning) or the
 // watch's. Exit's release of the statics must never run under the watch's line.
 std::atomic_flag endTaken;
 
-// Async-signal-safe only. The window thread takes every signal itself, so
-// that the call it may be blocked in returns. The watch's bound starts as the
-// signal comes, even while the window thread holds its signals back.
-void Catch(int signal) {
-  const int savedErrno = errno;
-  if (pthread_equal(pthread_self(), windowThread))
-    caught.fetch_add(1);
-  else
-    pthread_kill(windowThread, signal);
-  sem_post(&firstCaught);
-  errno = savedErrno;
-}
+// The window thread's handler of a handed-over close: async-signal-safe.
+void Take(int) { caught.fetch_add(1); }
 
-void Own(int signal) {
+bool Ignored(int signal) {
   struct sigaction current {};
-  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-  struct sigaction close {};
-  close.sa_handler = &Catch;
-  close.sa_mask = CloseSignalSet();
-  close.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
-  sigaction(signal, &close, nullptr);
+  return sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
 }
 
 // A window thread's turn: the signals that came since the last one become one
@@ -89,13 +72,25 @@ void PassOnSignals() {
   EndProcessNow(0);
 }
 
-// The watch takes close signals as any thread does: one the window thread
-// holds back while it puts a picture out reaches the watch when no other
-// thread can take it, so the bound starts even if that present hangs.
+// Hands each close signal to the window thread, and ends the process once the
+// first has not closed it within the bound.
 void Watch() {
-  while (sem_wait(&firstCaught) != 0) {
+  std::optional<std::chrono::steady_clock::time_point> bound;
+  for (;;) {
+    int signal = 0;
+    if (!bound) {
+      signal = sigwaitinfo(&owned, nullptr);
+    } else {
+      using std::chrono::nanoseconds;
+      const auto left = std::max(nanoseconds(*bound - std::chrono::steady_clock::now()), nanoseconds(0)).count();
+      const timespec wait{.tv_sec = left / 1'000'000'000, .tv_nsec = left % 1'000'000'000};
+      signal = sigtimedwait(&owned, nullptr, &wait);
+      if (signal < 0 && errno == EAGAIN) break;
+    }
+    if (signal < 0) continue;
+    if (!bound) bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseBySignalBoundMs);
+    pthread_kill(windowThread, HandOverSignal());
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(kCloseBySignalBoundMs));
   if (endTaken.test_and_set()) return;
   EndUnclosed();
 }
@@ -105,8 +100,16 @@ void Watch() {
 void OwnCloseSignals() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   windowThread = pthread_self();
-  sem_init(&firstCaught, 0, 0);
-  for (const int signal : kCloseSignals) Own(signal);
+  sigemptyset(&owned);
+  for (const int signal : kCloseSignals)
+    if (!Ignored(signal)) sigaddset(&owned, signal);
+  // Every thread started from here on inherits them held back.
+  pthread_sigmask(SIG_BLOCK, &owned, nullptr);
+  struct sigaction take {};
+  take.sa_handler = &Take;
+  sigfillset(&take.sa_mask);
+  take.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
+  sigaction(HandOverSignal(), &take, nullptr);
   static const TurnRegistration passOn = RegisterTurnTask(&PassOnSignals);
 }
 
@@ -122,9 +125,11 @@ unsigned CloseSignalsCaught() { return caught.load(); }
 bool CloseHasCome() { return CloseSignalsCaught() != 0 || BoxesRefused(); }
 
 bool ShowUnlessClosed(const std::function<void()>& show) {
-  const sigset_t closeSignals = CloseSignalSet();
+  sigset_t handOver;
+  sigemptyset(&handOver);
+  sigaddset(&handOver, HandOverSignal());
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &closeSignals, &before);
+  pthread_sigmask(SIG_BLOCK, &handOver, &before);
   const bool shows = !CloseHasCome();
   if (shows) show();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -6,18 +6,20 @@
 
 namespace platform {
 
-// The first call of main. Each close signal, any number of times and at any
-// moment, asks for the close in order: the window thread takes it as a quit
-// request from the desktop (SDL_QUIT) at its next turn once a window or a box
-// can hear it. A call the window thread is blocked in returns when a signal
-// comes (it is not restarted). A signal already ignored when the player
-// starts (nohup, a background job) stays ignored.
+// The first call of main, before any thread starts. Each close signal, any
+// number of times and at any moment, asks for the close in order: the window
+// thread takes it as a quit request from the desktop (SDL_QUIT) at its next
+// turn once a window or a box can hear it. A call the window thread is blocked
+// in returns when a signal comes (it is not restarted). A signal already
+// ignored when the player starts (nohup, a background job) stays ignored.
 void OwnCloseSignals();
 
-// Started once the process may have threads: a close asked by a signal that
-// has not ended the process within kCloseBySignalBoundMs is logged, and the
-// process ends with status 0 as it stands (its single-instance guard goes with
-// it), whatever the player was waiting in.
+// Started next: the watch alone takes the close signals (every thread holds
+// them back from the start, so no other thread is cut short by one, and none
+// can sit on one) and hands each to the window thread. A close asked by a
+// signal that has not ended the process within kCloseBySignalBoundMs is
+// logged, and the process ends with status 0 as it stands (its single-instance
+// guard goes with it), whatever the player was waiting in.
 constexpr int kCloseBySignalBoundMs = 5000;
 void WatchCloseSignals();
 // Called as main returns: the orderly end goes on and the watch ends nothing

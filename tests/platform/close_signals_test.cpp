@@ -1,0 +1,62 @@
+// The close signals reach the window thread alone: no other thread's call is
+// cut short by one, and one sent while a picture is put out is taken after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/process/CloseSignals.h"
+
+namespace {
+
+constexpr int kAsExpected = 3;
+
+// In a process of its own, as the close signals once owned cannot be given back.
+TEST(CloseSignalsTest, OnlyTheWindowThreadTakesThemAndAPictureBeingShownIsLetFinish) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto run = [] {
+    alarm(10);
+    platform::OwnCloseSignals();
+    // Threads waiting in calls that a signal would cut short: each must read
+    // its byte whole, however many close signals come meanwhile.
+    std::array<int, 2> pipeEnds{};
+    if (pipe(pipeEnds.data()) != 0) std::_Exit(1);
+    std::atomic<int> readWhole{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+      readers.emplace_back([&] {
+        char byte = 0;
+        if (read(pipeEnds[0], &byte, 1) == 1) readWhole.fetch_add(1);
+      });
+    // Started after them, the watch is not the first thread the kernel looks at.
+    platform::WatchCloseSignals();
+    unsigned caughtWhileShown = 0;
+    // While the window thread holds the close back, the kernel hands a
+    // process's signal to any other thread that takes it.
+    const bool shown = platform::ShowUnlessClosed([&] {
+      for (int i = 0; i < 5; ++i) {
+        kill(getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+      caughtWhileShown = platform::CloseSignalsCaught();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (platform::CloseSignalsCaught() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool taken = platform::CloseSignalsCaught() > 0;
+    if (write(pipeEnds[1], "abcd", 4) != 4) std::_Exit(1);
+    for (std::thread& reader : readers) reader.join();
+    std::_Exit(shown && caughtWhileShown == 0 && taken && readWhole == 4 && platform::CloseHasCome() ? kAsExpected
+                                                                                                      : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(kAsExpected), "");
+}
+
+}  // namespace
