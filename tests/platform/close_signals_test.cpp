@@ -18,6 +18,14 @@ namespace {
 
 constexpr int kAsExpected = 3;
 
+// Whether the window thread takes a close within a few seconds.
+bool CloseTaken() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (platform::CloseSignalsCaught() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return platform::CloseSignalsCaught() > 0;
+}
+
 // In a process of its own, as the close signals once owned cannot be given back.
 TEST(CloseSignalsTest, OnlyTheWindowThreadTakesThemAndAPictureBeingShownIsLetFinish) {
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -47,14 +55,26 @@ TEST(CloseSignalsTest, OnlyTheWindowThreadTakesThemAndAPictureBeingShownIsLetFin
       }
       caughtWhileShown = platform::CloseSignalsCaught();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (platform::CloseSignalsCaught() == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool taken = platform::CloseSignalsCaught() > 0;
+    const bool taken = CloseTaken();
     if (write(pipeEnds[1], "abcd", 4) != 4) std::_Exit(1);
     for (std::thread& reader : readers) reader.join();
     std::_Exit(shown && caughtWhileShown == 0 && taken && readWhole == 4 && platform::CloseHasCome() ? kAsExpected
                                                                                                       : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(kAsExpected), "");
+}
+
+// A thread started before the player held the signals back (a preloaded
+// library's) takes one as the others do: the process is not ended by it.
+TEST(CloseSignalsTest, OneReachingAThreadStartedBeforeIsTakenAsAClose) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto run = [] {
+    alarm(10);
+    std::thread earlier([] { pause(); });
+    platform::OwnCloseSignals();
+    platform::WatchCloseSignals();
+    pthread_kill(earlier.native_handle(), SIGTERM);
+    std::_Exit(CloseTaken() && platform::CloseSignalsCaught() == 1 ? kAsExpected : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(kAsExpected), "");
 }

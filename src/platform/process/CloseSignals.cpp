@@ -33,12 +33,33 @@ int HandOverSignal() { return SIGRTMIN; }
 std::atomic<unsigned> caught{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "written in a signal handler");
 pthread_t windowThread;
+std::atomic<pthread_t> watchThread{};
+static_assert(std::atomic<pthread_t>::is_always_lock_free, "read in a signal handler");
 // Taken by whichever end comes first: the orderly one (main returning) or the
 // watch's. Exit's release of the statics must never run under the watch's line.
 std::atomic_flag endTaken;
 
 // The window thread's handler of a handed-over close: async-signal-safe.
 void Take(int) { caught.fetch_add(1); }
+
+// A close signal that reaches a thread which does not hold it back (one that
+// a preloaded library started before main, say) goes to the watch; before the
+// watch is there, straight to the window thread.
+void PassOn(int signal) {
+  const pthread_t watch = watchThread.load();
+  if (watch != pthread_t{})
+    pthread_kill(watch, signal);
+  else
+    pthread_kill(windowThread, HandOverSignal());
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
+  sigaction(signal, &action, nullptr);
+}
 
 bool Ignored(int signal) {
   struct sigaction current {};
@@ -105,15 +126,17 @@ void OwnCloseSignals() {
     if (!Ignored(signal)) sigaddset(&owned, signal);
   // Every thread started from here on inherits them held back.
   pthread_sigmask(SIG_BLOCK, &owned, nullptr);
-  struct sigaction take {};
-  take.sa_handler = &Take;
-  sigfillset(&take.sa_mask);
-  take.sa_flags = 0;  // no SA_RESTART: a blocked open or read returns, and the close goes on
-  sigaction(HandOverSignal(), &take, nullptr);
+  Handle(HandOverSignal(), &Take);
+  for (const int signal : kCloseSignals)
+    if (sigismember(&owned, signal)) Handle(signal, &PassOn);
   static const TurnRegistration passOn = RegisterTurnTask(&PassOnSignals);
 }
 
-void WatchCloseSignals() { std::thread(&Watch).detach(); }
+void WatchCloseSignals() {
+  std::thread watch(&Watch);
+  watchThread.store(watch.native_handle());
+  watch.detach();
+}
 
 void TakeOrderlyEnd() {
   if (!endTaken.test_and_set()) return;
