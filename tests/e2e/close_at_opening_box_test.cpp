@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "LiveWindowRun.h"
-#include "support/BusyCores.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -99,14 +98,15 @@ TEST_F(CloseAtOpeningBoxRun, ACloseAtTheDoubleStartQuestionEndsTheSecondStart) {
   EXPECT_TRUE(Running()) << "the running copy was ended";
 }
 
-// SIGTERM on the title's FREE PLAY beside a busy loop on every core, forty
-// times: by turns 20 to 250 ms after Z, which lands while the stage dialog
-// opens, and 0 to 250 ms after its first picture began to be drawn, which
-// takes 400 ms more here, as on a busy machine; and once as the dialog begins
-// to open. The dialog is never shown, and the player ends with 0. Where the
-// game asked for the dialog before the close, as it surely has in the tries
-// after its opening, the log tells it refused. One start per test, so that
-// each fits its time on a machine busy with other work too.
+// SIGTERM on the title's FREE PLAY, forty times: by turns 20 to 250 ms after
+// Z, which lands while the stage dialog opens, and 0 to 250 ms after its first
+// picture began to be drawn, which takes 400 ms more here, as on a busy
+// machine; and once as the dialog begins to open. The dialog is never shown,
+// and the player ends with 0. Where the game asked for the dialog before the
+// close, as it surely has in the tries after its opening, the log tells it
+// refused. One start per test, so that each fits its time on a machine busy
+// with other work too; the tries run side by side, so none adds a busy loop of
+// its own, which would starve all the others.
 enum class CountedFrom { Z, TheOpening, TheDrawing };
 
 struct SigtermTry {
@@ -145,7 +145,6 @@ TEST_P(SigtermJustAfterFreePlayIsChosen, DrawsNoDialog) {
   const char* mark = GetParam().Mark();
   env["ZANDREL_DIALOG_DELAY"] = "0";
   env["ZANDREL_PICTURE_DELAY"] = "400";
-  testsupport::BusyCores busy;
   Start();
   ASSERT_TRUE(MoveToTitleItem(3)) << Read("Report_Game.txt");
   auto from = std::chrono::steady_clock::now();
