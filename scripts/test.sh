@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup-deps.sh
 
+# One compiler cache serves every clone: paths are hashed relative to the clone.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
 jobs=${ZANDREL_JOBS:-$(nproc)}
 fuzz_budget=${ZANDREL_FUZZ_SECONDS:-120}
 
