@@ -1,6 +1,8 @@
 // The close signals reach the window thread alone: no other thread's call is
 // cut short by one, and one sent while a picture is put out is taken after it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +80,33 @@ TEST(CloseSignalsTest, OneReachingAThreadStartedBeforeIsTakenAsAClose) {
     std::_Exit(CloseTaken() && platform::CloseSignalsCaught() == 1 ? kAsExpected : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(kAsExpected), "");
+}
+
+// A thread stuck with the heap's lock held (its report to a full pipe that
+// nobody reads, one heap for all threads): the close by signal still ends the process after
+// its bound, with status 0.
+TEST(CloseSignalsTest, TheBoundEndsTheProcessWhileAStuckThreadHoldsTheHeap) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // started anew, with the heap's setting
+  setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
+  auto run = [] {
+    alarm(20);
+    platform::OwnCloseSignals();
+    platform::WatchCloseSignals();
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_NONBLOCK) != 0) std::_Exit(1);
+    const std::string filler(4096, 'x');
+    while (write(pipeEnds[1], filler.data(), filler.size()) > 0) {
+    }
+    // malloc_stats writes to stderr holding each arena's lock.
+    fcntl(pipeEnds[1], F_SETFL, 0);
+    dup2(pipeEnds[1], STDERR_FILENO);
+    std::thread([] { malloc_stats(); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(getpid(), SIGTERM);
+    for (;;) pause();
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <future>
+#include <ctime>
 #include <optional>
 #include <thread>
 
@@ -80,16 +81,27 @@ void PassOnSignals() {
   SDL_PushEvent(&quit);
 }
 
-// The line goes to the report log, which a thread stuck in a write may hold:
-// it is waited for a moment only.
+// The watch's end makes no thread and allocates nothing, as a stuck thread
+// may hold the heap's or the threads' own locks: its line is written by a
+// thread started beforehand, and waited for a moment only, as the report log
+// may be held by a thread stuck in a write.
+sem_t sayNow, said;
+
+void SayUnclosed() {
+  while (sem_wait(&sayNow) != 0) {
+  }
+  Diagnostic("a close asked by a signal did not end the player in order within " +
+             std::to_string(kCloseBySignalBoundMs / 1000) + " s: the player ends now");
+  sem_post(&said);
+}
+
 [[noreturn]] void EndUnclosed() {
-  std::packaged_task<void()> say([] {
-    Diagnostic("a close asked by a signal did not end the player in order within " +
-               std::to_string(kCloseBySignalBoundMs / 1000) + " s: the player ends now");
-  });
-  std::future<void> said = say.get_future();
-  std::thread(std::move(say)).detach();
-  said.wait_for(std::chrono::seconds(1));
+  sem_post(&sayNow);
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += 1;
+  while (sem_timedwait(&said, &until) != 0 && errno == EINTR) {
+  }
   EndProcessNow(0);
 }
 
@@ -133,6 +145,9 @@ void OwnCloseSignals() {
 }
 
 void WatchCloseSignals() {
+  sem_init(&sayNow, 0, 0);
+  sem_init(&said, 0, 0);
+  std::thread(&SayUnclosed).detach();
   std::thread watch(&Watch);
   watchThread.store(watch.native_handle());
   watch.detach();
