@@ -98,15 +98,17 @@ void SayUnclosed() {
 [[noreturn]] void EndUnclosed() {
   sem_post(&sayNow);
   timespec until{};
-  clock_gettime(CLOCK_REALTIME, &until);
+  clock_gettime(CLOCK_MONOTONIC, &until);
   until.tv_sec += 1;
-  while (sem_timedwait(&said, &until) != 0 && errno == EINTR) {
+  while (sem_clockwait(&said, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
   }
   EndProcessNow(0);
 }
 
 // Hands each close signal to the window thread, and ends the process once the
-// first has not closed it within the bound.
+// first has not closed it within the bound. Once the orderly end has begun,
+// it takes the signals that still come and does nothing more: the thread
+// stays, so that a signal passed on to it always finds it.
 void Watch() {
   std::optional<std::chrono::steady_clock::time_point> bound;
   for (;;) {
@@ -124,8 +126,8 @@ void Watch() {
     if (!bound) bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseBySignalBoundMs);
     pthread_kill(windowThread, HandOverSignal());
   }
-  if (endTaken.test_and_set()) return;
-  EndUnclosed();
+  if (!endTaken.test_and_set()) EndUnclosed();
+  for (;;) sigwaitinfo(&owned, nullptr);
 }
 
 }  // namespace
